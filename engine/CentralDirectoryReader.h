@@ -1,0 +1,30 @@
+// Finding the end records and reading the central directory of an archive file.
+#pragma once
+
+#include "ZipRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Reads `size` bytes at `offset` into buf; returns bytes read (short at end of file). Throws on I/O error.
+using ReadAtFn = std::function<size_t(uint64_t offset, void* buf, size_t size)>;
+
+// Finds the end-of-central-directory record (searching backwards in chunks of searchBuffer bytes,
+// skipping decoy records whose comment length does not reach the end or whose directory does not
+// hold), the ZIP64 end records, and reads every central record. Raises CZipException 116 when no end
+// record is found, 101 when the directory is malformed (the records do not parse, counts/sizes out
+// of the file, multi-disk archives).
+CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize, size_t searchBuffer,
+                                      const std::string& pathForErrors);
+
+// Decodes a stored name into UTF-8 with '/' separators: UTF-8 when flagged (bit 11) or valid UTF-8,
+// else code page 437. Backslashes become '/' for names made on non-Unix hosts.
+std::string DecodeEntryName(const std::string& raw, uint16_t flags, uint8_t host);
+
+// The Unicode path extra field (0x7075), when present and its CRC matches the stored name.
+bool UnicodePathFromExtra(const std::string& extra, const std::string& rawName, std::string& utf8Out);
+
+// DOS date/time <-> local calendar time.
+std::time_t DosDateTimeToTime(uint16_t dosDate, uint16_t dosTime);
+void TimeToDosDateTime(std::time_t t, uint16_t& dosDate, uint16_t& dosTime);

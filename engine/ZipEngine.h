@@ -1,0 +1,92 @@
+// CZipEngine: one ZIP archive opened, created or changed; the engine every other layer goes through.
+#pragma once
+
+#include "EntryInfo.h"
+#include "ProgressCallback.h"
+#include "ZipException.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
+
+class CZipEngine {
+public:
+    enum OpenMode { zipOpen = 0, zipOpenReadOnly = 1, zipCreate = 2 };
+    enum CloseMode { afterNormal = 0, afterAbandon = 1, afterKeep = 2 };
+
+    CZipEngine();
+    ~CZipEngine();
+    CZipEngine(const CZipEngine&) = delete;
+    CZipEngine& operator=(const CZipEngine&) = delete;
+
+    // Document-level open flag (the document's OpenZip/CloseZip policy keeps it on the engine).
+    int m_openFlag = 0;
+
+    void SetBufferSizes(int writeBuffer, int dataBuffer, int searchBuffer);
+
+    // mode 0 read-write, 1 read-only, 2 create. Raises CFileException (missing file, access denied = 5),
+    // CZipException 116 (no central directory) or 101 (malformed). Does nothing when already open.
+    // Opening for writing first rolls back an interrupted write (see WriteJournal.h).
+    void Open(const std::string& path, int mode = zipOpen, uint64_t volumeSize = 0);
+
+    void SetIgnoreCrc(bool ignore) { m_ignoreCrc = ignore; }
+    bool GetIgnoreCrc() const { return m_ignoreCrc; }
+
+    bool IsClosed(bool archive = true) const;
+    bool IsReadOnly() const;
+    const std::string& GetArchivePath() const { return m_path; }
+
+    // Writes the central directory now if it changed; the archive stays open.
+    void Flush();
+    // afterNormal/afterKeep write the central directory first; afterAbandon writes nothing.
+    void Close(int afterError = afterNormal);
+
+    uint32_t GetEntryCount() const;
+    bool GetEntryInfo(uint32_t index, EntryInfo& info) const;
+
+    // Extracts one entry under destination (file, folder or symlink). False when the data failed its check.
+    bool ExtractEntry(uint32_t index, const std::string& destination, bool fullPath = true,
+                      const char* newName = nullptr, size_t bufferSize = 65535);
+    // Where ExtractEntry would write an entry of that stored name.
+    std::string GetExtractPath(const std::string& entryName, const std::string& destination, bool fullPath = true,
+                               const char* newName = nullptr) const;
+    // Whole entry into memory; stops with CZipException 122 past limit bytes. False on a failed check.
+    bool ExtractEntryToMemory(uint32_t index, std::vector<uint8_t>& out, size_t bufferSize = 65535,
+                              uint64_t limit = UINT64_MAX);
+    // Folder times and modes are set after their contents: extraction collects them, this applies them.
+    void ApplyPendingFolderAttributes();
+
+    // Adds a file, a folder or a symlink (never followed). False when not added.
+    bool AddFile(const std::string& path, int level = -1, bool fullPath = true, int options = 15,
+                 size_t bufferSize = 65535);
+    void AbortNewEntry(bool afterError = true);
+    void SetBaseFolder(const char* folder);
+    // Null or empty clears. False (and cleared) when a byte lies outside 1-127.
+    bool SetPassword(const char* password);
+
+    void DeleteEntries(std::vector<uint32_t> indexes);
+
+    // True when good; false when compressed data is left over; 102 on CRC mismatch; 111 folder with size.
+    bool TestEntry(uint32_t index, size_t bufferSize = 65535);
+
+    std::string GetArchiveComment() const;
+    bool SetArchiveComment(const std::string& comment);
+    bool SetEntryComment(uint32_t index, const std::string& comment);
+
+    void RegisterCallback(ProgressCallback* callback, int kindMask = cbAll);
+
+private:
+    ProgressCallback* CallbackFor(int kind) const;
+
+    std::unique_ptr<ZipArchiveState> m_state;
+    std::string m_path;
+    std::string m_password;
+    std::string m_baseFolder;
+    bool m_ignoreCrc = false;
+    int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;
+    ProgressCallback* m_callbacks[8] = {};
+    std::vector<std::pair<std::string, EntryInfo>> m_pendingFolders;
+};
