@@ -1,0 +1,23 @@
+// CUserSeam: the one way the headless core asks the user something or tells them something.
+// The window answers it with message boxes and file dialogs, kestrune-cli on the terminal, tests by script.
+#pragma once
+
+#include <string>
+
+class CUserSeam {
+public:
+    enum Buttons { buttonsOk = 0, buttonsOkCancel = 1, buttonsYesNo = 4 };
+    enum Icon { iconExclamation = 0, iconStop = 1, iconWarning = 2, iconQuestion = 3, iconInformation = 4 };
+    enum Answer { answerOk = 1, answerCancel = 2, answerYes = 6, answerNo = 7 };
+
+    virtual ~CUserSeam() = default;
+
+    // A modal message; returns one of Answer. caption "" means the application title "Kestrune".
+    virtual int MessageBox(const std::string& text, const std::string& caption = {}, int buttons = buttonsOk,
+                           int icon = iconExclamation) = 0;
+
+    // A save-type file dialog; returns the chosen path, or "" when cancelled.
+    // filter: display name and pattern, each followed by '|' (e.g. "All Files (*.zip)|*.zip|").
+    virtual std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,
+                                       const std::string& initialName, const std::string& filter) = 0;
+};
