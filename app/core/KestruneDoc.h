@@ -1,0 +1,76 @@
+// CKestruneDoc: the open archive (engine, path, folder tree) and the only way the rest reaches it.
+#pragma once
+
+#include "FolderNode.h"
+#include "UserSeam.h"
+#include "ZipEngine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// View-update hints sent by UpdateAllViews.
+enum ViewHint {
+    hintArchiveChanged = 0,
+    hintFolderEntered = 1,
+    hintShowFolder = 2,
+    hintDelete = 3,
+    hintProperties = 4,
+    hintExtract = 5,
+    hintQuickView = 6,
+    hintAdd = 7,
+};
+
+// A view registered with the document; the window's views implement it.
+class CDocView {
+public:
+    virtual ~CDocView() = default;
+    virtual void OnUpdate(CDocView* sender, int hint, const void* hintObject) = 0;
+};
+
+class CKestruneDoc {
+public:
+    explicit CKestruneDoc(CUserSeam& seam);
+    ~CKestruneDoc();
+
+    // Framework-level entry points.
+    bool OnNewDocument();
+    bool OnOpenDocument(const std::string& path);
+    bool OnSaveDocument(const std::string& path);
+    bool SaveModified();
+    void DeleteContents();
+    void OnCloseDocument();
+
+    bool OpenArchive(const std::string& path);
+    void CloseArchive();
+    bool OpenZip(CZipEngine& engine, const std::string& path, int mode, uint64_t volumeSize = 0);
+    void CloseZip(CZipEngine& engine);
+
+    void BuildFolderTree();
+    void AddToFolderTree(const std::string& path, bool isFolder, int index);
+    void CollectFolderIndexes(std::vector<uint32_t>& indexes, const CFolderNode* folder) const;
+    bool DeleteArchiveFile(const std::string& path);
+
+    void AddView(CDocView* view);
+    void RemoveView(CDocView* view);
+    void UpdateAllViews(CDocView* sender, int hint, const void* hintObject = nullptr);
+
+    CZipEngine& Engine() { return m_engine; }
+    CFolderNode* Root() const { return m_root.get(); }
+    CFolderNode* CurrentFolder() const { return m_current; }
+    void SetCurrentFolder(CFolderNode* folder) { m_current = folder; }
+    const std::string& ArchivePath() const { return m_archivePath; }
+    const std::string& PathName() const { return m_pathName; } // the document's path name (title, recent list)
+    CUserSeam& Seam() { return m_seam; }
+
+private:
+    CUserSeam& m_seam;
+    CZipEngine m_engine;
+    std::unique_ptr<CFolderNode> m_root;
+    CFolderNode* m_current = nullptr;
+    bool m_started = false;
+    std::string m_archivePath;
+    std::string m_pathName;
+    std::vector<CDocView*> m_views;
+};
