@@ -1,0 +1,168 @@
+// ArchiveSession: one archive opened through the document for a command, and entry names resolved to indexes.
+#include "ArchiveSession.h"
+
+#include "CliStatus.h"
+#include "FolderNode.h"
+#include "ZipEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+ArchiveSession::ArchiveSession() : m_doc(m_seam) {}
+
+ArchiveSession::~ArchiveSession()
+{
+    if (m_open)
+        m_doc.CloseArchive();
+}
+
+void ArchiveSession::Open(const std::string& path)
+{
+    m_path = path;
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        throw CliUsageError("cannot open archive '" + path + "': No such file or directory");
+    if (fs::is_directory(path, ec))
+        throw CliUsageError("cannot open archive '" + path + "': it is a folder");
+    if (!m_doc.OpenArchive(path))
+        ThrowOpenFailure(path);
+    m_open = true;
+}
+
+void ArchiveSession::OpenOrCreate(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)) || fs::is_symlink(fs::symlink_status(path, ec))) {
+        Open(path);
+        return;
+    }
+    m_path = path;
+    if (!m_doc.OpenZip(m_doc.Engine(), path, CZipEngine::zipCreate))
+        ThrowOpenFailure(path);
+    m_doc.BuildFolderTree();
+    m_open = true;
+}
+
+bool ArchiveSession::Close()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    // The document's close swallows a failed write; flush first so the failure reaches the user.
+    std::string failure;
+    try {
+        if (!Engine().IsClosed(true) && !Engine().IsReadOnly())
+            Engine().Flush();
+    } catch (const std::exception& e) {
+        failure = DescribeException(e);
+    }
+    m_doc.CloseArchive();
+    if (failure.empty())
+        return true;
+    std::fprintf(stderr, "%s: cannot write the central directory: %s\n", m_path.c_str(), failure.c_str());
+    return false;
+}
+
+void ArchiveSession::ThrowOpenFailure(const std::string& path) const
+{
+    // The document discards the engine's reason; a second, read-only attempt recovers it for the message.
+    std::string reason = "Damaged or not a zip file";
+    try {
+        CZipEngine probe;
+        probe.Open(path, CZipEngine::zipOpenReadOnly);
+        probe.Close(CZipEngine::afterAbandon);
+    } catch (const std::exception& e) {
+        reason = DescribeException(e);
+    }
+    throw CliUsageError("cannot open archive '" + path + "': " + reason);
+}
+
+std::vector<uint32_t> ArchiveSession::ExactEntries(const std::string& name) const
+{
+    std::vector<uint32_t> found;
+    CZipEngine& engine = const_cast<CKestruneDoc&>(m_doc).Engine();
+    uint32_t count = engine.GetEntryCount();
+    EntryInfo info;
+    for (uint32_t i = 0; i < count; ++i)
+        if (engine.GetEntryInfo(i, info) && info.fileName == name)
+            found.push_back(i);
+    return found;
+}
+
+const CFolderNode* ArchiveSession::FindFolder(const std::string& name) const
+{
+    const CFolderNode* node = m_doc.Root();
+    if (!node)
+        return nullptr;
+    size_t pos = 0;
+    std::string path = name;
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    if (path.empty())
+        return nullptr; // the root is every entry; "" or "/" is not a name the list prints
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        node = node->FindChildNoCase(part);
+        if (!node)
+            return nullptr;
+        if (slash == std::string::npos)
+            break;
+        pos = slash + 1;
+    }
+    return node;
+}
+
+std::vector<uint32_t> ArchiveSession::Resolve(const std::vector<std::string>& names) const
+{
+    std::vector<uint32_t> indexes;
+    std::set<uint32_t> seen;
+    std::vector<std::string> unknown;
+    auto take = [&](uint32_t index) {
+        if (seen.insert(index).second)
+            indexes.push_back(index);
+    };
+    for (const std::string& name : names) {
+        std::vector<uint32_t> exact = ExactEntries(name);
+        const CFolderNode* folder = FindFolder(name);
+        if (exact.empty() && !folder) {
+            unknown.push_back(name);
+            continue;
+        }
+        for (uint32_t index : exact)
+            take(index);
+        if (folder) {
+            std::vector<uint32_t> subtree;
+            m_doc.CollectFolderIndexes(subtree, folder);
+            for (uint32_t index : subtree)
+                take(index);
+        }
+    }
+    if (!unknown.empty()) {
+        std::string text = "no entry or folder named";
+        for (const std::string& name : unknown)
+            text += " '" + name + "'";
+        throw CliUsageError(text + " in the archive; nothing done");
+    }
+    return indexes;
+}
+
+uint32_t ArchiveSession::ResolveSingle(const std::string& name) const
+{
+    std::vector<uint32_t> exact = ExactEntries(name);
+    if (exact.empty() && (name.empty() || name.back() != '/'))
+        exact = ExactEntries(name + "/");
+    if (!exact.empty())
+        return exact.back(); // the later of two equal names is the one the tree shows
+    const CFolderNode* folder = FindFolder(name);
+    if (folder && folder->EntryIndex() >= 0)
+        return static_cast<uint32_t>(folder->EntryIndex());
+    if (folder)
+        throw CliUsageError("folder '" + name + "' has no entry of its own in the archive");
+    throw CliUsageError("no entry named '" + name + "' in the archive");
+}

@@ -1,0 +1,44 @@
+// ArchiveSession: one archive opened through the document for a command, and entry names resolved to indexes.
+#pragma once
+
+#include "KestruneDoc.h"
+#include "TerminalSeam.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ArchiveSession {
+public:
+    ArchiveSession();
+    ~ArchiveSession();
+
+    // Opens an existing archive; raises CliUsageError with the reason when it cannot be opened.
+    void Open(const std::string& path);
+    // Opens the archive, or creates it when no file is there (add).
+    void OpenOrCreate(const std::string& path);
+    // Writes the central directory and closes; false (and the reason on stderr) when the write failed.
+    bool Close();
+
+    CKestruneDoc& Doc() { return m_doc; }
+    CZipEngine& Engine() { return m_doc.Engine(); }
+
+    // Entry indexes for names as `list` prints them: an exact entry name, or a folder (with or without
+    // its trailing '/') standing for its whole subtree. Each index once, in the order first named.
+    // Raises CliUsageError naming every name that matches nothing.
+    std::vector<uint32_t> Resolve(const std::vector<std::string>& names) const;
+    // The one entry a name stands for: the entry of that exact name, or a folder's own entry.
+    // Raises CliUsageError when there is none.
+    uint32_t ResolveSingle(const std::string& name) const;
+
+private:
+    // The tree node of a folder name ("a/b" or "a/b/"); null when the tree has no such folder.
+    const CFolderNode* FindFolder(const std::string& name) const;
+    std::vector<uint32_t> ExactEntries(const std::string& name) const;
+    [[noreturn]] void ThrowOpenFailure(const std::string& path) const;
+
+    CTerminalSeam m_seam;
+    CKestruneDoc m_doc;
+    std::string m_path;
+    bool m_open = false;
+};

@@ -1,0 +1,78 @@
+// kestrune-cli add: the add run in files mode (PATH...) or folder mode (--folder DIR).
+#include "ArchiveSession.h"
+#include "CliCommands.h"
+#include "CliStatus.h"
+#include "RunOnTerminal.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Absolute, without trailing '/', and present (a symbolic link counts as present, it is stored as a link).
+std::string CheckedAbsolute(const std::string& path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec)
+        throw CliUsageError("cannot add '" + path + "': " + ec.message());
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    fs::file_status status = fs::symlink_status(text, ec);
+    if (ec || !fs::exists(status))
+        throw CliUsageError("cannot add '" + path + "': No such file or directory; nothing added");
+    return text;
+}
+
+int ParseLevel(const ParsedArgs& args)
+{
+    if (!args.Has("--level"))
+        return 9;
+    std::string text = args.Value("--level");
+    if (text.size() != 1 || text[0] < '0' || text[0] > '9')
+        throw CliArgumentError("--level takes a number from 0 to 9, not '" + text + "'");
+    return text[0] - '0';
+}
+
+} // namespace
+
+int RunAddCommand(const ParsedArgs& args)
+{
+    const auto& positional = args.Positional();
+    bool folderMode = args.Has("--folder");
+    if (folderMode)
+        args.ExpectPositional(1, 1);
+    else
+        args.ExpectPositional(2);
+
+    OperationParams params;
+    params.kind = 'a';
+    params.option1 = args.Has("--full-path") ? 1 : 0;
+    params.option2 = ParseLevel(args);
+    params.option3 = args.Has("--password-stdin") ? 1 : 0;
+    if (folderMode) {
+        std::string folder = CheckedAbsolute(args.Value("--folder"));
+        if (!fs::is_directory(folder))
+            throw CliUsageError("--folder '" + args.Value("--folder") + "' is not a folder");
+        params.paths = {folder, folder};
+    } else {
+        params.paths.push_back("");
+        for (size_t i = 1; i < positional.size(); ++i)
+            params.paths.push_back(CheckedAbsolute(positional[i]));
+    }
+
+    ArchiveSession session;
+    session.OpenOrCreate(positional[0]);
+    params.document = &session.Doc();
+    params.engine = &session.Engine();
+
+    PasswordSource passwords(PasswordSource::fromStdin);
+    CTerminalObserver observer(params.option3 ? &passwords : nullptr);
+    int status = RunOnTerminal(params, observer);
+    if (!session.Close())
+        status = exitSomeFailed;
+    return status;
+}

@@ -1,0 +1,26 @@
+// kestrune-cli delete: the delete run over named entries and folders.
+#include "ArchiveSession.h"
+#include "CliCommands.h"
+#include "CliStatus.h"
+#include "RunOnTerminal.h"
+
+int RunDeleteCommand(const ParsedArgs& args)
+{
+    args.ExpectPositional(2);
+    const auto& positional = args.Positional();
+    ArchiveSession session;
+    session.Open(positional[0]);
+    if (session.Engine().IsReadOnly())
+        throw CliUsageError("cannot change '" + positional[0] + "': it can only be read");
+
+    OperationParams params;
+    params.kind = 'd';
+    params.document = &session.Doc();
+    params.indexes = session.Resolve({positional.begin() + 1, positional.end()});
+
+    CTerminalObserver observer(nullptr);
+    int status = RunOnTerminal(params, observer);
+    if (!session.Close())
+        status = exitSomeFailed;
+    return status;
+}

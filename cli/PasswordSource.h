@@ -1,0 +1,23 @@
+// Where a run's passwords come from: one line of standard input, or the terminal without echo.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class PasswordSource {
+public:
+    enum Mode { fromTerminal, fromStdin };
+    explicit PasswordSource(Mode mode) : m_mode(mode) {}
+
+    // The password for an entry or item; false when none can be had (no terminal, empty input).
+    // Both sources are asked once per command; the answer serves every entry that asks.
+    bool Get(const std::string& fileName, std::string& password);
+
+private:
+    static std::optional<std::string> ReadStdinLine();
+    static std::optional<std::string> AskTerminal(const std::string& fileName);
+
+    Mode m_mode;
+    bool m_asked = false;
+    std::optional<std::string> m_password;
+};

@@ -1,0 +1,65 @@
+// Runs one archive run from the terminal (Ctrl-C cancels between entries) and reports how it ended.
+#include "RunOnTerminal.h"
+
+#include "CliStatus.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+CancelEvent* g_cancel = nullptr;
+
+// The first Ctrl-C asks the run to stop before its next entry, so the archive stays consistent;
+// a second one ends the process the usual way.
+extern "C" void OnInterrupt(int)
+{
+    if (g_cancel)
+        g_cancel->Signal();
+    std::signal(SIGINT, SIG_DFL);
+}
+
+class InterruptScope {
+public:
+    explicit InterruptScope(CancelEvent& cancel)
+    {
+        g_cancel = &cancel;
+        struct sigaction action = {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: a password read in progress returns instead of waiting on
+        sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptScope()
+    {
+        sigaction(SIGINT, &m_previous, nullptr);
+        g_cancel = nullptr;
+    }
+
+private:
+    struct sigaction m_previous = {};
+};
+
+} // namespace
+
+int RunOnTerminal(const OperationParams& params, CTerminalObserver& observer)
+{
+    CancelEvent cancel;
+    RunOutcome outcome;
+    {
+        InterruptScope scope(cancel);
+        outcome = ExecuteRun(params, observer, cancel);
+    }
+    observer.Finish();
+
+    for (const RunFailure& failure : outcome.failures)
+        std::fprintf(stderr, "%s: %s\n", failure.name.c_str(), failure.message.c_str());
+    for (const std::string& name : observer.PasswordRefused())
+        std::fprintf(stderr, "%s: skipped, no password given\n", name.c_str());
+    if (outcome.cancelled)
+        std::fprintf(stderr, "kestrune-cli: Operation Canceled\n");
+
+    bool failed = outcome.cancelled || !outcome.failures.empty() || !observer.PasswordRefused().empty() ||
+                  observer.MessagesShown() > 0;
+    return failed ? exitSomeFailed : exitOk;
+}

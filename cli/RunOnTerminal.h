@@ -1,0 +1,10 @@
+// Runs one archive run from the terminal (Ctrl-C cancels between entries) and reports how it ended.
+#pragma once
+
+#include "OperationRun.h"
+#include "TerminalObserver.h"
+
+// Executes the run, prints every failure to stderr as "NAME: MESSAGE" and returns the exit status:
+// exitOk when clean, exitSomeFailed when an entry failed, was skipped for want of a password,
+// or the run was cancelled.
+int RunOnTerminal(const OperationParams& params, CTerminalObserver& observer);

@@ -1,0 +1,87 @@
+// kestrune-cli: the archive runs of Kestrune from a terminal; dispatches to the command table.
+#include "CliCommands.h"
+#include "CliStatus.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintOverview(FILE* out)
+{
+    std::fprintf(out,
+                 "Usage: kestrune-cli COMMAND [OPTIONS] ARGUMENTS\n"
+                 "       kestrune-cli COMMAND --help\n\n"
+                 "Lists, tests, extracts, adds to and changes ZIP archives.\n\nCommands:\n");
+    for (const CliCommand& command : CliCommandTable())
+        std::fprintf(out, "  kestrune-cli %s\n", command.usage.c_str());
+    std::fprintf(out,
+                 "\nExit status: 0 everything succeeded, 1 some entries failed (each named on stderr),\n"
+                 "2 the command could not run (bad arguments, archive cannot be opened, unknown name).\n"
+                 "Passwords are never taken from the command line. A progress bar is drawn on stderr\n"
+                 "when it is a terminal.\n");
+}
+
+void PrintCommandHelp(const CliCommand& command)
+{
+    std::printf("Usage: kestrune-cli %s\n\n%s\n", command.usage.c_str(), command.help.c_str());
+}
+
+const CliCommand* FindCommand(const std::string& name)
+{
+    for (const CliCommand& command : CliCommandTable())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintOverview(stderr);
+        return exitCannotRun;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        if (args.size() > 1) {
+            if (const CliCommand* command = FindCommand(args[1])) {
+                PrintCommandHelp(*command);
+                return exitOk;
+            }
+        }
+        PrintOverview(stdout);
+        return exitOk;
+    }
+    const CliCommand* command = FindCommand(args[0]);
+    if (!command) {
+        std::fprintf(stderr, "kestrune-cli: unknown command '%s' (see kestrune-cli --help)\n", args[0].c_str());
+        return exitCannotRun;
+    }
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const std::string& arg : rest) {
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            PrintCommandHelp(*command);
+            return exitOk;
+        }
+    }
+    try {
+        ParsedArgs parsed(rest, command->options);
+        return command->run(parsed);
+    } catch (const CliArgumentError& e) {
+        std::fprintf(stderr, "kestrune-cli %s: %s\nUsage: kestrune-cli %s\n", command->name.c_str(), e.what(),
+                     command->usage.c_str());
+        return exitCannotRun;
+    } catch (const CliUsageError& e) {
+        std::fprintf(stderr, "kestrune-cli %s: %s\n", command->name.c_str(), e.what());
+        return exitCannotRun;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrune-cli %s: %s\n", command->name.c_str(), e.what());
+        return exitCannotRun;
+    }
+}
