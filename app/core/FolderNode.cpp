@@ -1,0 +1,65 @@
+// The folder tree's node and its 17-bucket file map.
+#include "FolderNode.h"
+
+uint32_t CFileMap::BucketOf(const std::string& name)
+{
+    uint32_t h = 0;
+    for (char c : name)
+        h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return h % bucketCount;
+}
+
+void CFileMap::Set(const std::string& name, int index)
+{
+    auto& bucket = m_buckets[BucketOf(name)];
+    auto [it, inserted] = m_lookup.try_emplace(name, bucket.size());
+    if (inserted)
+        bucket.push_back(CFileRecord{name, index});
+    else
+        bucket[it->second].index = index;
+}
+
+const CFileRecord* CFileMap::Find(const std::string& name) const
+{
+    auto it = m_lookup.find(name);
+    if (it == m_lookup.end())
+        return nullptr;
+    return &m_buckets[BucketOf(name)][it->second];
+}
+
+std::vector<const CFileRecord*> CFileMap::Ordered() const
+{
+    std::vector<const CFileRecord*> out;
+    out.reserve(Count());
+    ForEach([&](const CFileRecord& r) { out.push_back(&r); });
+    return out;
+}
+
+static char FoldAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    return true;
+}
+
+CFolderNode* CFolderNode::FindChildNoCase(const std::string& name) const
+{
+    for (const auto& child : m_children)
+        if (EqualsNoCase(child->m_name, name))
+            return child.get();
+    return nullptr;
+}
+
+CFolderNode* CFolderNode::AddChild(const std::string& name)
+{
+    m_children.push_back(std::make_unique<CFolderNode>(name, -1));
+    return m_children.back().get();
+}

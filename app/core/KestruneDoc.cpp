@@ -1,0 +1,292 @@
+// CKestruneDoc: creating, opening and closing the archive, its open policy and its folder tree.
+#include "KestruneDoc.h"
+
+#include "FileUtil.h"
+#include "ZipException.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kRetryText = "The central directory was not found in the archive. If you're trying to open a "
+                               "multi-disk archive, make sure you have inserted the last disk. Retry?";
+
+bool IsJar(const std::string& path)
+{
+    return EqualsNoCase(SplitPath(path).extension, "jar");
+}
+
+// The readability check before an open: the file must open for reading and must not be a folder.
+// Returns 0 when readable, else the errno that says why not.
+int CheckReadable(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno ? errno : EACCES;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    ::close(fd);
+    return err;
+}
+
+} // namespace
+
+CKestruneDoc::CKestruneDoc(CUserSeam& seam) : m_seam(seam) {}
+
+CKestruneDoc::~CKestruneDoc()
+{
+    // Closing writes the central directory; nothing may escape a destructor.
+    try {
+        CloseArchive();
+    } catch (...) {
+    }
+}
+
+bool CKestruneDoc::OnNewDocument()
+{
+    const bool hadArchive = m_root != nullptr;
+    DeleteContents();
+    m_pathName.clear();
+
+    if (!m_started) {
+        m_started = true;
+        return true;
+    }
+
+    const std::string path =
+        m_seam.SaveFileDialog("Create New Archive...", "zip", "archive1", "All Files (*.zip)|*.zip|");
+    if (path.empty()) {
+        // The archive that was open is gone; the views must drop what they hold of it.
+        if (hadArchive)
+            UpdateAllViews(nullptr, hintArchiveChanged);
+        return false;
+    }
+    m_pathName = path; // recorded even when creating the archive then fails
+
+    if (FileExists(path) == 1)
+        DeleteArchiveFile(path);
+
+    if (!OpenZip(m_engine, path, CZipEngine::zipCreate, 0)) {
+        if (hadArchive)
+            UpdateAllViews(nullptr, hintArchiveChanged);
+        return false;
+    }
+    BuildFolderTree();
+    m_archivePath = path;
+    UpdateAllViews(nullptr, hintArchiveChanged);
+    return true;
+}
+
+bool CKestruneDoc::OnOpenDocument(const std::string& path)
+{
+    if (int err = CheckReadable(path)) {
+        CFileException e(CFileException::CauseFromErrno(err), err, path);
+        m_seam.MessageBox(e.GetErrorMessage());
+        return false;
+    }
+    const bool hadArchive = m_root != nullptr;
+    DeleteContents();
+    if (OpenArchive(path)) {
+        m_pathName = path;
+        return true;
+    }
+    if (hadArchive)
+        UpdateAllViews(nullptr, hintArchiveChanged);
+    return false;
+}
+
+bool CKestruneDoc::OnSaveDocument(const std::string& /*path*/)
+{
+    if (!m_engine.IsClosed(true))
+        m_engine.Flush();
+    return true;
+}
+
+bool CKestruneDoc::SaveModified()
+{
+    return OnSaveDocument({});
+}
+
+void CKestruneDoc::DeleteContents()
+{
+    CloseArchive();
+}
+
+void CKestruneDoc::OnCloseDocument()
+{
+    CloseArchive();
+}
+
+bool CKestruneDoc::OpenArchive(const std::string& path)
+{
+    // Open does nothing on an engine that is still open; an archive left open would be shown under
+    // the new path, so close it first.
+    if (!m_engine.IsClosed(true) || m_root)
+        CloseArchive();
+
+    m_started = true;
+    m_archivePath = path;
+    if (!OpenZip(m_engine, path, CZipEngine::zipOpen, 0))
+        return false;
+    BuildFolderTree();
+    UpdateAllViews(nullptr, hintArchiveChanged);
+    return true;
+}
+
+void CKestruneDoc::CloseArchive()
+{
+    // A failed flush is not final: Close(0) below writes the central directory again and
+    // CloseZip reports it when that fails too.
+    try {
+        SaveModified();
+    } catch (const std::exception&) {
+    }
+    CloseZip(m_engine);
+    m_current = nullptr;
+    m_root.reset();
+}
+
+bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode, uint64_t volumeSize)
+{
+    engine.m_openFlag = 1;
+    bool reportFailure = true;
+    for (;;) {
+        try {
+            engine.SetBufferSizes(1500000, 16384, 32768);
+            engine.Open(path, mode, volumeSize);
+            // Set on every open so a later archive on the same engine gets its CRC checks back.
+            engine.SetIgnoreCrc(IsJar(path));
+            return true;
+        } catch (const CFileException& e) {
+            // Read-only or write-locked archives open read-only.
+            if (mode == CZipEngine::zipOpen &&
+                (e.m_cause == CFileException::accessDenied || e.m_lOsError == EROFS)) {
+                mode = CZipEngine::zipOpenReadOnly;
+                continue;
+            }
+        } catch (const CZipException& e) {
+            if (mode == CZipEngine::zipOpen && e.m_iCause == CZipException::cdirNotFound && IsRemovableDrive(path)) {
+                if (m_seam.MessageBox(kRetryText, {}, CUserSeam::buttonsYesNo, CUserSeam::iconWarning) ==
+                    CUserSeam::answerYes) {
+                    try {
+                        engine.Close(CZipEngine::afterAbandon);
+                    } catch (const std::exception&) {
+                    }
+                    continue;
+                }
+                reportFailure = false;
+            }
+        } catch (const std::exception&) {
+        }
+        break;
+    }
+    engine.m_openFlag = 0;
+    if (reportFailure)
+        m_seam.MessageBox("CANN'T OPEN FILE", "FAILED", CUserSeam::buttonsOk, CUserSeam::iconStop);
+    return false;
+}
+
+void CKestruneDoc::CloseZip(CZipEngine& engine)
+{
+    if (!engine.m_openFlag)
+        return;
+    try {
+        engine.Close(CZipEngine::afterNormal);
+    } catch (const std::exception& e) {
+        // The central directory could not be written: the archive is abandoned, and the user is told
+        // so rather than losing the changes unseen.
+        try {
+            engine.Close(CZipEngine::afterAbandon);
+        } catch (const std::exception&) {
+        }
+        m_seam.MessageBox(DescribeException(e), {}, CUserSeam::buttonsOk, CUserSeam::iconStop);
+    }
+}
+
+void CKestruneDoc::BuildFolderTree()
+{
+    m_current = nullptr;
+    m_root = std::make_unique<CFolderNode>();
+    const uint32_t count = m_engine.GetEntryCount();
+    EntryInfo info;
+    for (uint32_t i = 0; i < count; ++i)
+        if (m_engine.GetEntryInfo(i, info))
+            AddToFolderTree(info.fileName, info.isFolder, static_cast<int>(i));
+    // The old tree is gone; the current folder must not point into it.
+    m_current = m_root.get();
+}
+
+void CKestruneDoc::AddToFolderTree(const std::string& path, bool isFolder, int index)
+{
+    if (!m_root)
+        m_root = std::make_unique<CFolderNode>();
+    std::string name = path;
+    if (isFolder && (name.empty() || name.back() != '/'))
+        name.push_back('/');
+
+    CFolderNode* node = m_root.get();
+    size_t start = 0;
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', start)) {
+        std::string part = name.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty())
+            continue; // "a//b" and a leading '/' name no folder of their own
+        CFolderNode* child = node->FindChildNoCase(part);
+        node = child ? child : node->AddChild(part);
+    }
+
+    if (isFolder)
+        node->SetEntryIndex(index);
+    else
+        node->Files().Set(name.substr(start), index);
+}
+
+void CKestruneDoc::CollectFolderIndexes(std::vector<uint32_t>& indexes, const CFolderNode* folder) const
+{
+    if (!folder)
+        return;
+    if (folder->EntryIndex() != -1)
+        indexes.push_back(static_cast<uint32_t>(folder->EntryIndex()));
+    folder->Files().ForEach([&](const CFileRecord& r) { indexes.push_back(static_cast<uint32_t>(r.index)); });
+    for (const auto& child : folder->Children())
+        CollectFolderIndexes(indexes, child.get());
+}
+
+bool CKestruneDoc::DeleteArchiveFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    try {
+        return RemoveFile(path, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CKestruneDoc::AddView(CDocView* view)
+{
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void CKestruneDoc::RemoveView(CDocView* view)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+void CKestruneDoc::UpdateAllViews(CDocView* sender, int hint, const void* hintObject)
+{
+    // A copy: a view may add or remove views while it handles the hint.
+    const std::vector<CDocView*> views = m_views;
+    for (CDocView* view : views)
+        if (view != sender)
+            view->OnUpdate(sender, hint, hintObject);
+}

@@ -1,0 +1,83 @@
+// AddRun: adds files, or a folder with everything beneath it, into an engine's archive.
+#include "Runs.h"
+
+#include "KestruneDoc.h"
+#include "WalkFolder.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// The run's items: the named files first, then each named folder's item followed by its walk.
+// Paths that cannot be read any more are dropped. A named link to a folder is walked (the user chose
+// that folder); any other link is an item of its own and is stored as a link.
+std::vector<AddItem> CollectItems(const std::vector<std::string>& paths, RunContext& ctx)
+{
+    std::vector<AddItem> files, folders;
+    for (size_t i = 1; i < paths.size(); ++i) {
+        struct stat st {};
+        if (::lstat(paths[i].c_str(), &st) != 0)
+            continue;
+        struct stat target {};
+        if (S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && ::stat(paths[i].c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+            folders.push_back(AddItem{paths[i], true, 0});
+        else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+            files.push_back(AddItem{paths[i], false, static_cast<uint64_t>(st.st_size)});
+        else
+            ctx.Fail(paths[i], "Not a file, folder or link; not added");
+    }
+    std::vector<AddItem> items = std::move(files);
+    for (const AddItem& folder : folders) {
+        items.push_back(folder);
+        WalkFolder(folder.path, items, &ctx.outcome.failures);
+    }
+    return items;
+}
+
+} // namespace
+
+void AddRun(const OperationParams& params, RunContext& ctx)
+{
+    CZipEngine& engine = params.engine ? *params.engine : params.document->Engine();
+    const std::vector<AddItem> items = CollectItems(params.paths, ctx);
+    const std::string base = params.paths.empty() ? std::string() : params.paths[0];
+    engine.SetBaseFolder(base.c_str());
+
+    double total = 0;
+    for (const AddItem& item : items)
+        total += static_cast<double>(item.size);
+    ctx.Begin(total);
+
+    const bool fullPath = params.option1 != 0;
+    for (const AddItem& item : items) {
+        if (ctx.CancelRequested())
+            return;
+        ShowItemStatus(ctx.observer, "Adding '", item.path);
+        if (params.option3) {
+            std::string password;
+            if (!ctx.observer.AskPassword(SplitItemName(item.path).second, password))
+                continue; // Cancel skips the item
+            if (!engine.SetPassword(password.c_str())) {
+                // The engine takes only ASCII passwords; the item is left out, and the run says so.
+                ctx.Fail(item.path, "The password holds characters outside ASCII; the item was not added");
+                continue;
+            }
+        }
+        try {
+            const bool added = engine.AddFile(item.path, params.option2, fullPath, 15, 65535);
+            engine.SetPassword(nullptr);
+            if (!added)
+                ctx.Fail(item.path, "Not added");
+        } catch (...) {
+            const std::string message = CurrentExceptionMessage();
+            try {
+                engine.AbortNewEntry(true);
+                engine.SetPassword(nullptr);
+            } catch (...) {
+            }
+            ctx.observer.ShowMessage("No Enough space");
+            ctx.Fail(item.path, message);
+            return;
+        }
+    }
+}

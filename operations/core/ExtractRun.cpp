@@ -1,0 +1,75 @@
+// ExtractRun: writes the listed entries under a destination folder, one by one.
+#include "Runs.h"
+
+#include "FileUtil.h"
+#include "KestruneDoc.h"
+
+#include <thread>
+
+namespace {
+
+// The rest of the run's work on one entry; info is already read and shown.
+void ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const OperationParams& params,
+                RunContext& ctx)
+{
+    const bool fullPath = params.option1 != 0;
+    if (!info.isFolder && info.IsEncrypted()) {
+        std::string password;
+        if (!ctx.observer.AskPassword(SplitItemName(info.fileName).second, password))
+            return; // Cancel skips the entry
+        engine.SetPassword(password.c_str());
+    }
+    if (params.option2 == 0) {
+        const std::string target = engine.GetExtractPath(info.fileName, params.destination, fullPath, nullptr);
+        if (FileExists(target) != 0)
+            return; // an existing target is kept when not overwriting
+    }
+    if (!engine.ExtractEntry(index, params.destination, fullPath, nullptr, 65535)) {
+        ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
+        ctx.Fail(info.fileName, "The extracted data failed its check");
+    }
+    engine.SetPassword(nullptr);
+}
+
+} // namespace
+
+void ExtractRun(const OperationParams& params, RunContext& ctx)
+{
+    CZipEngine& engine = params.document->Engine();
+    std::this_thread::sleep_for(kRunStartWait);
+
+    double total = 0;
+    EntryInfo info;
+    for (uint32_t index : params.indexes)
+        if (engine.GetEntryInfo(index, info) && !info.isFolder)
+            total += static_cast<double>(info.uncompressedSize);
+    ctx.Begin(total);
+
+    for (uint32_t index : params.indexes) {
+        if (ctx.CancelRequested())
+            break;
+        if (!engine.GetEntryInfo(index, info)) {
+            ctx.Fail("#" + std::to_string(index), "No entry with this index");
+            continue;
+        }
+        ShowItemStatus(ctx.observer, "Extracting '", info.fileName);
+        try {
+            ExtractOne(engine, index, info, params, ctx);
+        } catch (...) {
+            ctx.Fail(info.fileName, CurrentExceptionMessage());
+            // The password of a failed entry must not carry over to the next one.
+            try {
+                engine.SetPassword(nullptr);
+            } catch (...) {
+            }
+        }
+    }
+
+    // Folder times and modes go on after their contents are written, also when the run was cancelled,
+    // so that what was extracted is complete.
+    try {
+        engine.ApplyPendingFolderAttributes();
+    } catch (...) {
+        ctx.Fail(params.destination, CurrentExceptionMessage());
+    }
+}

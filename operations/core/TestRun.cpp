@@ -1,0 +1,39 @@
+// TestRun: reads every file entry of the archive through the engine's integrity test.
+#include "Runs.h"
+
+#include "KestruneDoc.h"
+
+#include <thread>
+
+void TestRun(const OperationParams& params, RunContext& ctx)
+{
+    CZipEngine& engine = params.document->Engine();
+    std::this_thread::sleep_for(kRunStartWait);
+
+    const uint32_t count = engine.GetEntryCount();
+    double total = 0;
+    EntryInfo info;
+    for (uint32_t i = 0; i < count; ++i)
+        if (engine.GetEntryInfo(i, info))
+            total += static_cast<double>(info.uncompressedSize);
+    ctx.Begin(total);
+
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ctx.CancelRequested())
+            return;
+        if (!engine.GetEntryInfo(i, info)) {
+            ctx.Fail("#" + std::to_string(i), "No entry with this index");
+            continue;
+        }
+        if (info.isFolder)
+            continue;
+        ShowItemStatus(ctx.observer, "Checking '", info.fileName);
+        try {
+            // False: the entry's compressed data goes on past the end of its stream.
+            if (!engine.TestEntry(i, 65535))
+                ctx.Fail(info.fileName, "Compressed data left over after the end of the entry");
+        } catch (...) {
+            ctx.Fail(info.fileName, CurrentExceptionMessage());
+        }
+    }
+}

@@ -1,0 +1,73 @@
+// WalkFolder: lists a folder tree for an add run without following symbolic links.
+#include "WalkFolder.h"
+
+#include "ZipException.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string TrimTrailingSlashes(const std::string& folder)
+{
+    std::string out = folder;
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+void Report(std::vector<RunFailure>* failures, const std::string& path, int err)
+{
+    if (failures)
+        failures->push_back(RunFailure{path, DescribeException(CFileException(CFileException::CauseFromErrno(err), err, path))});
+}
+
+} // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+void WalkFolder(const std::string& folder, std::vector<AddItem>& out, std::vector<RunFailure>* failures)
+{
+    const std::string base = TrimTrailingSlashes(folder);
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) {
+        if (errno != ENOENT)
+            Report(failures, base, errno);
+        return;
+    }
+
+    std::vector<AddItem> files, folders;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = JoinPath(base, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue; // vanished while walking
+        if (S_ISDIR(st.st_mode))
+            folders.push_back(AddItem{path, true, 0});
+        else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+            files.push_back(AddItem{path, false, static_cast<uint64_t>(st.st_size)});
+        else if (failures)
+            failures->push_back(RunFailure{path, "Not a file, folder or link; not added"});
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0)
+        Report(failures, base, readError);
+
+    out.insert(out.end(), files.begin(), files.end());
+    for (const AddItem& sub : folders) {
+        out.push_back(sub);
+        WalkFolder(sub.path, out, failures);
+    }
+}
