@@ -1,0 +1,169 @@
+// The archive document: New, Open and its open policy, the folder tree of real archives, and view hints.
+#include "CoreFixture.h"
+#include "KestruneDoc.h"
+#include "ScriptedSeam.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A view that records the hints it receives.
+class RecordingView : public CDocView {
+public:
+    std::vector<int> hints;
+    void OnUpdate(CDocView*, int hint, const void*) override { hints.push_back(hint); }
+};
+
+class DocumentTest : public CoreTest {
+protected:
+    ScriptedSeam seam;
+    CKestruneDoc doc{seam};
+    RecordingView view;
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        doc.AddView(&view);
+    }
+};
+
+TEST_F(DocumentTest, OpensAnArchiveAndBuildsItsTree)
+{
+    const std::string zip = MakeZip("t.zip", {{"Docs/a.txt", "1"}, {"DOCS/b.txt", "2"}, {"A/B/", ""},
+                                              {"x/same", "old"}, {"x/same", "new"}, {"top.txt", "3"}});
+    ASSERT_TRUE(doc.OnOpenDocument(zip));
+    EXPECT_TRUE(seam.messages.empty());
+    EXPECT_EQ(view.hints, std::vector<int>{hintArchiveChanged});
+    EXPECT_EQ(doc.ArchivePath(), zip);
+    EXPECT_EQ(doc.CurrentFolder(), doc.Root());
+
+    const CFolderNode* root = doc.Root();
+    ASSERT_EQ(root->Children().size(), 3u);
+    EXPECT_EQ(root->Children()[0]->Name(), "Docs");
+    EXPECT_EQ(root->Children()[0]->Files().Count(), 2u);
+    const CFolderNode* a = root->Children()[1].get();
+    EXPECT_EQ(a->EntryIndex(), -1);
+    EXPECT_EQ(a->Children()[0]->EntryIndex(), 2);
+    EXPECT_EQ(root->Children()[2]->Files().Find("same")->index, 4); // the later entry wins
+    EXPECT_EQ(root->Files().Find("top.txt")->index, 5);
+
+    std::vector<uint32_t> all;
+    doc.CollectFolderIndexes(all, root);
+    EXPECT_EQ(all.size(), 5u); // index 3 is hidden behind its namesake
+}
+
+TEST_F(DocumentTest, ZeroEntryArchiveGivesABareRoot)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("empty.zip", {})));
+    ASSERT_NE(doc.Root(), nullptr);
+    EXPECT_TRUE(doc.Root()->Children().empty());
+    EXPECT_TRUE(doc.Root()->Files().Empty());
+}
+
+TEST_F(DocumentTest, GarbageFailsWithTheOpenMessage)
+{
+    const std::string path = Path("garbage.zip");
+    WriteFile(path, std::string(3000, 'x'));
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.messages[0].text, "CANN'T OPEN FILE");
+    EXPECT_EQ(seam.messages[0].caption, "FAILED");
+    EXPECT_EQ(seam.messages[0].icon, CUserSeam::iconStop);
+    EXPECT_EQ(doc.Root(), nullptr);
+    EXPECT_EQ(doc.ArchivePath(), path); // kept after a failed open
+    EXPECT_EQ(doc.Engine().m_openFlag, 0);
+}
+
+TEST_F(DocumentTest, UnreadablePathFailsWithTheFileErrorAndKeepsTheOpenArchive)
+{
+    const std::string zip = MakeZip("ok.zip", {{"a", "1"}});
+    ASSERT_TRUE(doc.OnOpenDocument(zip));
+    for (const std::string& bad : {Path("missing.zip"), m_dir.string()}) {
+        seam.messages.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(bad)) << bad;
+        ASSERT_EQ(seam.messages.size(), 1u) << bad;
+        EXPECT_NE(seam.messages[0].text, "CANN'T OPEN FILE");
+        EXPECT_NE(seam.messages[0].text.find(bad), std::string::npos) << seam.messages[0].text;
+        EXPECT_NE(doc.Root(), nullptr); // the check fails before anything is closed
+    }
+}
+
+TEST_F(DocumentTest, ReadOnlyArchiveOpensReadOnly)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not deny root";
+    const std::string zip = MakeZip("ro.zip", {{"a", "1"}});
+    ASSERT_EQ(::chmod(zip.c_str(), 0444), 0);
+    ASSERT_TRUE(doc.OnOpenDocument(zip));
+    EXPECT_TRUE(seam.messages.empty());
+    EXPECT_TRUE(doc.Engine().IsReadOnly());
+    EXPECT_EQ(doc.Root()->Files().Count(), 1u);
+}
+
+TEST_F(DocumentTest, JarTurnsCrcChecksOffForThatArchiveOnly)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("LIB.JAR", {{"a", "1"}})));
+    EXPECT_TRUE(doc.Engine().GetIgnoreCrc());
+    doc.CloseArchive();
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("plain.zip", {{"a", "1"}})));
+    EXPECT_FALSE(doc.Engine().GetIgnoreCrc());
+}
+
+TEST_F(DocumentTest, FirstNewOnlyStartsThenNewAsksAndCreates)
+{
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(seam.saveRequests.empty());
+    EXPECT_EQ(doc.Root(), nullptr);
+
+    const std::string path = Path("made.zip");
+    WriteFile(path, "an old file in the way");
+    seam.savePaths.push_back(path);
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(seam.saveRequests.size(), 1u);
+    EXPECT_EQ(seam.saveRequests[0].title, "Create New Archive...");
+    EXPECT_EQ(seam.saveRequests[0].defaultExtension, "zip");
+    EXPECT_EQ(seam.saveRequests[0].initialName, "archive1");
+    EXPECT_EQ(seam.saveRequests[0].filter, "All Files (*.zip)|*.zip|");
+    EXPECT_EQ(doc.PathName(), path);
+    EXPECT_EQ(doc.ArchivePath(), path);
+    ASSERT_NE(doc.Root(), nullptr);
+    EXPECT_EQ(doc.Engine().GetEntryCount(), 0u);
+
+    doc.CloseArchive();
+    ASSERT_TRUE(doc.OpenArchive(path)); // the new file is a valid, empty archive
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+TEST_F(DocumentTest, NewCancelledClosesTheOpenArchive)
+{
+    doc.OnNewDocument(); // the first New after start-up
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("open.zip", {{"a", "1"}})));
+    view.hints.clear();
+    EXPECT_FALSE(doc.OnNewDocument());
+    EXPECT_EQ(doc.Root(), nullptr);
+    EXPECT_EQ(doc.CurrentFolder(), nullptr);
+    EXPECT_TRUE(doc.Engine().IsClosed(true));
+    EXPECT_EQ(view.hints, std::vector<int>{hintArchiveChanged}); // views drop the closed tree
+}
+
+TEST_F(DocumentTest, HintsGoToEveryViewButTheSender)
+{
+    RecordingView other;
+    doc.AddView(&other);
+    doc.UpdateAllViews(&view, hintExtract);
+    EXPECT_TRUE(view.hints.empty());
+    EXPECT_EQ(other.hints, std::vector<int>{hintExtract});
+    doc.RemoveView(&other);
+}
+
+TEST_F(DocumentTest, DeleteArchiveFileReportsOnlyByItsResult)
+{
+    const std::string path = Path("gone.zip");
+    WriteFile(path, "x");
+    EXPECT_TRUE(doc.DeleteArchiveFile(path));
+    EXPECT_FALSE(doc.DeleteArchiveFile(path));
+    EXPECT_FALSE(doc.DeleteArchiveFile(""));
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// The run clock and the percentage arithmetic of the progress callback.
+#include "ProgressTimer.h"
+#include "RunProgressCallback.h"
+#include "ScriptedObserver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgressTimerTest, FormatsHoursMinutesSeconds)
+{
+    const struct {
+        int64_t seconds;
+        const char* text;
+    } cases[] = {{0, "0:00:00"}, {-5, "0:00:00"}, {59, "0:00:59"}, {61, "0:01:01"}, {3725, "1:02:05"},
+                 {360000, "100:00:00"}, {360000 + 3599, "100:59:59"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CProgressTimer::Format(c.seconds), c.text) << c.seconds;
+}
+
+class TimerClockTest : public ::testing::Test {
+protected:
+    int64_t now = 1000;
+    CProgressTimer timer{[this] { return now; }};
+};
+
+TEST_F(TimerClockTest, ElapsedAndRemainingFollowTheClockAndPercentage)
+{
+    timer.Start();
+    now += 30;
+    EXPECT_EQ(timer.Remaining(), 0); // no percentage yet
+    timer.Update(25);
+    EXPECT_EQ(timer.Elapsed(), 30);
+    EXPECT_EQ(timer.Remaining(), 90); // 30 * 100/25 - 30
+    now += 10;
+    EXPECT_EQ(timer.Elapsed(), 40);   // elapsed advances between updates
+    timer.Update(30);
+    EXPECT_EQ(timer.Remaining(), 93); // 40 * (100/30) - 40 = 93.33, truncated
+}
+
+TEST_F(TimerClockTest, AboveHundredStopsTheClock)
+{
+    timer.Start();
+    now += 20;
+    timer.Update(250);
+    EXPECT_EQ(timer.Percent(), 100);
+    EXPECT_FALSE(timer.Running());
+    now += 100;
+    EXPECT_EQ(timer.Elapsed(), 20);
+    EXPECT_EQ(timer.Remaining(), 0);
+    timer.Update(-3);                 // a stopped clock takes no new percentage
+    EXPECT_EQ(timer.Percent(), 100);
+}
+
+TEST_F(TimerClockTest, StopFixesElapsedAndIgnoresASecondStop)
+{
+    timer.Start();
+    now += 7;
+    timer.Update(-4);
+    EXPECT_EQ(timer.Percent(), 0);
+    timer.Stop();
+    now += 50;
+    timer.Stop();
+    EXPECT_EQ(timer.Elapsed(), 7);
+    EXPECT_EQ(timer.Percent(), 100);
+}
+
+TEST(RunProgressCallbackTest, ReportsWholePercentagesOfTheRunTotal)
+{
+    ScriptedObserver observer;
+    RunProgressCallback callback(observer);
+    callback.Reset(300);
+    EXPECT_TRUE(callback.Step(100));
+    EXPECT_TRUE(callback.Step(1));
+    EXPECT_TRUE(callback.Step(199));
+    EXPECT_TRUE(callback.Step(30));    // past the total: more than 100 is passed on as it is
+    EXPECT_EQ(observer.progress, (std::vector<int>{33, 33, 100, 110}));
+
+    callback.Reset(0);                 // no total: every report is 0
+    callback.Step(5000);
+    EXPECT_EQ(observer.progress.back(), 0);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// The test and delete runs end to end, and the document refresh after a delete.
+#include "CoreFixture.h"
+#include "DocumentRefresh.h"
+#include "KestruneDoc.h"
+#include "OperationRun.h"
+#include "ScriptedObserver.h"
+#include "ScriptedSeam.h"
+
+namespace {
+
+class TestDeleteRunTest : public CoreTest {
+protected:
+    ScriptedSeam seam;
+    CKestruneDoc doc{seam};
+    ScriptedObserver observer;
+    CancelEvent cancel;
+
+    RunOutcome Run(char kind, std::vector<uint32_t> indexes = {})
+    {
+        OperationParams params;
+        params.kind = kind;
+        params.document = &doc;
+        params.indexes = std::move(indexes);
+        return ExecuteRun(params, observer, cancel);
+    }
+
+    std::vector<std::string> EntryNames()
+    {
+        std::vector<std::string> names;
+        EntryInfo info;
+        for (uint32_t i = 0; i < doc.Engine().GetEntryCount(); ++i)
+            if (doc.Engine().GetEntryInfo(i, info))
+                names.push_back(info.fileName);
+        return names;
+    }
+};
+
+TEST_F(TestDeleteRunTest, TestRecordsACorruptEntryAndGoesOn)
+{
+    const std::string zip =
+        MakeZip("bad.zip", {{"dir/", ""}, {"dir/a.txt", "aaaa"}, {"b.txt", "BBBBBBBBBB"}, {"c.txt", "cccc"}});
+    std::string bytes = ReadFile(zip);
+    const size_t at = bytes.find("BBBBBBBBBB");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 9] = 'C'; // stored data no longer matches its CRC
+    WriteFile(zip, bytes);
+
+    ASSERT_TRUE(doc.OpenArchive(zip));
+    const RunOutcome outcome = Run('t');
+    EXPECT_FALSE(outcome.Clean());
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].name, "b.txt");
+    EXPECT_EQ(outcome.failures[0].message, "Crc mismatched");
+    // The folder entry is passed over; every file is checked.
+    EXPECT_EQ(observer.ActionLines(), (std::vector<std::string>{"Checking 'a.txt'", "Checking 'b.txt'", "Checking 'c.txt'"}));
+    EXPECT_EQ(observer.statuses[0].second, "Directory 'dir/'");
+}
+
+TEST_F(TestDeleteRunTest, TestOfFoldersOnlyOrNothingIsClean)
+{
+    for (const auto& entries : {std::vector<ZipSpec>{}, std::vector<ZipSpec>{{"a/", ""}, {"a/b/", ""}}}) {
+        observer = ScriptedObserver();
+        ASSERT_TRUE(doc.OpenArchive(MakeZip("f.zip", entries)));
+        EXPECT_TRUE(Run('t').Clean());
+        EXPECT_EQ(observer.starts, std::vector<int>{100});
+        EXPECT_TRUE(observer.statuses.empty());
+        doc.CloseArchive();
+    }
+}
+
+TEST_F(TestDeleteRunTest, DeleteFromTheListThenReopen)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("d.zip", {{"keep/x", "1"}, {"gone/y", "2"}, {"gone/", ""}, {"z", "3"}})));
+    std::vector<uint32_t> indexes;
+    doc.CollectFolderIndexes(indexes, doc.Root()->Children()[1].get()); // "gone" with everything in it
+    EXPECT_EQ(indexes, (std::vector<uint32_t>{2, 1}));
+    EXPECT_TRUE(Run('d', indexes).Clean());
+    ASSERT_TRUE(ReopenArchive(doc));
+    EXPECT_EQ(EntryNames(), (std::vector<std::string>{"keep/x", "z"}));
+    EXPECT_EQ(doc.Root()->Children().size(), 1u);
+}
+
+TEST_F(TestDeleteRunTest, DeleteFromTheTreeRebuildsInPlace)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("d.zip", {{"a/1", "1"}, {"a/2", "2"}})));
+    std::vector<uint32_t> indexes;
+    doc.CollectFolderIndexes(indexes, doc.Root());
+    EXPECT_TRUE(Run('d', indexes).Clean());
+    RebuildFolderTree(doc);
+    EXPECT_EQ(doc.CurrentFolder(), doc.Root());
+    EXPECT_TRUE(doc.Root()->Children().empty());
+    EXPECT_TRUE(doc.Root()->Files().Empty());
+    EXPECT_EQ(doc.Engine().GetEntryCount(), 0u);
+}
+
+TEST_F(TestDeleteRunTest, CancelBeforeTheDeleteRemovesNothing)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("d.zip", {{"a", "1"}, {"b", "2"}})));
+    cancel.Signal();
+    cancel.Signal(); // twice before the poll: one poll consumes it
+    EXPECT_TRUE(Run('d', {0}).cancelled);
+    EXPECT_FALSE(cancel.Poll());
+    ASSERT_TRUE(ReopenArchive(doc));
+    EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b"}));
+}
+
+} // namespace

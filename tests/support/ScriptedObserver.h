@@ -1,0 +1,59 @@
+// ScriptedObserver: a RunObserver for tests that records what a run reports and answers from a script.
+#pragma once
+
+#include "OperationRun.h"
+#include "RunObserver.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ScriptedObserver : public RunObserver {
+public:
+    std::vector<int> starts;
+    std::vector<std::pair<std::string, std::string>> statuses; // action line, folder line
+    std::vector<int> progress;
+    std::vector<std::string> passwordQuestions;
+    std::deque<std::optional<std::string>> passwords; // next answers; nullopt or an empty queue = Cancel
+    std::vector<std::string> messages;
+
+    // Signals cancel once the given number of status lines has been shown (0 = never).
+    CancelEvent* cancel = nullptr;
+    size_t cancelAfterStatuses = 0;
+
+    void OnStart(int upperBound) override { starts.push_back(upperBound); }
+
+    void OnStatus(const std::string& actionLine, const std::string& folderLine) override
+    {
+        statuses.emplace_back(actionLine, folderLine);
+        if (cancel && cancelAfterStatuses != 0 && statuses.size() == cancelAfterStatuses)
+            cancel->Signal();
+    }
+
+    void OnProgress(int percent) override { progress.push_back(percent); }
+
+    bool AskPassword(const std::string& fileName, std::string& password) override
+    {
+        passwordQuestions.push_back(fileName);
+        if (passwords.empty())
+            return false;
+        std::optional<std::string> answer = passwords.front();
+        passwords.pop_front();
+        if (!answer)
+            return false;
+        password = *answer;
+        return true;
+    }
+
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+
+    std::vector<std::string> ActionLines() const
+    {
+        std::vector<std::string> out;
+        for (const auto& s : statuses)
+            out.push_back(s.first);
+        return out;
+    }
+};
