@@ -4,6 +4,7 @@
 #include "ZipRecords.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 

@@ -1,0 +1,406 @@
+// Finding the end records and reading the central directory of an archive file.
+#include "CentralDirectoryReader.h"
+
+#include "ExtraFields.h"
+#include "NameEncoding.h"
+#include "ZipException.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kLocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+// How far back from the end of the file the end record is looked for: a full comment plus room for
+// trailing junk (bsdtar pads to 10240 bytes, some transfers append a few blocks).
+constexpr uint64_t kMaxTailScan = kEndRecordSize + 0xFFFF + (uint64_t(1) << 20);
+// Candidates whose directory is fully parsed; stops crafted files full of end signatures from
+// costing a parse each.
+constexpr int kMaxParsedCandidates = 16;
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(Le16(p)) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
+uint64_t Le64(const uint8_t* p) { return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
+
+// Buffered random access over the caller's read function, bounded by the file size.
+class ByteSource {
+public:
+    ByteSource(const ReadAtFn& readAt, uint64_t fileSize, size_t bufferSize)
+        : m_readAt(readAt), m_fileSize(fileSize), m_bufferSize(std::max<size_t>(bufferSize, 4096))
+    {
+    }
+
+    uint64_t Size() const { return m_fileSize; }
+
+    // Exactly n bytes at offset into dst; false when they are not all in the file.
+    bool ReadExact(uint64_t offset, void* dst, size_t n)
+    {
+        if (offset > m_fileSize || n > m_fileSize - offset)
+            return false;
+        auto* out = static_cast<uint8_t*>(dst);
+        size_t got = 0;
+        while (got < n) {
+            const size_t r = m_readAt(offset + got, out + got, n - got);
+            if (r == 0)
+                return false; // the file is shorter than its size said
+            got += r;
+        }
+        return true;
+    }
+
+    // A view of n bytes at offset, valid until the next call; null when they are not all in the file.
+    const uint8_t* View(uint64_t offset, size_t n)
+    {
+        if (offset > m_fileSize || n > m_fileSize - offset)
+            return nullptr;
+        if (offset >= m_bufStart && offset - m_bufStart <= m_buf.size() && n <= m_buf.size() - (offset - m_bufStart))
+            return m_buf.data() + (offset - m_bufStart);
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, m_bufferSize), m_fileSize - offset));
+        m_buf.resize(want);
+        if (!ReadExact(offset, m_buf.data(), want)) {
+            m_buf.clear();
+            return nullptr;
+        }
+        m_bufStart = offset;
+        return m_buf.data();
+    }
+
+private:
+    const ReadAtFn& m_readAt;
+    uint64_t m_fileSize;
+    size_t m_bufferSize;
+    std::vector<uint8_t> m_buf;
+    uint64_t m_bufStart = 0;
+};
+
+// The values of one end record, with those of its ZIP64 end record put in when it has one.
+struct EndValues {
+    uint64_t position = 0;   // of the classic end record
+    uint64_t cdEnd = 0;      // where the central directory must end: the ZIP64 end record, else the end record
+    uint32_t disk = 0;
+    uint32_t cdDisk = 0;
+    uint64_t entries = 0;
+    uint64_t cdSize = 0;
+    uint64_t cdOffset = 0;
+    bool zip64 = false;
+    bool commentExact = false; // the comment ends exactly at the end of the file
+    std::string comment;
+};
+
+// A candidate that produced a readable directory, with how well it fits the file.
+struct Candidate {
+    CentralDirectory dir;
+    int score = 0;
+};
+
+class DirectoryFinder {
+public:
+    explicit DirectoryFinder(ByteSource& src) : m_src(src) {}
+
+    std::optional<Candidate> Evaluate(uint64_t pos);
+    bool SawMultiDisk() const { return m_multiDisk; }
+    int Parsed() const { return m_parsed; }
+
+private:
+    bool ReadEndValues(uint64_t pos, EndValues& ev);
+    bool FindZip64End(uint64_t locatorPos, EndValues& ev, bool& locatorSeen);
+    bool ParseRecords(uint64_t start, uint64_t end, std::vector<CentralRecord>& records, uint64_t& consumed);
+    bool CountMatches(const EndValues& ev, size_t parsed) const;
+    bool HasSignature(uint64_t pos, uint32_t sig);
+
+    ByteSource& m_src;
+    bool m_multiDisk = false;
+    int m_parsed = 0;
+};
+
+bool DirectoryFinder::HasSignature(uint64_t pos, uint32_t sig)
+{
+    uint8_t b[4];
+    return m_src.ReadExact(pos, b, 4) && Le32(b) == sig;
+}
+
+bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& locatorSeen)
+{
+    uint8_t loc[kLocatorSize];
+    locatorSeen = false;
+    if (locatorPos < kZip64EndSize || !m_src.ReadExact(locatorPos, loc, kLocatorSize) || Le32(loc) != sigZip64Locator)
+        return false;
+    locatorSeen = true;
+    const uint32_t z64Disk = Le32(loc + 4);
+    const uint64_t storedPos = Le64(loc + 8);
+    const uint32_t totalDisks = Le32(loc + 16);
+    if (z64Disk != 0 || totalDisks > 1) {
+        m_multiDisk = true;
+        return false;
+    }
+    // The stored position, then the place right before the locator (data in front shifts the first).
+    const uint64_t tries[2] = {storedPos, locatorPos - kZip64EndSize};
+    for (uint64_t at : tries) {
+        uint8_t r[kZip64EndSize];
+        if (at > locatorPos - kZip64EndSize || !m_src.ReadExact(at, r, kZip64EndSize) || Le32(r) != sigZip64EndOfCentralDir)
+            continue;
+        const uint64_t recordSize = Le64(r + 4); // what follows this field
+        if (recordSize < kZip64EndSize - 12 || recordSize > locatorPos - at - 12)
+            continue;
+        ev.disk = Le32(r + 16);
+        ev.cdDisk = Le32(r + 20);
+        ev.entries = Le64(r + 32);
+        ev.cdSize = Le64(r + 40);
+        ev.cdOffset = Le64(r + 48);
+        ev.cdEnd = at;
+        ev.zip64 = true;
+        return true;
+    }
+    return false;
+}
+
+bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev)
+{
+    uint8_t r[kEndRecordSize];
+    if (!m_src.ReadExact(pos, r, kEndRecordSize) || Le32(r) != sigEndOfCentralDir)
+        return false;
+    ev.position = pos;
+    ev.cdEnd = pos;
+    ev.disk = Le16(r + 4);
+    ev.cdDisk = Le16(r + 6);
+    ev.entries = Le16(r + 10);
+    ev.cdSize = Le32(r + 12);
+    ev.cdOffset = Le32(r + 16);
+    const uint16_t commentLen = Le16(r + 20);
+
+    // A comment running past the end of the file is cut to what is there (the file lost its tail).
+    const uint64_t available = m_src.Size() - pos - kEndRecordSize;
+    ev.commentExact = commentLen == available;
+    const size_t keep = static_cast<size_t>(std::min<uint64_t>(commentLen, available));
+    ev.comment.resize(keep);
+    if (keep && !m_src.ReadExact(pos + kEndRecordSize, ev.comment.data(), keep))
+        return false;
+
+    bool locatorSeen = false;
+    if (pos >= kLocatorSize && !FindZip64End(pos - kLocatorSize, ev, locatorSeen)) {
+        if (m_multiDisk)
+            return false;
+        // A locator without its record is only fatal when the classic fields say the real values are there.
+        if (locatorSeen && (ev.entries == 0xFFFF || ev.cdSize == 0xFFFFFFFF || ev.cdOffset == 0xFFFFFFFF))
+            return false;
+    }
+    if (ev.disk != 0 || ev.cdDisk != 0) {
+        m_multiDisk = true;
+        return false;
+    }
+    return true;
+}
+
+bool DirectoryFinder::CountMatches(const EndValues& ev, size_t parsed) const
+{
+    if (ev.zip64)
+        return ev.entries == parsed;
+    // The 16-bit count wraps, or sticks at 0xFFFF, in big archives written without ZIP64 records.
+    return ev.entries == (parsed & 0xFFFF) || (ev.entries == 0xFFFF && parsed >= 0xFFFF);
+}
+
+bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<CentralRecord>& records, uint64_t& consumed)
+{
+    records.clear();
+    uint64_t pos = start;
+    while (end - pos >= kCentralHeaderSize) {
+        const uint8_t* h = m_src.View(pos, kCentralHeaderSize);
+        if (!h || Le32(h) != sigCentralHeader)
+            break; // bytes after the last record: the count check below decides
+        CentralRecord rec;
+        rec.versionMadeBy = Le16(h + 4);
+        rec.versionNeeded = Le16(h + 6);
+        rec.flags = Le16(h + 8);
+        rec.method = Le16(h + 10);
+        rec.dosTime = Le16(h + 12);
+        rec.dosDate = Le16(h + 14);
+        rec.crc = Le32(h + 16);
+        Zip64Fields big;
+        big.compressedSize = Le32(h + 20);
+        big.uncompressedSize = Le32(h + 24);
+        const size_t nameLen = Le16(h + 28);
+        const size_t extraLen = Le16(h + 30);
+        const size_t commentLen = Le16(h + 32);
+        big.diskStart = Le16(h + 34);
+        rec.internalAttr = Le16(h + 36);
+        rec.externalAttr = Le32(h + 38);
+        big.localHeaderOffset = Le32(h + 42);
+
+        const size_t varLen = nameLen + extraLen + commentLen;
+        if (varLen > end - pos - kCentralHeaderSize)
+            return false; // the record runs past the directory
+        const uint8_t* v = m_src.View(pos + kCentralHeaderSize, varLen);
+        if (!v && varLen)
+            return false;
+        rec.rawName.assign(reinterpret_cast<const char*>(v), nameLen);
+        const std::string rawExtra(reinterpret_cast<const char*>(v) + nameLen, extraLen);
+        rec.comment.assign(reinterpret_cast<const char*>(v) + nameLen + extraLen, commentLen);
+
+        ApplyZip64Extra(rawExtra, big);
+        rec.compressedSize = big.compressedSize;
+        rec.uncompressedSize = big.uncompressedSize;
+        rec.localHeaderOffset = big.localHeaderOffset;
+        rec.diskStart = big.diskStart;
+        rec.extra = RemoveExtraBlocks(rawExtra, extraZip64);
+        rec.utcModTime = UtcModTimeFromExtra(rawExtra);
+        rec.aesActualMethod = AesMethodFromExtra(rawExtra);
+
+        std::string unicodeName;
+        if (UnicodePathFromExtra(rawExtra, rec.rawName, unicodeName)) {
+            if (rec.Host() != hostUnix && rec.Host() != hostOsx)
+                std::replace(unicodeName.begin(), unicodeName.end(), '\\', '/');
+            rec.name = std::move(unicodeName);
+        } else {
+            rec.name = DecodeEntryName(rec.rawName, rec.flags, rec.Host());
+        }
+
+        records.push_back(std::move(rec));
+        pos += kCentralHeaderSize + varLen;
+    }
+    consumed = pos - start;
+    return true;
+}
+
+std::optional<Candidate> DirectoryFinder::Evaluate(uint64_t pos)
+{
+    EndValues ev;
+    if (!ReadEndValues(pos, ev))
+        return std::nullopt;
+    const uint64_t fileSize = m_src.Size();
+    if (ev.cdSize > ev.cdEnd)
+        return std::nullopt;
+    // A count that cannot fit in the directory's bytes is a lie (and must never size an allocation).
+    if (ev.entries > ev.cdSize / kCentralHeaderSize)
+        return std::nullopt;
+
+    // Where the directory really is: right before the end records (data in front shifts the stored
+    // offset by the bias), else at the stored offset (a gap before the end record).
+    struct Layout { uint64_t start; uint64_t end; };
+    std::vector<Layout> layouts;
+    const uint64_t actualStart = ev.cdEnd - ev.cdSize;
+    layouts.push_back({actualStart, ev.cdEnd});
+    if (ev.cdOffset != actualStart && ev.cdOffset < ev.cdEnd)
+        layouts.push_back({ev.cdOffset, ev.cdEnd});
+
+    for (const Layout& lay : layouts) {
+        if (ev.entries != 0 && !HasSignature(lay.start, sigCentralHeader))
+            continue;
+        if (m_parsed >= kMaxParsedCandidates)
+            return std::nullopt;
+        ++m_parsed;
+        Candidate c;
+        uint64_t consumed = 0;
+        if (!ParseRecords(lay.start, lay.end, c.dir.records, consumed) || !CountMatches(ev, c.dir.records.size()))
+            continue;
+
+        // The bias that the stored offsets miss; confirmed by a local header where the first entry should be.
+        std::vector<uint64_t> biases;
+        if (lay.start >= ev.cdOffset && lay.start - ev.cdOffset != 0)
+            biases.push_back(lay.start - ev.cdOffset);
+        biases.push_back(0);
+        const CentralRecord* first = nullptr;
+        for (const CentralRecord& r : c.dir.records)
+            if (!first || r.localHeaderOffset < first->localHeaderOffset)
+                first = &r;
+        uint64_t bias = biases.front();
+        bool localOk = first == nullptr;
+        if (first) {
+            for (uint64_t b : biases) {
+                if (first->localHeaderOffset <= fileSize && b <= fileSize - first->localHeaderOffset &&
+                    HasSignature(first->localHeaderOffset + b, sigLocalHeader)) {
+                    bias = b;
+                    localOk = true;
+                    break;
+                }
+            }
+        }
+        bool offsetsInFile = true;
+        for (CentralRecord& r : c.dir.records) {
+            if (r.localHeaderOffset > fileSize || bias > fileSize - r.localHeaderOffset ||
+                r.localHeaderOffset + bias > fileSize - kLocalHeaderSize) {
+                offsetsInFile = false;
+                break;
+            }
+            r.localHeaderOffset += bias;
+        }
+        if (!offsetsInFile)
+            continue;
+
+        std::stable_sort(c.dir.records.begin(), c.dir.records.end(), [](const CentralRecord& a, const CentralRecord& b) {
+            return a.diskStart != b.diskStart ? a.diskStart < b.diskStart : a.localHeaderOffset < b.localHeaderOffset;
+        });
+        c.dir.comment = std::move(ev.comment);
+        c.dir.cdOffset = lay.start;
+        c.dir.cdSize = consumed;
+        c.dir.tailOffset = lay.start;
+        c.dir.bias = bias;
+        const bool consistent = lay.start == ev.cdOffset + bias;
+        c.score = (localOk ? 8 : 0) + (bias == 0 ? 4 : 0) + (consistent ? 2 : 0) + (ev.commentExact ? 1 : 0);
+        return c;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize, size_t searchBuffer,
+                                      const std::string& pathForErrors)
+{
+    if (fileSize < kEndRecordSize)
+        CZipException::Throw(CZipException::cdirNotFound, pathForErrors);
+
+    ByteSource src(readAt, fileSize, searchBuffer);
+    DirectoryFinder finder(src);
+    std::optional<Candidate> best;
+    bool sawEndSignature = false;
+
+    // Backwards in chunks; each chunk reads 3 bytes of the next one so that a signature on the
+    // boundary is seen, and checks the start positions [lo, hi).
+    const size_t chunk = std::max<size_t>(searchBuffer, 256);
+    const uint64_t scanLow = fileSize > kMaxTailScan ? fileSize - kMaxTailScan : 0;
+    uint64_t hi = fileSize - kEndRecordSize + 1; // no end record can start after this
+    std::vector<uint8_t> buf;
+    while (hi > scanLow) {
+        const uint64_t lo = hi - scanLow > chunk ? hi - chunk : scanLow;
+        const uint64_t readEnd = std::min<uint64_t>(hi + 3, fileSize);
+        buf.resize(static_cast<size_t>(readEnd - lo));
+        if (!src.ReadExact(lo, buf.data(), buf.size()))
+            break;
+        for (uint64_t at = hi; at-- > lo;) {
+            const uint8_t* p = buf.data() + (at - lo);
+            if (p[0] != 'P' || p[1] != 'K' || p[2] != 5 || p[3] != 6)
+                continue;
+            sawEndSignature = true;
+            std::optional<Candidate> c = finder.Evaluate(at);
+            if (c && (!best || c->score > best->score))
+                best = std::move(c);
+            if (best && best->score == 15)
+                return std::move(best->dir);
+            if (finder.Parsed() >= kMaxParsedCandidates)
+                break;
+        }
+        if (finder.Parsed() >= kMaxParsedCandidates)
+            break;
+        hi = lo;
+    }
+    if (best)
+        return std::move(best->dir);
+    CZipException::Throw(sawEndSignature ? CZipException::badZipFile : CZipException::cdirNotFound, pathForErrors);
+}
+
+std::string DecodeEntryName(const std::string& raw, [[maybe_unused]] uint16_t flags, uint8_t host)
+{
+    // Valid UTF-8 is taken as such whether flagged (bit 11) or not: unflagged UTF-8 is what Info-ZIP and
+    // macOS write, and code page 437 text rarely forms valid multi-byte sequences. A name flagged UTF-8
+    // that is not valid falls back to code page 437, so no invalid text reaches the rest of the program.
+    std::string name = IsValidUtf8(raw) ? raw : Cp437ToUtf8(raw);
+    if (host != hostUnix && host != hostOsx)
+        std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}

@@ -1,0 +1,148 @@
+// Parsing of the extra-field blocks of a central record: ZIP64, timestamps, WinZip AES, Unicode path.
+#include "ExtraFields.h"
+
+#include "CentralDirectoryReader.h"
+#include "NameEncoding.h"
+
+#include <zlib.h>
+
+namespace {
+
+uint16_t Le16(std::string_view s, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+uint32_t Le32(std::string_view s, size_t at)
+{
+    return static_cast<uint32_t>(Le16(s, at)) | static_cast<uint32_t>(Le16(s, at + 2)) << 16;
+}
+
+uint64_t Le64(std::string_view s, size_t at)
+{
+    return static_cast<uint64_t>(Le32(s, at)) | static_cast<uint64_t>(Le32(s, at + 4)) << 32;
+}
+
+const ExtraBlock* FindBlock(const std::vector<ExtraBlock>& blocks, uint16_t id)
+{
+    for (const ExtraBlock& b : blocks)
+        if (b.id == id)
+            return &b;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<ExtraBlock> SplitExtra(std::string_view extra)
+{
+    std::vector<ExtraBlock> blocks;
+    size_t pos = 0;
+    while (extra.size() - pos >= 4) {
+        const uint16_t id = Le16(extra, pos);
+        const size_t len = Le16(extra, pos + 2);
+        if (len > extra.size() - pos - 4)
+            break;
+        blocks.push_back({id, extra.substr(pos + 4, len)});
+        pos += 4 + len;
+    }
+    return blocks;
+}
+
+std::string RemoveExtraBlocks(std::string_view extra, uint16_t id)
+{
+    std::string out;
+    out.reserve(extra.size());
+    size_t pos = 0;
+    while (extra.size() - pos >= 4) {
+        const size_t len = Le16(extra, pos + 2);
+        if (len > extra.size() - pos - 4)
+            break;
+        if (Le16(extra, pos) != id)
+            out.append(extra.substr(pos, 4 + len));
+        pos += 4 + len;
+    }
+    out.append(extra.substr(pos));
+    return out;
+}
+
+void ApplyZip64Extra(std::string_view extra, Zip64Fields& fields)
+{
+    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
+    const ExtraBlock* block = FindBlock(blocks, extraZip64);
+    if (!block)
+        return;
+    const std::string_view d = block->data;
+    size_t pos = 0;
+    auto take64 = [&](uint64_t& field) {
+        if (field != 0xFFFFFFFFu)
+            return;
+        if (d.size() - pos < 8) {
+            pos = d.size();
+            return;
+        }
+        field = Le64(d, pos);
+        pos += 8;
+    };
+    take64(fields.uncompressedSize);
+    take64(fields.compressedSize);
+    take64(fields.localHeaderOffset);
+    if (fields.diskStart == 0xFFFF && d.size() - pos >= 4)
+        fields.diskStart = Le32(d, pos);
+}
+
+int64_t UtcModTimeFromExtra(std::string_view extra)
+{
+    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
+    // The central copy of 0x5455 holds at most the modification time, and only when flag bit 0 says so.
+    if (const ExtraBlock* ut = FindBlock(blocks, extraExtTimestamp);
+        ut && ut->data.size() >= 5 && (static_cast<uint8_t>(ut->data[0]) & 1))
+        return static_cast<int64_t>(Le32(ut->data, 1)); // unsigned: reaches past 2038
+    if (const ExtraBlock* ntfs = FindBlock(blocks, extraNtfs); ntfs && ntfs->data.size() >= 4) {
+        // Reserved 4 bytes, then tagged attributes; tag 1 holds mtime, atime, ctime as FILETIMEs.
+        const std::string_view d = ntfs->data;
+        size_t pos = 4;
+        while (d.size() - pos >= 4) {
+            const uint16_t tag = Le16(d, pos);
+            const size_t len = Le16(d, pos + 2);
+            if (len > d.size() - pos - 4)
+                break;
+            if (tag == 1 && len >= 8) {
+                const uint64_t fileTime = Le64(d, pos + 4); // 100 ns ticks since 1601-01-01 UTC
+                constexpr int64_t kEpochDelta = 11644473600; // seconds from 1601 to 1970
+                return static_cast<int64_t>(fileTime / 10000000u) - kEpochDelta;
+            }
+            pos += 4 + len;
+        }
+    }
+    return -1;
+}
+
+uint16_t AesMethodFromExtra(std::string_view extra)
+{
+    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
+    const ExtraBlock* aes = FindBlock(blocks, extraWinZipAes);
+    // vendor version (2), vendor id "AE" (2), strength (1), actual method (2)
+    if (!aes || aes->data.size() < 7)
+        return 0;
+    return Le16(aes->data, 5);
+}
+
+bool UnicodePathFromExtra(const std::string& extra, const std::string& rawName, std::string& utf8Out)
+{
+    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
+    const ExtraBlock* up = FindBlock(blocks, extraUnicodePath);
+    // version (1) = 1, CRC-32 of the stored name (4), the name in UTF-8
+    if (!up || up->data.size() < 5 || static_cast<uint8_t>(up->data[0]) != 1)
+        return false;
+    const uint32_t storedCrc = Le32(up->data, 1);
+    const uint32_t nameCrc = static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()), static_cast<uInt>(rawName.size())));
+    // The field is stale when a tool renamed the entry without updating it.
+    if (storedCrc != nameCrc)
+        return false;
+    const std::string_view name = up->data.substr(5);
+    if (name.empty() || !IsValidUtf8(name))
+        return false;
+    utf8Out.assign(name);
+    return true;
+}

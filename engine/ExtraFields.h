@@ -1,0 +1,45 @@
+// Parsing of the extra-field blocks of a central record: ZIP64, timestamps, WinZip AES, Unicode path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum : uint16_t {
+    extraZip64 = 0x0001,
+    extraNtfs = 0x000a,
+    extraExtTimestamp = 0x5455,
+    extraUnicodePath = 0x7075,
+    extraWinZipAes = 0x9901,
+};
+
+struct ExtraBlock {
+    uint16_t id = 0;
+    std::string_view data; // the block's payload, without its 4-byte header
+};
+
+// The well-formed blocks of an extra field, in order. A block whose length runs past the end stops the
+// walk (writers pad with zeros or leave truncated blocks; those bytes are not blocks).
+std::vector<ExtraBlock> SplitExtra(std::string_view extra);
+
+// The extra field with every block of that id removed; bytes that do not form a block are kept.
+std::string RemoveExtraBlocks(std::string_view extra, uint16_t id);
+
+// The 64-bit values of a central record that the ZIP64 block (0x0001) may replace. Only fields whose
+// 32-bit value is the 0xFFFFFFFF sentinel (disk: 0xFFFF) are read, in APPNOTE order; a field the block
+// is too short to hold keeps its 32-bit value.
+struct Zip64Fields {
+    uint64_t uncompressedSize = 0;
+    uint64_t compressedSize = 0;
+    uint64_t localHeaderOffset = 0;
+    uint32_t diskStart = 0;
+};
+void ApplyZip64Extra(std::string_view extra, Zip64Fields& fields);
+
+// UTC modification time in seconds since 1970: the extended timestamp (0x5455) when it carries one, else
+// the NTFS block's (0x000a) last-write time; -1 when neither does.
+int64_t UtcModTimeFromExtra(std::string_view extra);
+
+// The real compression method inside a WinZip AES block (0x9901), 0 when there is none.
+uint16_t AesMethodFromExtra(std::string_view extra);
