@@ -3,13 +3,18 @@
 
 #include "EntryInfo.h"
 #include "ProgressCallback.h"
+#include "ZipCrypto.h"
 #include "ZipException.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+struct CentralRecord;
+struct stat;
 struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
 
 class CZipEngine {
@@ -80,6 +85,17 @@ public:
 
 private:
     ProgressCallback* CallbackFor(int kind) const;
+    static EntryInfo MakeEntryInfo(const CentralRecord& r);
+    // Undoes the writes since the last consistent state (journal) and reloads the directory.
+    void RollBack();
+    // Saves the archive's tail before the first byte of it is overwritten.
+    void BeginWrite();
+    const CentralRecord& Record(uint32_t index) const;
+    std::string StoredNameFor(const std::string& path, bool fullPath) const;
+    uint64_t WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level);
+    uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,
+                             std::optional<ZipCrypto>& crypto, const std::string& cryptHeader,
+                             const std::function<void(uint64_t, bool)>& step);
 
     std::unique_ptr<ZipArchiveState> m_state;
     std::string m_path;
@@ -88,5 +104,10 @@ private:
     bool m_ignoreCrc = false;
     int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;
     ProgressCallback* m_callbacks[8] = {};
-    std::vector<std::pair<std::string, EntryInfo>> m_pendingFolders;
+    struct PendingFolder {
+        std::string path;
+        uint32_t mode;
+        std::time_t mtime;
+    };
+    std::vector<PendingFolder> m_pendingFolders;
 };

@@ -1,0 +1,110 @@
+// Positioned file I/O of the engine, raising CFileException with the errno's cause.
+#include "ArchiveFile.h"
+
+#include "IoFaultHook.h"
+#include "ZipException.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+std::atomic<IoFaultHook> g_hook{nullptr};
+}
+
+void SetIoFaultHook(IoFaultHook hook) { g_hook.store(hook); }
+
+void CallIoFaultHook(const char* operation)
+{
+    if (IoFaultHook h = g_hook.load(std::memory_order_relaxed)) h(operation);
+}
+
+ArchiveFile::~ArchiveFile() { Close(); }
+
+void ArchiveFile::Open(const std::string& path, int flags, int mode)
+{
+    Close();
+    if (flags & (O_WRONLY | O_RDWR | O_CREAT)) CallIoFaultHook("open");
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) CFileException::ThrowErrno(errno, path);
+    m_fd = fd;
+    m_path = path;
+}
+
+void ArchiveFile::Close()
+{
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+uint64_t ArchiveFile::Size() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) CFileException::ThrowErrno(errno, m_path);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+size_t ArchiveFile::ReadAt(uint64_t offset, void* buf, size_t size) const
+{
+    size_t got = 0;
+    auto* p = static_cast<char*>(buf);
+    while (got < size) {
+        const ssize_t n = ::pread(m_fd, p + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowErrno(errno, m_path);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+void ArchiveFile::ReadExactAt(uint64_t offset, void* buf, size_t size) const
+{
+    if (ReadAt(offset, buf, size) != size) CZipException::Throw(CZipException::badZipFile, m_path);
+}
+
+void ArchiveFile::WriteAt(uint64_t offset, const void* buf, size_t size)
+{
+    CallIoFaultHook("write");
+    size_t put = 0;
+    auto* p = static_cast<const char*>(buf);
+    while (put < size) {
+        const ssize_t n = ::pwrite(m_fd, p + put, size - put, static_cast<off_t>(offset + put));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowErrno(errno, m_path);
+        }
+        put += static_cast<size_t>(n);
+    }
+}
+
+void ArchiveFile::Truncate(uint64_t size)
+{
+    CallIoFaultHook("truncate");
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) CFileException::ThrowErrno(errno, m_path);
+}
+
+void ArchiveFile::Sync()
+{
+    CallIoFaultHook("fsync");
+    if (::fdatasync(m_fd) != 0) CFileException::ThrowErrno(errno, m_path);
+}
+
+void SyncParentFolder(const std::string& path)
+{
+    CallIoFaultHook("fsync-folder");
+    const auto slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return; // some file systems do not let a folder be opened; the data itself was synced
+    ::fsync(fd);
+    ::close(fd);
+}

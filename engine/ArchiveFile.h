@@ -1,0 +1,40 @@
+// ArchiveFile: the archive's file descriptor with positioned reads and writes that raise on failure.
+// Every write-side call passes the I/O fault hook first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class ArchiveFile {
+public:
+    ArchiveFile() = default;
+    ~ArchiveFile();
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+    // flags as for open(2); raises CFileException on failure.
+    void Open(const std::string& path, int flags, int mode = 0666);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
+
+    uint64_t Size() const;
+    // Reads up to size bytes at offset; returns what was read (short only at end of file).
+    size_t ReadAt(uint64_t offset, void* buf, size_t size) const;
+    // Reads exactly size bytes or raises CZipException 101 (the archive ends too early).
+    void ReadExactAt(uint64_t offset, void* buf, size_t size) const;
+    void WriteAt(uint64_t offset, const void* buf, size_t size);
+    void Truncate(uint64_t size);
+    void Sync();
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Calls the installed fault hook (a no-op unless a test set one).
+void CallIoFaultHook(const char* operation);
+// fsync of the folder holding path, so a created, renamed or removed name is durable.
+void SyncParentFolder(const std::string& path);

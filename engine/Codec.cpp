@@ -1,0 +1,115 @@
+// Codec glue: libdeflate for whole buffers and CRC-32, zlib for streams.
+#include "Codec.h"
+
+#include "ZipException.h"
+
+#include <libdeflate.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// One compressor per level and thread: allocating one costs more than compressing a small file.
+libdeflate_compressor* CompressorFor(int level)
+{
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
+    if (level < 1) level = 1;
+    if (level > 12) level = 12;
+    auto& c = compressors[level];
+    if (!c) {
+        c.reset(libdeflate_alloc_compressor(level));
+        if (!c) CZipException::Throw(CZipException::zlibMemory);
+    }
+    return c.get();
+}
+
+libdeflate_decompressor* Decompressor()
+{
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d;
+    if (!d) {
+        d.reset(libdeflate_alloc_decompressor());
+        if (!d) CZipException::Throw(CZipException::zlibMemory);
+    }
+    return d.get();
+}
+
+} // namespace
+
+uint32_t Crc32(uint32_t crc, const void* data, size_t size) { return libdeflate_crc32(crc, data, size); }
+
+size_t DeflateBound(int level, size_t size) { return libdeflate_deflate_compress_bound(CompressorFor(level), size); }
+
+size_t DeflateWhole(int level, const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
+{
+    return libdeflate_deflate_compress(CompressorFor(level), in, size, out, capacity);
+}
+
+InflateWholeResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& produced,
+                                size_t& consumed)
+{
+    produced = consumed = 0;
+    const auto r = libdeflate_deflate_decompress_ex(Decompressor(), in, inSize, out, outSize, &consumed, &produced);
+    switch (r) {
+    case LIBDEFLATE_SUCCESS: return InflateWholeResult::ok;
+    case LIBDEFLATE_INSUFFICIENT_SPACE: return InflateWholeResult::tooLarge;
+    default: return InflateWholeResult::badData;
+    }
+}
+
+StreamDeflater::StreamDeflater(int level)
+{
+    const int r = deflateInit2(&m_z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (r != Z_OK) CZipException::ThrowZlib(r);
+}
+
+StreamDeflater::~StreamDeflater() { deflateEnd(&m_z); }
+
+void StreamDeflater::Deflate(const uint8_t* in, size_t size, bool finish, std::vector<uint8_t>& out)
+{
+    m_z.next_in = const_cast<Bytef*>(in);
+    m_z.avail_in = static_cast<uInt>(size);
+    const int flush = finish ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+        const size_t old = out.size();
+        const size_t room = 64 * 1024 + size / 2;
+        out.resize(old + room);
+        m_z.next_out = out.data() + old;
+        m_z.avail_out = static_cast<uInt>(room);
+        const int r = deflate(&m_z, flush);
+        out.resize(old + (room - m_z.avail_out));
+        if (r == Z_STREAM_END) return;
+        if (r != Z_OK && r != Z_BUF_ERROR) CZipException::ThrowZlib(r);
+        if (!finish && m_z.avail_in == 0 && m_z.avail_out != 0) return;
+    }
+}
+
+StreamInflater::StreamInflater()
+{
+    const int r = inflateInit2(&m_z, -MAX_WBITS);
+    if (r != Z_OK) CZipException::ThrowZlib(r);
+}
+
+StreamInflater::~StreamInflater() { inflateEnd(&m_z); }
+
+int StreamInflater::Inflate(const uint8_t*& in, size_t& inSize, uint8_t* out, size_t outCap, size_t& produced)
+{
+    const uInt feed = inSize > UINT_MAX ? UINT_MAX : static_cast<uInt>(inSize);
+    m_z.next_in = const_cast<Bytef*>(in);
+    m_z.avail_in = feed;
+    m_z.next_out = out;
+    m_z.avail_out = static_cast<uInt>(outCap);
+    const int r = inflate(&m_z, Z_NO_FLUSH);
+    const size_t used = feed - m_z.avail_in;
+    in += used;
+    inSize -= used;
+    produced = outCap - m_z.avail_out;
+    return r;
+}

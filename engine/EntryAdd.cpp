@@ -1,0 +1,308 @@
+// CZipEngine::AddFile: adding a file, a folder or a symbolic link as a new entry at the archive's end.
+#include "ZipEngine.h"
+
+#include "ArchiveFile.h"
+#include "ByteOrder.h"
+#include "CentralDirectoryReader.h"
+#include "Codec.h"
+#include "RecordWriter.h"
+#include "WriteJournal.h"
+#include "ZipArchiveState.h"
+#include "ZipCrypto.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kWholeFileLimit = 16u << 20; // files up to this size are compressed in one piece
+constexpr size_t kStreamChunk = 1 << 20;
+constexpr uint64_t kZip64Threshold = 0xFFFF0000u; // leaves room for deflate's worst-case growth
+
+bool IsAscii(const std::string& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string JoinComponents(const std::string& path)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t slash = path.find('/', pos);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string part = path.substr(pos, end - pos);
+        if (!part.empty() && part != "." && part != "..") out += (out.empty() ? "" : "/") + part;
+        if (slash == std::string::npos) break;
+        pos = slash + 1;
+    }
+    return out;
+}
+
+// The extended timestamp field with the modification time (UTC), as Info-ZIP writes it.
+std::string TimestampExtra(time_t mtime)
+{
+    std::string out;
+    if (mtime < 0 || static_cast<uint64_t>(mtime) > 0xFFFFFFFFu) return out;
+    ByteWriter(out).U16(0x5455).U16(5).U8(1).U32(static_cast<uint32_t>(mtime));
+    return out;
+}
+
+size_t ReadFull(int fd, uint8_t* buf, size_t size, const std::string& path)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buf + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowErrno(errno, path);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+class FileHandle {
+public:
+    FileHandle(const std::string& path) : m_path(path)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0) CFileException::ThrowErrno(errno, path);
+    }
+    ~FileHandle() { ::close(m_fd); }
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+} // namespace
+
+void CZipEngine::BeginWrite()
+{
+    auto& s = *m_state;
+    if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
+    if (!s.journalActive) {
+        WriteJournal::Begin(s.file, s.appendOffset);
+        s.journalActive = true;
+    }
+}
+
+std::string CZipEngine::StoredNameFor(const std::string& path, bool fullPath) const
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (fullPath) return JoinComponents(p);
+    if (!m_baseFolder.empty()) {
+        if (p == m_baseFolder) return std::string();
+        const std::string prefix = m_baseFolder == "/" ? "/" : m_baseFolder + "/";
+        if (p.compare(0, prefix.size(), prefix) == 0) return JoinComponents(p.substr(prefix.size()));
+    }
+    const auto slash = p.rfind('/');
+    return JoinComponents(slash == std::string::npos ? p : p.substr(slash + 1));
+}
+
+bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int /*options*/, size_t /*bufferSize*/)
+{
+    if (!m_state) return false;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) CFileException::ThrowErrno(errno, path);
+    const bool isDir = S_ISDIR(st.st_mode);
+    const bool isLink = S_ISLNK(st.st_mode);
+    if (!isDir && !isLink && !S_ISREG(st.st_mode)) return false; // devices, pipes and sockets are not archived
+
+    std::string name = StoredNameFor(path, fullPath);
+    // The base folder's own item: its contents are stored relative to it, the folder itself has no name.
+    if (name.empty()) return isDir;
+    if (isDir) name += '/';
+    if (name.size() > kMax16) CZipException::Throw(CZipException::tooLongFileName, path);
+    if (level < 0 || level > 9) level = 6;
+
+    auto& s = *m_state;
+    BeginWrite();
+    s.entryOpen = true;
+    try {
+        CentralRecord r;
+        r.versionMadeBy = static_cast<uint16_t>((hostUnix << 8) | 30);
+        r.versionNeeded = 20;
+        r.flags = IsAscii(name) ? 0 : flagUtf8;
+        r.method = 0;
+        TimeToDosDateTime(st.st_mtime, r.dosDate, r.dosTime);
+        r.externalAttr = (static_cast<uint32_t>(st.st_mode) << 16) | (isDir ? attrFolder : 0) |
+                         ((st.st_mode & S_IWUSR) ? 0 : attrReadOnly);
+        r.rawName = r.name = name;
+        r.extra = TimestampExtra(st.st_mtime);
+        r.utcModTime = st.st_mtime;
+        r.localHeaderOffset = s.appendOffset;
+
+        uint64_t end = s.appendOffset;
+        if (isDir) {
+            r.versionNeeded = 10;
+            const std::string header = BuildLocalHeader(r, r.extra, false);
+            s.file.WriteAt(end, header.data(), header.size());
+            end += header.size();
+        } else if (isLink) {
+            std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
+            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+            if (n < 0) CFileException::ThrowErrno(errno, path);
+            r.versionNeeded = 10;
+            r.crc = Crc32(0, target.data(), static_cast<size_t>(n));
+            r.compressedSize = r.uncompressedSize = static_cast<uint64_t>(n);
+            std::string bytes = BuildLocalHeader(r, r.extra, false);
+            bytes.append(target.data(), static_cast<size_t>(n));
+            s.file.WriteAt(end, bytes.data(), bytes.size());
+            end += bytes.size();
+        } else {
+            end = WriteFileEntry(r, path, st, level);
+        }
+        s.cd.records.push_back(std::move(r));
+        s.appendOffset = end;
+        s.dirty = true;
+        s.entryOpen = false;
+    } catch (...) {
+        s.entryOpen = false;
+        // Give back the space of the half-written entry so the directory can still be written.
+        try {
+            s.file.Truncate(s.appendOffset);
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
+}
+
+uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level)
+{
+    auto& s = *m_state;
+    FileHandle in(path);
+    const std::string& name = r.name;
+    const bool encrypt = !m_password.empty();
+    ProgressCallback* cb = CallbackFor(cbAdd);
+    if (cb) {
+        cb->Init(name.c_str(), path.c_str());
+        cb->SetTotal(static_cast<uint64_t>(st.st_size));
+    }
+    const auto step = [&](uint64_t n, bool last) {
+        if (cb && !cb->Step(n))
+            CZipException::Throw(last ? CZipException::abortedSafely : CZipException::abortedAction, path);
+    };
+    if (encrypt) r.flags |= flagEncrypted | flagDataDescriptor;
+    std::optional<ZipCrypto> crypto;
+    std::string cryptHeader;
+    if (encrypt) {
+        crypto.emplace(m_password);
+        uint8_t h[ZipCrypto::kHeaderSize];
+        crypto->MakeHeader(h, static_cast<uint8_t>(r.dosTime >> 8)); // the check byte of bit-3 entries
+        cryptHeader.assign(reinterpret_cast<char*>(h), sizeof h);
+    }
+    const uint64_t headerAt = r.localHeaderOffset;
+    uint64_t end;
+
+    if (static_cast<uint64_t>(st.st_size) <= kWholeFileLimit) {
+        // Small file: read and compress in memory, then write header and data in one go.
+        std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
+        const size_t n = ReadFull(in.Fd(), data.data(), data.size(), path);
+        if (n == data.size()) CZipException::Throw(CZipException::generic, path, EAGAIN, "the file grew while being added");
+        data.resize(n);
+        r.crc = Crc32(0, data.data(), n);
+        r.uncompressedSize = n;
+        std::vector<uint8_t> packed;
+        if (level > 0 && n > 0) {
+            packed.resize(DeflateBound(level, n));
+            packed.resize(DeflateWhole(level, data.data(), n, packed.data(), packed.size()));
+        }
+        const bool deflated = !packed.empty() && packed.size() < n;
+        std::vector<uint8_t>& body = deflated ? packed : data;
+        r.method = deflated ? 8 : 0;
+        if (crypto) crypto->Encrypt(body.data(), body.size());
+        r.compressedSize = body.size() + cryptHeader.size();
+        std::string bytes = BuildLocalHeader(r, r.extra, false);
+        bytes += cryptHeader;
+        bytes.append(reinterpret_cast<const char*>(body.data()), body.size());
+        if (encrypt) bytes += BuildDataDescriptor(r, false);
+        s.file.WriteAt(headerAt, bytes.data(), bytes.size());
+        step(n, true);
+        end = headerAt + bytes.size();
+    } else {
+        end = StreamFileEntry(r, in.Fd(), path, st, level, crypto, cryptHeader, step);
+    }
+    if (cb) cb->End();
+    return end;
+}
+
+uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st,
+                                     int level, std::optional<ZipCrypto>& crypto, const std::string& cryptHeader,
+                                     const std::function<void(uint64_t, bool)>& step)
+{
+    auto& s = *m_state;
+    const bool zip64 = static_cast<uint64_t>(st.st_size) >= kZip64Threshold;
+    const uint64_t headerAt = r.localHeaderOffset;
+    const std::optional<ZipCrypto> cryptoStart = crypto;
+
+    // Writes the data once with the given method; returns the bytes of data written.
+    const auto writeData = [&](uint16_t method, uint64_t dataAt, bool report) -> uint64_t {
+        if (::lseek(fd, 0, SEEK_SET) < 0) CFileException::ThrowErrno(errno, path);
+        crypto = cryptoStart;
+        std::optional<StreamDeflater> deflater;
+        if (method == 8) deflater.emplace(level);
+        std::vector<uint8_t> buf(kStreamChunk), out;
+        uint64_t at = dataAt, total = 0;
+        uint32_t crc = 0;
+        if (!cryptHeader.empty()) {
+            s.file.WriteAt(at, cryptHeader.data(), cryptHeader.size());
+            at += cryptHeader.size();
+        }
+        for (;;) {
+            const size_t n = ReadFull(fd, buf.data(), buf.size(), path);
+            const bool last = n < buf.size();
+            crc = Crc32(crc, buf.data(), n);
+            total += n;
+            out.clear();
+            if (deflater) deflater->Deflate(buf.data(), n, last, out);
+            else out.assign(buf.begin(), buf.begin() + static_cast<long>(n));
+            if (crypto) crypto->Encrypt(out.data(), out.size());
+            s.file.WriteAt(at, out.data(), out.size());
+            at += out.size();
+            if (report) step(n, last);
+            if (last) break;
+        }
+        if (!zip64 && (total >= kMax32 || at - dataAt >= kMax32))
+            CZipException::Throw(CZipException::generic, path, EFBIG, "the file grew past 4 GiB while being added");
+        r.crc = crc;
+        r.uncompressedSize = total;
+        return at - dataAt;
+    };
+
+    r.method = level > 0 ? 8 : 0;
+    const uint64_t dataAt = headerAt + BuildLocalHeader(r, r.extra, zip64).size();
+    uint64_t written = writeData(r.method, dataAt, true);
+    if (r.method == 8 && written - cryptHeader.size() >= r.uncompressedSize) {
+        r.method = 0; // did not shrink: store it instead
+        written = writeData(0, dataAt, false);
+    }
+    r.compressedSize = written;
+    if (zip64) r.versionNeeded = 45;
+    const std::string header = BuildLocalHeader(r, r.extra, zip64);
+    s.file.WriteAt(headerAt, header.data(), header.size());
+    uint64_t end = dataAt + written;
+    if (!cryptHeader.empty()) {
+        const std::string dd = BuildDataDescriptor(r, zip64);
+        s.file.WriteAt(end, dd.data(), dd.size());
+        end += dd.size();
+    }
+    return end;
+}
+
+void CZipEngine::AbortNewEntry(bool /*afterError*/)
+{
+    // AddFile discards a half-written entry itself; nothing of it reached the directory.
+    if (m_state) m_state->entryOpen = false;
+}

@@ -1,0 +1,212 @@
+// Decoding an entry's data with its checks; the whole-buffer path uses libdeflate, big entries stream.
+#include "EntryDecoder.h"
+
+#include "ArchiveFile.h"
+#include "ByteOrder.h"
+#include "Codec.h"
+#include "ProgressCallback.h"
+#include "ZipCrypto.h"
+#include "ZipException.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kWholeBufferLimit = 16u << 20; // entries up to this size are decoded in one piece
+constexpr size_t kMinChunk = 256 * 1024;
+
+const char* MethodName(uint16_t method)
+{
+    switch (method) {
+    case 1: return "Shrink";
+    case 2: case 3: case 4: case 5: return "Reduce";
+    case 6: return "Implode";
+    case 9: return "Deflate64";
+    case 10: return "PKWARE DCL Implode";
+    case 12: return "bzip2";
+    case 14: return "LZMA";
+    case 18: return "IBM TERSE";
+    case 19: return "IBM LZ77";
+    case 93: return "Zstandard";
+    case 94: return "MP3";
+    case 95: return "XZ";
+    case 96: return "JPEG";
+    case 97: return "WavPack";
+    case 98: return "PPMd";
+    default: return nullptr;
+    }
+}
+
+struct Failure {
+    int code;
+    const char* detail;
+};
+
+// Feeds decoded pieces to the sink and the callback, keeping the CRC and the count.
+class Output {
+public:
+    Output(const DecodeRequest& req, const std::function<void(const uint8_t*, size_t)>& sink, uint64_t declared)
+        : m_req(req), m_sink(sink), m_declared(declared) {}
+
+    void Put(const uint8_t* p, size_t n)
+    {
+        if (n == 0) return;
+        m_total += n;
+        if (m_total > m_declared) throw Failure{CZipException::badZipFile, "the entry holds more data than its size says"};
+        m_crc = Crc32(m_crc, p, n);
+        m_sink(p, n);
+        if (m_req.callback && !m_req.callback->Step(n)) m_aborted = true;
+    }
+    // Stops after the callback asked to: 106 once everything is out and checked, else 105.
+    void CheckAbort(bool complete) const
+    {
+        if (m_aborted && !complete) CZipException::Throw(CZipException::abortedAction, Name());
+    }
+    uint64_t Total() const { return m_total; }
+    uint32_t Crc() const { return m_crc; }
+    bool Aborted() const { return m_aborted; }
+    std::string Name() const { return m_req.nameForErrors ? *m_req.nameForErrors : std::string(); }
+
+private:
+    const DecodeRequest& m_req;
+    const std::function<void(const uint8_t*, size_t)>& m_sink;
+    uint64_t m_declared;
+    uint64_t m_total = 0;
+    uint32_t m_crc = 0;
+    bool m_aborted = false;
+};
+
+void PutInPieces(Output& out, const uint8_t* p, size_t n, size_t piece)
+{
+    for (size_t at = 0; at < n; at += piece) {
+        out.Put(p + at, std::min(piece, n - at));
+        out.CheckAbort(false);
+    }
+}
+
+} // namespace
+
+uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r)
+{
+    uint8_t h[30];
+    if (file.ReadAt(r.localHeaderOffset, h, sizeof h) != sizeof h || GetLE32(h) != sigLocalHeader)
+        CZipException::Throw(CZipException::badZipFile, r.name, 0, "the entry's local header is missing");
+    return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
+}
+
+void CheckDecodable(const CentralRecord& r, const std::string& name)
+{
+    if (r.method == 99 || (r.flags & flagStrongEncryption))
+        CZipException::Throw(CZipException::unsupportedEncryption, name, 0, r.method == 99 ? "AES" : "strong encryption");
+    if (r.method != 0 && r.method != 8) {
+        const char* m = MethodName(r.method);
+        CZipException::Throw(CZipException::unsupportedMethod, name, 0,
+                             m ? std::string(m) : "method " + std::to_string(r.method));
+    }
+}
+
+bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const DecodeRequest& req,
+                     const std::function<void(const uint8_t*, size_t)>& sink)
+{
+    const std::string name = req.nameForErrors ? *req.nameForErrors : r.name;
+    CheckDecodable(r, name);
+    uint64_t offset = EntryDataOffset(file, r);
+    uint64_t csize = r.compressedSize;
+    const uint64_t fileSize = file.Size();
+    if (offset > fileSize || csize > fileSize - offset)
+        CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data goes past the end of the archive");
+
+    const bool encrypted = (r.flags & flagEncrypted) != 0;
+    std::optional<ZipCrypto> crypto;
+    if (encrypted) {
+        if (!req.password || req.password->empty()) CZipException::Throw(CZipException::badPassword, name);
+        if (csize < ZipCrypto::kHeaderSize)
+            CZipException::Throw(CZipException::badZipFile, name, 0, "the encryption header is missing");
+        uint8_t header[ZipCrypto::kHeaderSize];
+        file.ReadExactAt(offset, header, sizeof header);
+        crypto.emplace(*req.password);
+        // Writers take the check byte from the CRC, or from the time when sizes follow the data; accept either.
+        ZipCrypto probe = *crypto;
+        const bool byCrc = probe.CheckHeader(header, static_cast<uint8_t>(r.crc >> 24));
+        const bool byTime = crypto->CheckHeader(header, static_cast<uint8_t>(r.dosTime >> 8));
+        if (!byCrc && !byTime) CZipException::Throw(CZipException::badPassword, name);
+        if (byCrc) crypto = probe;
+        offset += ZipCrypto::kHeaderSize;
+        csize -= ZipCrypto::kHeaderSize;
+    }
+
+    const size_t chunk = std::max(req.bufferSize, kMinChunk);
+    Output out(req, sink, r.uncompressedSize);
+    bool leftover = false;
+    try {
+        if (r.method == 0) {
+            if (csize != r.uncompressedSize)
+                throw Failure{CZipException::badZipFile, "the entry's sizes disagree"};
+            std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(chunk, csize)));
+            for (uint64_t done = 0; done < csize;) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), csize - done));
+                file.ReadExactAt(offset + done, buf.data(), n);
+                if (crypto) crypto->Decrypt(buf.data(), n);
+                done += n;
+                out.Put(buf.data(), n);
+                out.CheckAbort(done == csize);
+            }
+        } else if (csize <= kWholeBufferLimit && r.uncompressedSize <= kWholeBufferLimit) {
+            std::vector<uint8_t> in(static_cast<size_t>(csize));
+            file.ReadExactAt(offset, in.data(), in.size());
+            if (crypto) crypto->Decrypt(in.data(), in.size());
+            std::vector<uint8_t> data(static_cast<size_t>(r.uncompressedSize));
+            size_t produced = 0, consumed = 0;
+            switch (InflateWhole(in.data(), in.size(), data.data(), data.size(), produced, consumed)) {
+            case InflateWholeResult::badData: throw Failure{CZipException::zlibData, nullptr};
+            case InflateWholeResult::tooLarge:
+                throw Failure{CZipException::badZipFile, "the entry holds more data than its size says"};
+            case InflateWholeResult::ok: break;
+            }
+            leftover = consumed < in.size();
+            PutInPieces(out, data.data(), produced, chunk);
+        } else {
+            StreamInflater inflater;
+            std::vector<uint8_t> inBuf(chunk), outBuf(chunk);
+            uint64_t readSoFar = 0;
+            const uint8_t* inPtr = inBuf.data();
+            size_t inLeft = 0;
+            for (;;) {
+                if (inLeft == 0 && readSoFar < csize) {
+                    const size_t n = static_cast<size_t>(std::min<uint64_t>(inBuf.size(), csize - readSoFar));
+                    file.ReadExactAt(offset + readSoFar, inBuf.data(), n);
+                    if (crypto) crypto->Decrypt(inBuf.data(), n);
+                    readSoFar += n;
+                    inPtr = inBuf.data();
+                    inLeft = n;
+                }
+                size_t produced = 0;
+                const size_t before = inLeft;
+                const int z = inflater.Inflate(inPtr, inLeft, outBuf.data(), outBuf.size(), produced);
+                out.Put(outBuf.data(), produced);
+                if (z == Z_STREAM_END) break;
+                if (z == Z_NEED_DICT || z == Z_DATA_ERROR || z == Z_STREAM_ERROR || z == Z_MEM_ERROR)
+                    throw Failure{CZipException::ZlibErrorToCode(z), nullptr};
+                if (produced == 0 && before == inLeft && readSoFar >= csize)
+                    throw Failure{CZipException::zlibData, "the compressed data ends too early"};
+                out.CheckAbort(false);
+            }
+            leftover = inLeft > 0 || readSoFar < csize;
+        }
+        if (out.Total() != r.uncompressedSize)
+            throw Failure{CZipException::badZipFile, "the entry's size does not match its data"};
+    } catch (const Failure& f) {
+        // With a password that passed the one-byte check by chance, the data comes out as garbage.
+        if (encrypted) CZipException::Throw(CZipException::badPassword, name);
+        CZipException::Throw(f.code, name, 0, f.detail ? f.detail : "");
+    }
+    if (out.Crc() != r.crc && !req.ignoreCrc) {
+        if (encrypted) CZipException::Throw(CZipException::badPassword, name);
+        CZipException::Throw(CZipException::badCrc, name);
+    }
+    if (out.Aborted()) CZipException::Throw(CZipException::abortedSafely, name);
+    return !leftover;
+}

@@ -1,0 +1,30 @@
+// Reading one entry's data: local header, decryption, stored/deflate decoding and the final checks.
+#pragma once
+
+#include "ZipRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ArchiveFile;
+class ProgressCallback;
+
+struct DecodeRequest {
+    const std::string* password = nullptr; // empty or null: none set
+    bool ignoreCrc = false;
+    size_t bufferSize = 65536;
+    ProgressCallback* callback = nullptr;  // already Init-ed by the caller; receives Step per chunk
+    const std::string* nameForErrors = nullptr;
+};
+
+// Where an entry's data starts, from its local header. Raises 101 when the header is not there.
+uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r);
+// Raises 117/118 when the entry's method or encryption cannot be decoded.
+void CheckDecodable(const CentralRecord& r, const std::string& name);
+
+// Decodes the entry, handing the data to sink in pieces. Raises 110 (no or wrong password), 102 (CRC),
+// 504 (damaged deflate data), 101 (sizes disagree with the data), 105/106 (aborted by the callback).
+// Returns false when compressed data is left over after the end of the deflate stream.
+bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const DecodeRequest& request,
+                     const std::function<void(const uint8_t*, size_t)>& sink);

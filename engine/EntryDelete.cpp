@@ -1,0 +1,186 @@
+// CZipEngine::DeleteEntries: the archive is rewritten without the deleted entries into a new file that
+// replaces the old one only when complete and synced, so an interrupted delete leaves the old archive.
+#include "ZipEngine.h"
+
+#include "ArchiveFile.h"
+#include "ByteOrder.h"
+#include "EntryDecoder.h"
+#include "RecordWriter.h"
+#include "ZipArchiveState.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr size_t kCopyChunk = 4 << 20;
+
+// Length of the data descriptor after an entry's data, when it has one that matches its record.
+uint64_t DescriptorLength(const ArchiveFile& file, const CentralRecord& r, uint64_t dataEnd)
+{
+    if (!(r.flags & flagDataDescriptor)) return 0;
+    uint8_t b[24] = {};
+    const size_t got = file.ReadAt(dataEnd, b, sizeof b);
+    const bool sig = got >= 4 && GetLE32(b) == sigDataDescriptor;
+    const uint8_t* p = sig ? b + 4 : b;
+    const size_t avail = sig ? got - 4 : got;
+    const uint64_t base = sig ? 4 : 0;
+    if (avail >= 12 && GetLE32(p) == r.crc && GetLE32(p + 4) == static_cast<uint32_t>(r.compressedSize) &&
+        GetLE32(p + 8) == static_cast<uint32_t>(r.uncompressedSize))
+        return base + 12;
+    if (avail >= 20 && GetLE32(p) == r.crc && GetLE64(p + 4) == r.compressedSize && GetLE64(p + 12) == r.uncompressedSize)
+        return base + 20;
+    return 0;
+}
+
+void CopyRange(const ArchiveFile& from, uint64_t fromAt, ArchiveFile& to, uint64_t toAt, uint64_t length,
+               const std::function<void(uint64_t)>& step)
+{
+    std::vector<uint8_t> buf;
+    while (length > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk));
+        CallIoFaultHook("copy");
+        loff_t inOff = static_cast<loff_t>(fromAt), outOff = static_cast<loff_t>(toAt);
+        ssize_t copied = ::copy_file_range(from.Fd(), &inOff, to.Fd(), &outOff, n, 0);
+        if (copied <= 0) {
+            if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                CFileException::ThrowErrno(errno, to.Path());
+            // Not supported between these files: copy through memory.
+            buf.resize(n);
+            from.ReadExactAt(fromAt, buf.data(), n);
+            to.WriteAt(toAt, buf.data(), n);
+            copied = static_cast<ssize_t>(n);
+        }
+        fromAt += static_cast<uint64_t>(copied);
+        toAt += static_cast<uint64_t>(copied);
+        length -= static_cast<uint64_t>(copied);
+        step(static_cast<uint64_t>(copied));
+    }
+}
+
+std::string TempPathBeside(const std::string& path, ArchiveFile& out)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0;; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%d-%d.kestrune-tmp", static_cast<int>(::getpid()), attempt);
+        const std::string temp = folder + "." + name + suffix;
+        try {
+            out.Open(temp, O_RDWR | O_CREAT | O_EXCL, 0600);
+            return temp;
+        } catch (const CFileException& e) {
+            if (e.m_lOsError != EEXIST || attempt > 100) throw;
+        }
+    }
+}
+
+} // namespace
+
+void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
+{
+    if (!m_state) return;
+    auto& s = *m_state;
+    const size_t count = s.cd.records.size();
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    while (!indexes.empty() && indexes.back() >= count) indexes.pop_back();
+    if (indexes.empty()) return;
+    if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
+    Flush();
+
+    std::vector<bool> deleted(count, false);
+    for (uint32_t i : indexes) deleted[i] = true;
+
+    if (ProgressCallback* scan = CallbackFor(cbDeleteCnt)) {
+        scan->Init(nullptr, m_path.c_str());
+        scan->SetTotal(count);
+        for (size_t i = 256; i <= count; i += 256)
+            if (!scan->Step(256)) CZipException::Throw(CZipException::abortedAction, m_path);
+        scan->End();
+    }
+
+    // What stays: the data in front of the first entry, then each kept entry's header, data and descriptor.
+    uint64_t front = s.cd.cdOffset;
+    for (const auto& r : s.cd.records) front = std::min(front, r.localHeaderOffset);
+    struct Span {
+        uint64_t from, length;
+    };
+    std::vector<Span> spans;
+    std::vector<CentralRecord> kept;
+    uint64_t toMove = 0;
+    const uint64_t fileSize = s.file.Size();
+    for (size_t i = 0; i < count; ++i) {
+        if (deleted[i]) continue;
+        const CentralRecord& r = s.cd.records[i];
+        const uint64_t dataAt = EntryDataOffset(s.file, r);
+        if (dataAt > fileSize || r.compressedSize > fileSize - dataAt)
+            CZipException::Throw(CZipException::badZipFile, r.name, 0, "the entry's data goes past the end of the archive");
+        const uint64_t end = dataAt + r.compressedSize;
+        const uint64_t length = end - r.localHeaderOffset + DescriptorLength(s.file, r, end);
+        spans.push_back({r.localHeaderOffset, length});
+        kept.push_back(r);
+        toMove += length;
+    }
+
+    ProgressCallback* mover = CallbackFor(cbDelete);
+    if (mover) {
+        mover->Init(nullptr, m_path.c_str());
+        mover->SetTotal(kept.empty() ? count : toMove);
+    }
+    const auto step = [&](uint64_t n) {
+        if (mover && !kept.empty() && !mover->Step(n)) CZipException::Throw(CZipException::abortedAction, m_path);
+    };
+
+    struct stat st {};
+    ::fstat(s.file.Fd(), &st);
+    // Through a symbolic link, the file it names is replaced, not the link.
+    std::string target = m_path;
+    if (char* real = ::realpath(m_path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    ArchiveFile out;
+    const std::string temp = TempPathBeside(target, out);
+    try {
+        ::fchmod(out.Fd(), st.st_mode & 07777);
+        if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) {
+            // Keeping the owner needs privileges; the new file then belongs to us, as any new file would.
+        }
+        CopyRange(s.file, 0, out, 0, front, [](uint64_t) {});
+        uint64_t at = front;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            CopyRange(s.file, spans[k].from, out, at, spans[k].length, step);
+            kept[k].localHeaderOffset = at;
+            at += spans[k].length;
+        }
+        const std::string directory = BuildCentralDirectory(kept, s.cd.comment, at);
+        out.WriteAt(at, directory.data(), directory.size());
+        out.Sync();
+        CallIoFaultHook("rename");
+        if (::rename(temp.c_str(), target.c_str()) != 0) CFileException::ThrowErrno(errno, m_path);
+        SyncParentFolder(target);
+        if (mover) mover->End();
+        s.file.Close();
+        out.Close();
+        s.file.Open(m_path, O_RDWR);
+        s.cd.records = std::move(kept);
+        s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = at;
+        s.cd.cdSize = directory.size();
+        s.cd.bias = 0;
+        s.dirty = false;
+    } catch (...) {
+        out.Close();
+        ::unlink(temp.c_str());
+        throw;
+    }
+}

@@ -1,0 +1,195 @@
+// CZipEngine's reading operations: extract to disk or memory, test, and where an entry would be written.
+#include "ZipEngine.h"
+
+#include "EntryDecoder.h"
+#include "ExtractTarget.h"
+#include "ZipArchiveState.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr size_t kMaxLinkTarget = 4096;
+
+// Buffers the decoder's pieces into large writes.
+class FdWriter {
+public:
+    FdWriter(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) { m_buf.reserve(kSize); }
+    void Put(const uint8_t* p, size_t n)
+    {
+        if (m_buf.size() + n > kSize) Drain();
+        if (n >= kSize) return Write(p, n);
+        m_buf.insert(m_buf.end(), p, p + n);
+    }
+    void Drain()
+    {
+        Write(m_buf.data(), m_buf.size());
+        m_buf.clear();
+    }
+
+private:
+    static constexpr size_t kSize = 1 << 20;
+    void Write(const uint8_t* p, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t w = ::write(m_fd, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                CFileException::ThrowErrno(errno, m_path);
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+    int m_fd;
+    std::string m_path;
+    std::vector<uint8_t> m_buf;
+};
+
+} // namespace
+
+const CentralRecord& CZipEngine::Record(uint32_t index) const
+{
+    if (!m_state) CZipException::Throw(CZipException::internalError, m_path, 0, "no archive is open");
+    if (index >= m_state->cd.records.size())
+        CZipException::Throw(CZipException::internalError, m_path, 0, "no entry " + std::to_string(index));
+    return m_state->cd.records[index];
+}
+
+std::string CZipEngine::GetExtractPath(const std::string& entryName, const std::string& destination, bool fullPath,
+                                       const char* newName) const
+{
+    std::string dest = destination;
+    while (!dest.empty() && dest.back() == '/') dest.pop_back();
+    std::vector<std::string> parts = SafeNameComponents(entryName);
+    if (!fullPath && !parts.empty()) {
+        // Relative to the base folder when it begins the name, else the bare name.
+        const auto base = SafeNameComponents(m_baseFolder);
+        const bool under = !base.empty() && base.size() < parts.size() &&
+                           std::equal(base.begin(), base.end(), parts.begin());
+        if (under) parts.erase(parts.begin(), parts.begin() + static_cast<long>(base.size()));
+        else parts.erase(parts.begin(), parts.end() - 1);
+    }
+    if (newName && *newName && !parts.empty()) parts.back() = newName;
+    std::string rel;
+    for (const auto& p : parts) rel += (rel.empty() ? "" : "/") + p;
+    if (destination.empty()) return rel;
+    return dest + "/" + rel;
+}
+
+bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
+                              size_t bufferSize)
+{
+    const CentralRecord& r = Record(index);
+    const EntryInfo info = MakeEntryInfo(r);
+    // The same path rule as GetExtractPath, kept as components so nothing is resolved through links.
+    const std::string target = GetExtractPath(info.fileName, std::string(), fullPath, newName);
+    std::vector<std::string> parts = SafeNameComponents(target);
+    if (parts.empty())
+        CZipException::Throw(CZipException::unsafePath, info.fileName, 0, "the entry's name has no usable part");
+    const std::string leaf = parts.back();
+    parts.pop_back();
+    ExtractTarget where(destination, parts);
+
+    if (info.isFolder) {
+        const std::string path = where.MakeFolder(leaf);
+        m_pendingFolders.push_back({path, info.unixMode, info.modTime});
+        return true;
+    }
+
+    ProgressCallback* cb = CallbackFor(cbExtract);
+    const std::string externalPath = where.FolderPath().empty() ? leaf : where.FolderPath() + "/" + leaf;
+    if (cb) {
+        cb->Init(info.fileName.c_str(), externalPath.c_str());
+        cb->SetTotal(info.uncompressedSize);
+    }
+    DecodeRequest req;
+    req.password = &m_password;
+    req.ignoreCrc = m_ignoreCrc;
+    req.bufferSize = bufferSize;
+    req.callback = cb;
+    req.nameForErrors = &info.fileName;
+
+    bool whole = true;
+    if (info.isSymlink) {
+        if (info.uncompressedSize > kMaxLinkTarget)
+            CZipException::Throw(CZipException::badZipFile, info.fileName, 0, "the link target is too long");
+        std::string linkTarget;
+        whole = DecodeEntryData(m_state->file, r, req, [&](const uint8_t* p, size_t n) {
+            linkTarget.append(reinterpret_cast<const char*>(p), n);
+        });
+        if (!ExtractTarget::LinkStaysInside(linkTarget, fullPath ? parts.size() : 0))
+            CZipException::Throw(CZipException::unsafePath, info.fileName, 0,
+                                 "the symbolic link points outside the destination (" + linkTarget + ")");
+        where.MakeSymlink(leaf, linkTarget);
+    } else {
+        const uint32_t mode = info.unixMode ? (info.unixMode & 0777) : 0;
+        where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
+            FdWriter out(fd, externalPath);
+            whole = DecodeEntryData(m_state->file, r, req, [&](const uint8_t* p, size_t n) { out.Put(p, n); });
+            out.Drain();
+        });
+    }
+    if (cb) cb->End();
+    return whole;
+}
+
+void CZipEngine::ApplyPendingFolderAttributes()
+{
+    // Deepest first, so setting a folder's time is not undone by touching one inside it.
+    for (auto it = m_pendingFolders.rbegin(); it != m_pendingFolders.rend(); ++it)
+        ApplyFolderAttributes(it->path, it->mode & 0777, it->mtime);
+    m_pendingFolders.clear();
+}
+
+bool CZipEngine::ExtractEntryToMemory(uint32_t index, std::vector<uint8_t>& out, size_t bufferSize, uint64_t limit)
+{
+    const CentralRecord& r = Record(index);
+    const EntryInfo info = MakeEntryInfo(r);
+    if (info.isFolder) return true;
+    if (r.uncompressedSize > limit) CZipException::Throw(CZipException::entryTooLarge, info.fileName);
+    ProgressCallback* cb = CallbackFor(cbExtract);
+    if (cb) {
+        cb->Init(info.fileName.c_str(), nullptr);
+        cb->SetTotal(info.uncompressedSize);
+    }
+    DecodeRequest req;
+    req.password = &m_password;
+    req.ignoreCrc = m_ignoreCrc;
+    req.bufferSize = bufferSize;
+    req.callback = cb;
+    req.nameForErrors = &info.fileName;
+    out.reserve(out.size() + static_cast<size_t>(r.uncompressedSize));
+    const bool whole =
+        DecodeEntryData(m_state->file, r, req, [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
+    if (cb) cb->End();
+    return whole;
+}
+
+bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
+{
+    const CentralRecord& r = Record(index);
+    const EntryInfo info = MakeEntryInfo(r);
+    if (info.isFolder) {
+        const bool emptyEncrypted = info.IsEncrypted() && info.compressedSize == 12 && info.uncompressedSize == 0;
+        if (info.uncompressedSize > 0 && !emptyEncrypted) CZipException::Throw(CZipException::dirWithSize, info.fileName);
+        return true;
+    }
+    ProgressCallback* cb = CallbackFor(cbTest);
+    if (cb) {
+        cb->Init(info.fileName.c_str(), nullptr);
+        cb->SetTotal(info.uncompressedSize);
+    }
+    DecodeRequest req;
+    req.password = &m_password;
+    req.ignoreCrc = m_ignoreCrc;
+    req.bufferSize = bufferSize;
+    req.callback = cb;
+    req.nameForErrors = &info.fileName;
+    const bool whole = DecodeEntryData(m_state->file, r, req, [](const uint8_t*, size_t) {});
+    if (cb) cb->End();
+    return whole;
+}

@@ -1,0 +1,26 @@
+// WriteJournal: the way back for in-place writes. Before the first byte of the archive's tail (central
+// directory and end records) is overwritten, the tail is saved and synced in a journal file beside the
+// archive; once the new directory is written and synced the journal is removed. A journal found on the
+// next open means the write was cut short: its tail is written back and the archive is as it was before.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ArchiveFile;
+
+class WriteJournal {
+public:
+    static std::string PathFor(const std::string& archivePath);
+
+    // Saves [tailOffset, end of file) of the archive into the journal and syncs it.
+    static void Begin(const ArchiveFile& archive, uint64_t tailOffset);
+    // Removes the journal once the archive is consistent again.
+    static void Commit(const std::string& archivePath);
+    // Writes the saved tail back and truncates the archive to its old size, then removes the journal.
+    // Returns false when there was no valid journal (a torn journal is removed: the archive was untouched).
+    static bool Rollback(ArchiveFile& archive);
+    // Rolls back an interrupted write of the archive at path, if a journal exists. Raises on I/O failure.
+    static void RecoverIfNeeded(const std::string& archivePath);
+    static bool Exists(const std::string& archivePath);
+};

@@ -1,0 +1,17 @@
+// The open archive as the engine keeps it: the file, its central directory and the write position.
+#pragma once
+
+#include "ArchiveFile.h"
+#include "ZipRecords.h"
+
+#include <cstdint>
+
+struct ZipArchiveState {
+    ArchiveFile file;
+    bool readOnly = false;
+    CentralDirectory cd;
+    uint64_t appendOffset = 0; // where the next entry, then the central directory, is written
+    bool dirty = false;        // the central directory on disk is out of date
+    bool journalActive = false; // the old tail is saved; the archive's tail may be overwritten
+    bool entryOpen = false;    // an AddFile is writing an entry
+};

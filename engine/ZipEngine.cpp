@@ -1,0 +1,239 @@
+// CZipEngine: opening, closing, flushing, entry information, comments, password and callbacks.
+#include "ZipEngine.h"
+
+#include "CentralDirectoryReader.h"
+#include "RecordWriter.h"
+#include "WriteJournal.h"
+#include "ZipArchiveState.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+CentralDirectory LoadDirectory(const ArchiveFile& file, size_t searchBuffer)
+{
+    return ReadCentralDirectory(
+        [&file](uint64_t offset, void* buf, size_t size) { return file.ReadAt(offset, buf, size); }, file.Size(),
+        searchBuffer, file.Path());
+}
+
+// The first byte past every entry's data that starts at or after the directory (normally none).
+uint64_t AppendPosition(const CentralDirectory& cd)
+{
+    return cd.tailOffset;
+}
+
+} // namespace
+
+CZipEngine::CZipEngine() = default;
+CZipEngine::~CZipEngine()
+{
+    try {
+        Close(afterAbandon);
+    } catch (...) {
+    }
+}
+
+void CZipEngine::SetBufferSizes(int writeBuffer, int dataBuffer, int searchBuffer)
+{
+    if (m_state) return;
+    m_writeBuffer = std::max(writeBuffer, 1024);
+    m_dataBuffer = std::max(dataBuffer, 1024);
+    m_searchBuffer = std::max(searchBuffer, 1024);
+}
+
+void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/)
+{
+    if (m_state) return;
+    auto state = std::make_unique<ZipArchiveState>();
+    if (mode == zipCreate) {
+        state->file.Open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+        try {
+            // A new archive is a valid empty archive from its first moment.
+            const std::string end = BuildCentralDirectory({}, {}, 0);
+            state->file.WriteAt(0, end.data(), end.size());
+            state->file.Sync();
+            SyncParentFolder(path);
+        } catch (...) {
+            state->file.Close();
+            ::unlink(path.c_str());
+            throw;
+        }
+        state->cd = CentralDirectory{};
+    } else {
+        if (mode == zipOpen) {
+            WriteJournal::RecoverIfNeeded(path);
+        } else {
+            try {
+                WriteJournal::RecoverIfNeeded(path);
+            } catch (const std::exception&) {
+                // Read-only: the interrupted write cannot be rolled back from here; reading will tell.
+            }
+        }
+        state->file.Open(path, mode == zipOpenReadOnly ? O_RDONLY : O_RDWR);
+        struct stat st;
+        if (::fstat(state->file.Fd(), &st) == 0 && S_ISDIR(st.st_mode))
+            CFileException::ThrowErrno(EISDIR, path);
+        state->readOnly = mode == zipOpenReadOnly;
+        state->cd = LoadDirectory(state->file, static_cast<size_t>(m_searchBuffer));
+    }
+    state->appendOffset = AppendPosition(state->cd);
+    m_state = std::move(state);
+    m_path = path;
+    m_baseFolder.clear();
+}
+
+bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_state; }
+
+bool CZipEngine::IsReadOnly() const { return m_state && m_state->readOnly; }
+
+void CZipEngine::Flush()
+{
+    if (!m_state || !m_state->dirty) return;
+    if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
+    auto& s = *m_state;
+    try {
+        if (!s.journalActive) {
+            WriteJournal::Begin(s.file, s.appendOffset);
+            s.journalActive = true;
+        }
+        const uint64_t cdOffset = s.appendOffset;
+        const std::string bytes = BuildCentralDirectory(s.cd.records, s.cd.comment, cdOffset);
+        s.file.WriteAt(cdOffset, bytes.data(), bytes.size());
+        s.file.Truncate(cdOffset + bytes.size());
+        s.file.Sync();
+        WriteJournal::Commit(m_path);
+        s.journalActive = false;
+        s.dirty = false;
+        s.cd.cdOffset = s.cd.tailOffset = cdOffset;
+        s.cd.bias = 0;
+    } catch (...) {
+        RollBack();
+        throw;
+    }
+}
+
+void CZipEngine::RollBack()
+{
+    auto& s = *m_state;
+    if (!s.journalActive) return;
+    try {
+        WriteJournal::Rollback(s.file);
+        s.journalActive = false;
+        s.cd = LoadDirectory(s.file, static_cast<size_t>(m_searchBuffer));
+        s.appendOffset = AppendPosition(s.cd);
+        s.dirty = false;
+    } catch (...) {
+        // The journal stays on disk; the next open of the archive rolls back.
+    }
+}
+
+void CZipEngine::Close(int afterError)
+{
+    if (!m_state) return;
+    if (afterError != afterAbandon) Flush();
+    else RollBack();
+    m_state->file.Close();
+    m_state.reset();
+}
+
+uint32_t CZipEngine::GetEntryCount() const
+{
+    return m_state ? static_cast<uint32_t>(m_state->cd.records.size()) : 0;
+}
+
+bool CZipEngine::GetEntryInfo(uint32_t index, EntryInfo& info) const
+{
+    if (!m_state || index >= m_state->cd.records.size()) return false;
+    info = MakeEntryInfo(m_state->cd.records[index]);
+    return true;
+}
+
+EntryInfo CZipEngine::MakeEntryInfo(const CentralRecord& r)
+{
+    EntryInfo info;
+    info.fileName = r.name;
+    info.comment = r.comment;
+    info.modTime = r.utcModTime >= 0 ? static_cast<std::time_t>(r.utcModTime) : DosDateTimeToTime(r.dosDate, r.dosTime);
+    info.hostSystem = r.Host();
+    info.externalAttributes = r.externalAttr;
+    const uint32_t high = r.externalAttr >> 16;
+    if (high != 0 && (info.hostSystem == hostUnix || info.hostSystem == hostOsx || (r.externalAttr & 0x8000)))
+        info.unixMode = high;
+    uint32_t attrs = r.externalAttr & (attrReadOnly | attrHidden | attrSystem | attrFolder | attrArchive);
+    if (info.unixMode) {
+        if (S_ISDIR(info.unixMode)) attrs |= attrFolder;
+        if (!(info.unixMode & S_IWUSR)) attrs |= attrReadOnly;
+    }
+    info.attributes = attrs;
+    const bool slash = !r.name.empty() && r.name.back() == '/';
+    info.isFolder = slash || (attrs & attrFolder) != 0;
+    if (info.isFolder && !slash && !info.fileName.empty()) info.fileName += '/';
+    info.isSymlink = !info.isFolder && info.unixMode && S_ISLNK(info.unixMode);
+    info.compressedSize = r.compressedSize;
+    info.uncompressedSize = r.uncompressedSize;
+    info.crc = r.crc;
+    info.flags = r.flags;
+    info.method = r.aesActualMethod && r.method == 99 ? r.method : r.method;
+    return info;
+}
+
+std::string CZipEngine::GetArchiveComment() const { return m_state ? m_state->cd.comment : std::string(); }
+
+bool CZipEngine::SetArchiveComment(const std::string& comment)
+{
+    if (!m_state || m_state->readOnly || comment.size() > kMax16) return false;
+    m_state->cd.comment = comment;
+    m_state->dirty = true;
+    return true;
+}
+
+bool CZipEngine::SetEntryComment(uint32_t index, const std::string& comment)
+{
+    if (!m_state || m_state->readOnly || index >= m_state->cd.records.size() || comment.size() > kMax16) return false;
+    m_state->cd.records[index].comment = comment;
+    m_state->dirty = true;
+    return true;
+}
+
+void CZipEngine::SetBaseFolder(const char* folder)
+{
+    if (!m_state || m_state->entryOpen) return;
+    m_baseFolder = folder ? folder : "";
+    while (m_baseFolder.size() > 1 && m_baseFolder.back() == '/') m_baseFolder.pop_back();
+}
+
+bool CZipEngine::SetPassword(const char* password)
+{
+    if (m_state && m_state->entryOpen) return false;
+    m_password.clear();
+    if (!password) return true;
+    for (const char* p = password; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 1 || c > 127) return false;
+    }
+    m_password = password;
+    return true;
+}
+
+void CZipEngine::RegisterCallback(ProgressCallback* callback, int kindMask)
+{
+    for (int bit = 0; bit < 8; ++bit)
+        if (kindMask & (1 << bit)) m_callbacks[bit] = callback;
+}
+
+ProgressCallback* CZipEngine::CallbackFor(int kind) const
+{
+    for (int bit = 0; bit < 8; ++bit)
+        if (kind == (1 << bit)) {
+            if (ProgressCallback* cb = m_callbacks[bit]) {
+                cb->m_iType = kind;
+                return cb;
+            }
+            return nullptr;
+        }
+    return nullptr;
+}
