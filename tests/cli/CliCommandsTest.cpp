@@ -1,0 +1,210 @@
+// kestrune-cli's own behaviour: help, argument errors, list format, name resolution, overwrite, passwords.
+#include "CliHarness.h"
+#include "SourceTree.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Crc32Hex(const std::string& bytes)
+{
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08lx", crc);
+    return hex;
+}
+
+// An archive of the source tree; the fixture of most cases below.
+class CliOnArchive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MakeSourceTree(src);
+        CommandResult r = RunCli({"add", "--folder", src, archive});
+        ASSERT_TRUE(r.Exited(0)) << r.Describe();
+    }
+    TempDir tmp;
+    const std::string src = tmp / "src", archive = tmp / "a.zip", dest = tmp / "dest";
+};
+
+TEST(CliHelp, OverviewAndEveryCommandExplainThemselves)
+{
+    CommandResult overview = RunCli({"--help"});
+    ASSERT_TRUE(overview.Exited(0)) << overview.Describe();
+    for (const char* command : {"list", "test", "extract", "add", "delete", "comment"}) {
+        EXPECT_NE(overview.out.find(std::string("kestrune-cli ") + command), std::string::npos) << command;
+        CommandResult help = RunCli({command, "--help"});
+        EXPECT_TRUE(help.Exited(0)) << help.Describe();
+        EXPECT_NE(help.out.find(std::string("Usage: kestrune-cli ") + command), std::string::npos) << help.out;
+    }
+}
+
+TEST(CliArguments, BadArgumentsExitTwoWithAMessage)
+{
+    TempDir tmp;
+    WriteFile(tmp / "f.txt", "f");
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"frobnicate"},
+        {"list"},
+        {"list", tmp / "a.zip", "extra"},
+        {"extract", tmp / "a.zip"},
+        {"add", tmp / "a.zip"},
+        {"add", "--level", "10", tmp / "a.zip", tmp / "f.txt"},
+        {"add", "--level", tmp / "a.zip", tmp / "f.txt"},
+        {"add", "--bogus", tmp / "a.zip", tmp / "f.txt"},
+        {"add", tmp / "a.zip", tmp / "missing.txt"},
+        {"add", "--folder", tmp / "f.txt", tmp / "a.zip"},
+        {"delete", tmp / "a.zip"},
+        {"list", tmp / "missing.zip"},
+        {"list", tmp.Path()},
+    };
+    for (const auto& args : bad) {
+        CommandResult r = RunCli(args);
+        EXPECT_TRUE(r.Exited(2)) << (args.empty() ? "" : args[0]) << " " << r.Describe();
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_FALSE(fs::exists(tmp / "a.zip")) << "a refused add must not create the archive";
+}
+
+TEST_F(CliOnArchive, ListPrintsSizePackedCrcAndNameInIndexOrder)
+{
+    CommandResult stored = RunCli({"add", "--level", "0", tmp / "s.zip", src + "/hello.txt", src + "/data/empty.txt"});
+    ASSERT_TRUE(stored.Exited(0)) << stored.Describe();
+    CommandResult list = RunCli({"list", tmp / "s.zip"});
+    ASSERT_TRUE(list.Exited(0)) << list.Describe();
+    std::string hello = ReadFile(src + "/hello.txt");
+    EXPECT_EQ(list.out, std::to_string(hello.size()) + "\t" + std::to_string(hello.size()) + "\t" + Crc32Hex(hello) +
+                            "\thello.txt\n0\t0\t00000000\tempty.txt\n");
+
+    CommandResult full = RunCli({"list", archive});
+    ListedArchive listed = ParseList(full.out);
+    ASSERT_TRUE(listed.ok);
+    bool sawFolder = false;
+    for (const auto& entry : listed.entries) {
+        EXPECT_EQ(entry.name.find('\\'), std::string::npos);
+        if (entry.name == "data/deep/nested/") {
+            sawFolder = true;
+        } else if (entry.name.back() != '/') {
+            std::string bytes = ReadFile(src + "/" + entry.name);
+            EXPECT_EQ(entry.size, bytes.size()) << entry.name;
+            EXPECT_EQ(entry.crc, std::stoul(Crc32Hex(bytes), nullptr, 16)) << entry.name;
+        }
+    }
+    EXPECT_TRUE(sawFolder);
+}
+
+TEST_F(CliOnArchive, ExtractNamedEntriesAndFolders)
+{
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> expected; // files under dest (full path)
+    };
+    const Case cases[] = {
+        {{"hello.txt"}, {"hello.txt"}},
+        {{"data/deep"}, {"data/deep/nested/n.txt"}},
+        {{"data/deep/"}, {"data/deep/nested/n.txt"}},
+        {{"data/deep/nested/n.txt", "hello.txt", "hello.txt"}, {"data/deep/nested/n.txt", "hello.txt"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        std::vector<std::string> args{"extract", "--full-path", archive, dest};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        CommandResult r = RunCli(args);
+        ASSERT_TRUE(r.Exited(0)) << r.Describe();
+        std::vector<std::string> files;
+        for (const auto& [name, bytes] : SnapshotTree(dest))
+            if (name.back() != '/') {
+                files.push_back(name);
+                EXPECT_EQ(bytes, ReadFile(src + "/" + name));
+            }
+        EXPECT_EQ(files, c.expected) << c.names[0];
+    }
+}
+
+TEST_F(CliOnArchive, UnknownNameDoesNothing)
+{
+    std::string before = ReadFile(archive);
+    CommandResult extract = RunCli({"extract", archive, dest, "hello.txt", "nope.txt"});
+    EXPECT_TRUE(extract.Exited(2)) << extract.Describe();
+    EXPECT_NE(extract.err.find("nope.txt"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dest));
+    CommandResult del = RunCli({"delete", archive, "hello.txt", "data/nope/"});
+    EXPECT_TRUE(del.Exited(2)) << del.Describe();
+    EXPECT_EQ(ReadFile(archive), before);
+}
+
+TEST_F(CliOnArchive, ExistingFileIsKeptUnlessOverwriting)
+{
+    WriteFile(dest + "/hello.txt", "mine");
+    CommandResult keep = RunCli({"extract", archive, dest, "hello.txt"});
+    EXPECT_TRUE(keep.Exited(0)) << keep.Describe();
+    EXPECT_NE(keep.err.find("kept"), std::string::npos) << keep.err;
+    EXPECT_EQ(ReadFile(dest + "/hello.txt"), "mine");
+    CommandResult replace = RunCli({"extract", "--overwrite", archive, dest, "hello.txt"});
+    EXPECT_TRUE(replace.Exited(0)) << replace.Describe();
+    EXPECT_EQ(ReadFile(dest + "/hello.txt"), ReadFile(src + "/hello.txt"));
+}
+
+TEST_F(CliOnArchive, DeleteFolderRemovesItsSubtree)
+{
+    CommandResult del = RunCli({"delete", archive, "data"});
+    ASSERT_TRUE(del.Exited(0)) << del.Describe();
+    CommandResult list = RunCli({"list", archive});
+    for (const std::string& name : ParseList(list.out).Names())
+        EXPECT_NE(name.rfind("data/", 0), 0u) << name;
+    EXPECT_NE(list.out.find("\themptydir/"), std::string::npos);
+}
+
+TEST(CliPasswords, EncryptedEntriesNeedTheRightPassword)
+{
+    TempDir tmp;
+    const std::string archive = tmp / "p.zip", dest = tmp / "dest";
+    MakeSourceTree(tmp / "src");
+    CommandResult add = RunCli({"add", "--password-stdin", archive, tmp / "src/hello.txt", tmp / "src/data/random.bin"},
+                               "right\n");
+    ASSERT_TRUE(add.Exited(0)) << add.Describe();
+
+    CommandResult wrong = RunCli({"extract", "--password-stdin", archive, dest}, "wrong\n");
+    EXPECT_TRUE(wrong.Exited(1)) << wrong.Describe();
+    EXPECT_NE(wrong.err.find("random.bin: "), std::string::npos) << wrong.err;
+    EXPECT_FALSE(fs::exists(dest + "/random.bin")) << "a wrong password must leave no partial file";
+
+    CommandResult wrongTest = RunCli({"test", "--password-stdin", archive}, "wrong\n");
+    EXPECT_TRUE(wrongTest.Exited(1)) << wrongTest.Describe();
+
+    // No terminal and no --password-stdin: the encrypted entries are skipped and named.
+    CommandResult none = RunCommand({"setsid", KESTRUNE_CLI, "extract", archive, tmp / "none"});
+    EXPECT_TRUE(none.Exited(1)) << none.Describe();
+    EXPECT_NE(none.err.find("no password given"), std::string::npos) << none.err;
+
+    CommandResult right = RunCli({"extract", "--password-stdin", archive, dest}, "right\n");
+    ASSERT_TRUE(right.Exited(0)) << right.Describe();
+    EXPECT_EQ(ReadFile(dest + "/random.bin"), ReadFile(tmp / "src/data/random.bin"));
+    CommandResult test = RunCli({"test", "--password-stdin", archive}, "right\n");
+    EXPECT_TRUE(test.Exited(0)) << test.Describe();
+}
+
+TEST_F(CliOnArchive, CommentShowAndSet)
+{
+    CommandResult empty = RunCli({"comment", archive});
+    ASSERT_TRUE(empty.Exited(0)) << empty.Describe();
+    EXPECT_EQ(empty.out, "");
+    ASSERT_TRUE(RunCli({"comment", archive, "--set", "line one\nline two"}).Exited(0));
+    ASSERT_TRUE(RunCli({"comment", archive, "--entry", "data/deep/nested/n.txt", "--set", "nested"}).Exited(0));
+    EXPECT_EQ(RunCli({"comment", archive}).out, "line one\nline two\n");
+    EXPECT_EQ(RunCli({"comment", archive, "--entry", "data/deep/nested/n.txt"}).out, "nested\n");
+    CommandResult unknown = RunCli({"comment", archive, "--entry", "nope", "--set", "x"});
+    EXPECT_TRUE(unknown.Exited(2)) << unknown.Describe();
+    CommandResult test = RunCli({"test", archive});
+    EXPECT_TRUE(test.Exited(0)) << test.Describe();
+}
+
+} // namespace

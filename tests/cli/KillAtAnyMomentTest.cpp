@@ -1,0 +1,164 @@
+// A writer killed (SIGKILL) at every write-side file operation in turn never costs an entry: after each
+// kill the archive opens, lists and tests good through kestrune-cli and holds every entry it held before.
+#include "CliHarness.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int maxKillPoints = 400;
+
+// The archive before the change, by entry name, made by Python so the writer starts from a foreign archive.
+std::map<std::string, std::string> BaseEntries()
+{
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    return {{"top.txt", "top level\n"},
+            {"keep/a.txt", lines},
+            {"keep/big.bin", PseudoRandomBytes(300000, 5)},
+            {"keep/zeros.bin", std::string(100000, '\0')},
+            {"victim/x.txt", "to be deleted\n"},
+            {"victim/y.bin", PseudoRandomBytes(50000, 9)}};
+}
+
+void MakeBaseArchive(const TempDir& tmp, const std::string& archive)
+{
+    std::vector<std::string> argv{"python3", "-c", R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name in sys.argv[2:]:
+        z.write(name, name, zipfile.ZIP_STORED if name.endswith("zeros.bin") else zipfile.ZIP_DEFLATED)
+    z.comment = b"old comment")", archive};
+    for (const auto& [name, bytes] : BaseEntries()) {
+        WriteFile(tmp / ("base/" + name), bytes);
+        argv.push_back(name);
+    }
+    CommandResult r = RunCommand(argv, {}, tmp / "base");
+    ASSERT_TRUE(r.Exited(0)) << r.Describe();
+}
+
+struct KillCase {
+    const char* name;
+    const char* op;
+    std::vector<std::string> (*args)(const TempDir& tmp); // what follows ARCHIVE on kill_writer's command line
+};
+
+const KillCase killCases[] = {
+    {"add", "add",
+     [](const TempDir& tmp) {
+         WriteFile(tmp / "new/new1.bin", PseudoRandomBytes(200000, 21));
+         WriteFile(tmp / "new/new2.txt", "second new entry\n");
+         return std::vector<std::string>{tmp / "new/new1.bin", tmp / "new/new2.txt"};
+     }},
+    {"delete", "delete", [](const TempDir&) { return std::vector<std::string>{"victim/x.txt", "victim/y.bin"}; }},
+    {"comment", "comment", [](const TempDir&) { return std::vector<std::string>{"new comment"}; }},
+};
+
+// Checks the archive after a writer ended (killed or not); `completed` when it was not killed.
+void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& archive, bool completed, int n)
+{
+    SCOPED_TRACE("killed at write operation " + std::to_string(n) + (completed ? " (completed)" : ""));
+    CommandResult list = RunCli({"list", archive});
+    ASSERT_TRUE(list.Exited(0)) << list.Describe();
+    ListedArchive listed = ParseList(list.out);
+    ASSERT_TRUE(listed.ok);
+    std::set<std::string> names;
+    for (const auto& entry : listed.entries)
+        EXPECT_TRUE(names.insert(entry.name).second) << "entry listed twice: " << entry.name;
+
+    CommandResult test = RunCli({"test", archive});
+    ASSERT_TRUE(test.Exited(0)) << test.Describe();
+
+    const std::string dest = tmp / ("dest" + std::to_string(n));
+    CommandResult extract = RunCli({"extract", "--full-path", "--overwrite", archive, dest});
+    ASSERT_TRUE(extract.Exited(0)) << extract.Describe();
+
+    auto base = BaseEntries();
+    int victimsPresent = 0;
+    for (const auto& [name, bytes] : base) {
+        bool victim = std::string(c.op) == "delete" && name.rfind("victim/", 0) == 0;
+        if (victim && !names.count(name))
+            continue;
+        victimsPresent += victim ? 1 : 0;
+        ASSERT_TRUE(names.count(name)) << "lost entry " << name;
+        EXPECT_EQ(ReadFile(dest + "/" + name), bytes) << name;
+    }
+    if (std::string(c.op) == "delete") {
+        EXPECT_TRUE(victimsPresent == 0 || victimsPresent == 2) << "a delete was half done";
+        if (completed) {
+            EXPECT_EQ(victimsPresent, 0);
+        }
+    }
+    if (std::string(c.op) == "add") {
+        for (const char* name : {"new1.bin", "new2.txt"}) {
+            if (names.count(name)) {
+                EXPECT_EQ(ReadFile(dest + "/" + name), ReadFile(tmp / (std::string("new/") + name))) << name;
+            } else {
+                EXPECT_FALSE(completed) << "missing after a completed add: " << name;
+            }
+        }
+        EXPECT_EQ(names.size(), base.size() + (names.count("new1.bin") ? 1 : 0) + (names.count("new2.txt") ? 1 : 0));
+    }
+    if (std::string(c.op) == "comment") {
+        CommandResult comment = RunCli({"comment", archive});
+        ASSERT_TRUE(comment.Exited(0)) << comment.Describe();
+        if (completed) {
+            EXPECT_EQ(comment.out, "new comment\n");
+        } else {
+            EXPECT_TRUE(comment.out == "old comment\n" || comment.out == "new comment\n") << comment.out;
+        }
+    }
+    if (HaveProgram("python3")) {
+        CommandResult peer = RunPython("import sys, zipfile\nsys.exit(zipfile.ZipFile(sys.argv[1]).testzip())",
+                                       {archive});
+        EXPECT_TRUE(peer.Exited(0)) << peer.Describe();
+    }
+    fs::remove_all(dest);
+}
+
+class KillAtAnyMoment : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KillAtAnyMoment, NoEntryIsLost)
+{
+    const KillCase& c = GetParam();
+    if (!HaveProgram("python3"))
+        GTEST_SKIP() << "python3 is not installed (it makes the base archive)";
+    TempDir tmp;
+    const std::string base = tmp / "base.zip", archive = tmp / "work.zip";
+    MakeBaseArchive(tmp, base);
+    if (HasFatalFailure())
+        return;
+    std::vector<std::string> opArgs = c.args(tmp);
+
+    int kills = 0;
+    bool completed = false;
+    for (int n = 1; n <= maxKillPoints && !completed; ++n) {
+        fs::copy_file(base, archive, fs::copy_options::overwrite_existing);
+        std::vector<std::string> argv{KESTRUNE_KILL_WRITER, std::to_string(n), c.op, archive};
+        argv.insert(argv.end(), opArgs.begin(), opArgs.end());
+        CommandResult writer = RunCommand(argv);
+        if (writer.signal == SIGKILL) {
+            ++kills;
+        } else {
+            ASSERT_TRUE(writer.Exited(0)) << writer.Describe();
+            completed = true;
+        }
+        CheckArchive(c, tmp, archive, completed, n);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_TRUE(completed) << "the writer was still killed after " << maxKillPoints << " write operations";
+    EXPECT_GT(kills, 0) << "the fault hook was never called";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, KillAtAnyMoment, ::testing::ValuesIn(killCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

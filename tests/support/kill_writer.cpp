@@ -1,0 +1,75 @@
+// kill_writer: changes an archive through the engine and kills itself (SIGKILL) at the Nth write-side
+// file operation, so a test can check that an interrupted write never costs an entry.
+//   kill_writer N add ARCHIVE FILE...       adds the files under their bare names
+//   kill_writer N delete ARCHIVE NAME...    deletes the entries of those exact names
+//   kill_writer N comment ARCHIVE TEXT      sets the archive comment and every entry's comment to TEXT
+// N = 0 never kills. Exit 0 when the change completed, 3 on an engine error, 2 on bad arguments.
+#include "IoFaultHook.h"
+#include "ZipEngine.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+long g_killAt = 0;
+long g_calls = 0;
+
+void CountAndMaybeDie(const char* /*operation*/)
+{
+    if (++g_calls == g_killAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+int Change(const std::string& op, const std::string& archive, const std::vector<std::string>& args)
+{
+    CZipEngine engine;
+    engine.Open(archive, CZipEngine::zipOpen);
+    if (op == "add") {
+        for (const std::string& path : args)
+            if (!engine.AddFile(path, 9, false))
+                throw std::runtime_error("not added: " + path);
+    } else if (op == "delete") {
+        std::vector<uint32_t> indexes;
+        EntryInfo info;
+        for (uint32_t i = 0; i < engine.GetEntryCount(); ++i)
+            if (engine.GetEntryInfo(i, info))
+                for (const std::string& name : args)
+                    if (info.fileName == name)
+                        indexes.push_back(i);
+        engine.DeleteEntries(indexes);
+    } else if (op == "comment" && args.size() == 1) {
+        engine.SetArchiveComment(args[0]);
+        for (uint32_t i = 0; i < engine.GetEntryCount(); ++i)
+            engine.SetEntryComment(i, args[0]);
+    } else {
+        return 2;
+    }
+    engine.Close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: kill_writer N add|delete|comment ARCHIVE ARGS...\n");
+        return 2;
+    }
+    g_killAt = std::atol(argv[1]);
+    SetIoFaultHook(CountAndMaybeDie);
+    try {
+        int status = Change(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+        std::printf("%ld\n", g_calls);
+        return status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kill_writer: %s\n", DescribeException(e).c_str());
+        return 3;
+    }
+}
