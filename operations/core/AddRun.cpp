@@ -34,6 +34,21 @@ std::vector<AddItem> CollectItems(const std::vector<std::string>& paths, RunCont
     return items;
 }
 
+std::string TrimSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The chosen folder's own item in folder mode has no name below the base folder, so the engine stores
+// nothing for it; that is expected, not a failure.
+bool IsOwnFolderItem(const AddItem& item, const std::string& base)
+{
+    const std::string path = TrimSlashes(item.path);
+    return item.isFolder && (path == "/" || (!base.empty() && path == TrimSlashes(base)));
+}
+
 } // namespace
 
 void AddRun(const OperationParams& params, RunContext& ctx)
@@ -66,7 +81,7 @@ void AddRun(const OperationParams& params, RunContext& ctx)
         try {
             const bool added = engine.AddFile(item.path, params.option2, fullPath, 15, 65535);
             engine.SetPassword(nullptr);
-            if (!added)
+            if (!added && !IsOwnFolderItem(item, base))
                 ctx.Fail(item.path, "Not added");
         } catch (...) {
             const std::string message = CurrentExceptionMessage();

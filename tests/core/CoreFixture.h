@@ -1,7 +1,10 @@
-// Helpers of the core tests: a temporary folder, small files, and archives made by Python's zipfile.
+// Helpers of the core tests: a temporary folder, small files, and small stored archives.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,20 +51,38 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Writes an archive with Python's zipfile; stored (no compression) unless deflated is set.
-    std::string MakeZip(const std::string& name, const std::vector<ZipSpec>& entries, bool deflated = false)
+    // Writes a small archive of stored entries as a Unix host would, entries in the given order
+    // (duplicate names allowed). Made here rather than by a peer tool so that fixtures cost nothing.
+    std::string MakeZip(const std::string& name, const std::vector<ZipSpec>& entries)
     {
+        std::string out, central;
+        for (const auto& e : entries) {
+            const bool folder = !e.name.empty() && e.name.back() == '/';
+            const uint32_t crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
+                                                               static_cast<uInt>(e.data.size())));
+            const uint32_t offset = static_cast<uint32_t>(out.size());
+            const uint32_t mode = folder ? (040755u << 16) | 0x10u : (0100644u << 16);
+            auto common = [&](std::string& b) {
+                Put16(b, 20); Put16(b, 0); Put16(b, 0);           // version needed, flags, stored
+                Put16(b, 0); Put16(b, (40 << 9) | (1 << 5) | 1);  // 00:00:00, 2020-01-01
+                Put32(b, crc); Put32(b, static_cast<uint32_t>(e.data.size()));
+                Put32(b, static_cast<uint32_t>(e.data.size()));
+                Put16(b, static_cast<uint16_t>(e.name.size())); Put16(b, 0);
+            };
+            Put32(out, 0x04034b50); common(out);
+            out += e.name; out += e.data;
+            Put32(central, 0x02014b50); Put16(central, (3 << 8) | 20); common(central);
+            Put16(central, 0); Put16(central, 0); Put16(central, 0); // comment, disk, internal attributes
+            Put32(central, mode); Put32(central, offset);
+            central += e.name;
+        }
+        const uint32_t centralOffset = static_cast<uint32_t>(out.size());
+        out += central;
+        Put32(out, 0x06054b50); Put16(out, 0); Put16(out, 0);
+        Put16(out, static_cast<uint16_t>(entries.size())); Put16(out, static_cast<uint16_t>(entries.size()));
+        Put32(out, static_cast<uint32_t>(central.size())); Put32(out, centralOffset); Put16(out, 0);
         const std::string path = Path(name);
-        std::ostringstream py;
-        py << "import zipfile,sys,warnings\nwarnings.simplefilter('ignore')\n"
-           << "z=zipfile.ZipFile(sys.argv[1],'w'," << (deflated ? "zipfile.ZIP_DEFLATED" : "zipfile.ZIP_STORED")
-           << ")\n";
-        for (const auto& e : entries)
-            py << "z.writestr(" << PyBytes(e.name) << ".decode('utf-8')," << PyBytes(e.data) << ")\n";
-        py << "z.close()\n";
-        const std::string script = Path("make_zip.py");
-        WriteFile(script, py.str());
-        EXPECT_EQ(std::system(("python3 '" + script + "' '" + path + "'").c_str()), 0);
+        WriteFile(path, out);
         return path;
     }
 
@@ -74,14 +95,14 @@ protected:
     fs::path m_dir;
 
 private:
-    static std::string PyBytes(const std::string& s)
+    static void Put16(std::string& b, uint32_t v)
     {
-        std::string out = "b'";
-        char buf[8];
-        for (unsigned char c : s) {
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-        return out + "'";
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>((v >> 8) & 0xFF);
+    }
+    static void Put32(std::string& b, uint32_t v)
+    {
+        Put16(b, v & 0xFFFF);
+        Put16(b, v >> 16);
     }
 };

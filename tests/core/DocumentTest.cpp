@@ -20,10 +20,19 @@ protected:
     ScriptedSeam seam;
     CKestruneDoc doc{seam};
     RecordingView view;
+    std::string m_immutable; // a file made immutable, released after the test
+
     void SetUp() override
     {
         CoreTest::SetUp();
         doc.AddView(&view);
+    }
+    void TearDown() override
+    {
+        doc.CloseArchive();
+        if (!m_immutable.empty())
+            Shell("chattr -i '" + m_immutable + "'");
+        CoreTest::TearDown();
     }
 };
 
@@ -90,14 +99,20 @@ TEST_F(DocumentTest, UnreadablePathFailsWithTheFileErrorAndKeepsTheOpenArchive)
 
 TEST_F(DocumentTest, ReadOnlyArchiveOpensReadOnly)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not deny root";
     const std::string zip = MakeZip("ro.zip", {{"a", "1"}});
-    ASSERT_EQ(::chmod(zip.c_str(), 0444), 0);
+    // Permissions do not deny root; the immutable attribute does.
+    if (::geteuid() == 0) {
+        if (Shell("chattr +i '" + zip + "' 2>/dev/null") != 0)
+            GTEST_SKIP() << "no way to deny writing as root here";
+        m_immutable = zip;
+    } else {
+        ASSERT_EQ(::chmod(zip.c_str(), 0444), 0);
+    }
     ASSERT_TRUE(doc.OnOpenDocument(zip));
     EXPECT_TRUE(seam.messages.empty());
     EXPECT_TRUE(doc.Engine().IsReadOnly());
     EXPECT_EQ(doc.Root()->Files().Count(), 1u);
+    doc.CloseArchive();
 }
 
 TEST_F(DocumentTest, JarTurnsCrcChecksOffForThatArchiveOnly)

@@ -30,8 +30,7 @@ protected:
     void OpenSample()
     {
         ASSERT_TRUE(doc.OpenArchive(MakeZip("s.zip", {{"docs/", ""}, {"docs/a.txt", "alpha"}, {"docs/sub/b.txt", "beta"},
-                                                      {"c.txt", "gamma"}, {"other/a.txt", "second a"}},
-                                            true)));
+                                                      {"c.txt", "gamma"}, {"other/a.txt", "second a"}})));
     }
 };
 
