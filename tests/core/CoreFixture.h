@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 struct ZipSpec {
     std::string name;
     std::string data;
+    bool deflate = false;  // raw deflate instead of stored
+    std::string trailing;  // bytes after the compressed data, inside the entry's packed size
+    uint8_t host = 3;      // the host byte of "version made by": 3 Unix, 0 MS-DOS
 };
 
 class CoreTest : public ::testing::Test {
@@ -61,17 +64,19 @@ protected:
             const uint32_t crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
                                                                static_cast<uInt>(e.data.size())));
             const uint32_t offset = static_cast<uint32_t>(out.size());
-            const uint32_t mode = folder ? (040755u << 16) | 0x10u : (0100644u << 16);
+            const uint32_t mode = e.host != 3 ? (folder ? 0x10u : 0x20u)
+                                              : folder ? (040755u << 16) | 0x10u : (0100644u << 16);
+            const std::string packed = (e.deflate ? Deflate(e.data) : e.data) + e.trailing;
             auto common = [&](std::string& b) {
-                Put16(b, 20); Put16(b, 0); Put16(b, 0);           // version needed, flags, stored
-                Put16(b, 0); Put16(b, (40 << 9) | (1 << 5) | 1);  // 00:00:00, 2020-01-01
-                Put32(b, crc); Put32(b, static_cast<uint32_t>(e.data.size()));
+                Put16(b, 20); Put16(b, 0); Put16(b, e.deflate ? 8 : 0); // version needed, flags, method
+                Put16(b, 0); Put16(b, (40 << 9) | (1 << 5) | 1);        // 00:00:00, 2020-01-01
+                Put32(b, crc); Put32(b, static_cast<uint32_t>(packed.size()));
                 Put32(b, static_cast<uint32_t>(e.data.size()));
                 Put16(b, static_cast<uint16_t>(e.name.size())); Put16(b, 0);
             };
             Put32(out, 0x04034b50); common(out);
-            out += e.name; out += e.data;
-            Put32(central, 0x02014b50); Put16(central, (3 << 8) | 20); common(central);
+            out += e.name; out += packed;
+            Put32(central, 0x02014b50); Put16(central, static_cast<uint32_t>(e.host << 8) | 20); common(central);
             Put16(central, 0); Put16(central, 0); Put16(central, 0); // comment, disk, internal attributes
             Put32(central, mode); Put32(central, offset);
             central += e.name;
@@ -95,6 +100,20 @@ protected:
     fs::path m_dir;
 
 private:
+    static std::string Deflate(const std::string& data)
+    {
+        z_stream z{};
+        EXPECT_EQ(::deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string out(::deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(::deflate(&z, Z_FINISH), Z_STREAM_END);
+        out.resize(z.total_out);
+        ::deflateEnd(&z);
+        return out;
+    }
     static void Put16(std::string& b, uint32_t v)
     {
         b += static_cast<char>(v & 0xFF);

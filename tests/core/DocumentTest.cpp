@@ -61,6 +61,18 @@ TEST_F(DocumentTest, OpensAnArchiveAndBuildsItsTree)
     EXPECT_EQ(all.size(), 5u); // index 3 is hidden behind its namesake
 }
 
+TEST_F(DocumentTest, BackslashesSeparateOnlyInNamesFromNonUnixHosts)
+{
+    ZipSpec dos{"Docs\\a.txt", "1"};
+    dos.host = 0;
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("hosts.zip", {dos, {"docs/b.txt", "2"}, {"odd\\name", "3"}})));
+    const CFolderNode* root = doc.Root();
+    ASSERT_EQ(root->Children().size(), 1u);
+    EXPECT_EQ(root->Children()[0]->Name(), "Docs");
+    EXPECT_EQ(root->Children()[0]->Files().Count(), 2u);
+    EXPECT_NE(root->Files().Find("odd\\name"), nullptr); // an ordinary character on a Unix host
+}
+
 TEST_F(DocumentTest, ZeroEntryArchiveGivesABareRoot)
 {
     ASSERT_TRUE(doc.OpenArchive(MakeZip("empty.zip", {})));

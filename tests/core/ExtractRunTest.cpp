@@ -133,4 +133,16 @@ TEST_F(EncryptedExtractTest, WrongPasswordIsAFailureAndTheRunGoesOn)
     EXPECT_EQ(ReadFile(dest + "/e2.txt"), "second secret");
 }
 
+TEST_F(ExtractRunTest, EntryThatDoesNotComeOutWholeIsShownAndRecorded)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("left.zip", {{"d/over.txt", "some text", true, "JUNK"},
+                                                     {"fine.txt", "fine", true}})));
+    const std::string dest = Path("left");
+    const RunOutcome outcome = Extract({0, 1}, dest, false, true);
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"d/over.txt 0"});
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].name, "d/over.txt");
+    EXPECT_EQ(ReadFile(dest + "/fine.txt"), "fine");
+}
+
 } // namespace

@@ -56,6 +56,15 @@ TEST_F(TestDeleteRunTest, TestRecordsACorruptEntryAndGoesOn)
     EXPECT_EQ(observer.statuses[0].second, "Directory 'dir/'");
 }
 
+TEST_F(TestDeleteRunTest, TestRecordsDataLeftOverAfterTheStream)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("left.zip", {{"over.txt", "some text", true, "JUNK"}, {"ok", "ok", true}})));
+    const RunOutcome outcome = Run('t');
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].name, "over.txt");
+    EXPECT_EQ(observer.statuses.size(), 2u);
+}
+
 TEST_F(TestDeleteRunTest, TestOfFoldersOnlyOrNothingIsClean)
 {
     for (const auto& entries : {std::vector<ZipSpec>{}, std::vector<ZipSpec>{{"a/", ""}, {"a/b/", ""}}}) {
