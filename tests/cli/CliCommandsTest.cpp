@@ -160,7 +160,7 @@ TEST_F(CliOnArchive, DeleteFolderRemovesItsSubtree)
     CommandResult list = RunCli({"list", archive});
     for (const std::string& name : ParseList(list.out).Names())
         EXPECT_NE(name.rfind("data/", 0), 0u) << name;
-    EXPECT_NE(list.out.find("\themptydir/"), std::string::npos);
+    EXPECT_NE(list.out.find("\temptydir/"), std::string::npos) << list.Describe();
 }
 
 TEST(CliPasswords, EncryptedEntriesNeedTheRightPassword)

@@ -32,28 +32,29 @@ void Put32(std::string& bytes, size_t at, uint32_t value)
 struct DamageCase {
     const char* name;
     std::string (*damage)(std::string good);
-    bool listMayWork; // the central directory survives, so list may succeed and the damage shows in test
+    bool listMayWork;       // the central directory survives or is recovered, so list may succeed
+    const char* failsEntry; // when not null: test and extract must fail this entry alone (exit 1)
 };
 
 const DamageCase damageCases[] = {
-    {"empty_file", [](std::string) { return std::string(); }, false},
-    {"garbage", [](std::string) { return PseudoRandomBytes(8192, 11); }, false},
-    {"truncated_in_half", [](std::string good) { return good.substr(0, good.size() / 2); }, false},
-    {"truncated_inside_end_record", [](std::string good) { return good.substr(0, good.size() - 10); }, false},
+    {"empty_file", [](std::string) { return std::string(); }, false, nullptr},
+    {"garbage", [](std::string) { return PseudoRandomBytes(8192, 11); }, false, nullptr},
+    {"truncated_in_half", [](std::string good) { return good.substr(0, good.size() / 2); }, false, nullptr},
+    {"truncated_inside_end_record", [](std::string good) { return good.substr(0, good.size() - 10); }, false, nullptr},
     {"central_directory_offset_past_end",
      [](std::string good) {
          size_t eocd = FindLast(good, "PK\x05\x06");
          Put32(good, eocd + 16, 0x7ffffff0u);
          return good;
      },
-     true},
+     true, nullptr},
     {"local_header_offset_past_end",
      [](std::string good) {
          size_t cd = good.find(std::string("PK\x01\x02", 4));
          Put32(good, cd + 42, 0x7ffffff0u);
          return good;
      },
-     true},
+     true, nullptr},
     {"entry_count_absurd",
      [](std::string good) {
          size_t eocd = FindLast(good, "PK\x05\x06");
@@ -61,7 +62,7 @@ const DamageCase damageCases[] = {
          good[eocd + 9] = good[eocd + 11] = static_cast<char>(0xff);
          return good;
      },
-     true},
+     true, nullptr},
     {"compressed_data_overwritten",
      [](std::string good) {
          // The incompressible file sits early in the archive; flip bytes in the middle of its data.
@@ -70,7 +71,7 @@ const DamageCase damageCases[] = {
              good[i] = static_cast<char>(~good[i]);
          return good;
      },
-     true},
+     true, "data/random.bin"},
 };
 
 class DamagedArchive : public ::testing::TestWithParam<DamageCase> {};
@@ -94,12 +95,17 @@ TEST_P(DamagedArchive, ClearErrorNoCrash)
              {"test", archive}, {"extract", "--full-path", archive, tmp / "dest"}}) {
         CommandResult r = RunCli(args);
         ASSERT_EQ(r.signal, 0) << args[0] << "\n" << r.Describe();
-        if (c.listMayWork && list.exitCode == 0) {
-            EXPECT_TRUE(r.exitCode == 1 || r.exitCode == 2) << args[0] << "\n" << r.Describe();
+        if (c.failsEntry) {
+            EXPECT_EQ(r.exitCode, 1) << args[0] << "\n" << r.Describe();
+            EXPECT_NE(r.err.find(std::string(c.failsEntry) + ": "), std::string::npos) << args[0] << "\n" << r.err;
+        } else if (c.listMayWork && list.exitCode == 0) {
+            // A recovered archive may test good; a failure is named.
+            EXPECT_TRUE(r.exitCode <= 2) << args[0] << "\n" << r.Describe();
+            EXPECT_TRUE(r.exitCode == 0 || !r.err.empty()) << args[0];
         } else {
             EXPECT_EQ(r.exitCode, 2) << args[0] << "\n" << r.Describe();
+            EXPECT_FALSE(r.err.empty()) << args[0];
         }
-        EXPECT_FALSE(r.err.empty()) << args[0];
     }
 }
 
