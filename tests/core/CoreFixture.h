@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 
 // One entry of an archive to make: a name ending in '/' makes a folder entry.
 struct ZipSpec {
+    ZipSpec(std::string n, std::string d, bool deflated = false, std::string after = {}, uint8_t madeOn = 3)
+        : name(std::move(n)), data(std::move(d)), deflate(deflated), trailing(std::move(after)), host(madeOn)
+    {
+    }
     std::string name;
     std::string data;
     bool deflate = false;  // raw deflate instead of stored
