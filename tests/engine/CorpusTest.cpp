@@ -216,8 +216,9 @@ TEST_P(CorpusTest, ReadsAsACorrectReaderShould)
     if (c.openError)
         return;
 
-    if (c.entries >= 0)
+    if (c.entries >= 0) {
         EXPECT_EQ(e.GetEntryCount(), static_cast<uint32_t>(c.entries));
+    }
     std::vector<std::string> listed;
     for (uint32_t i = 0; i < e.GetEntryCount(); ++i) {
         EntryInfo info;
@@ -231,8 +232,9 @@ TEST_P(CorpusTest, ReadsAsACorrectReaderShould)
         EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << "missing entry " << name;
     }
 
-    if (c.password)
+    if (c.password) {
         ASSERT_TRUE(e.SetPassword(c.password));
+    }
     for (uint32_t i = 0; i < listed.size(); ++i) {
         const auto it = c.failing.find(listed[i]);
         const int expected = it == c.failing.end() ? kGood : it->second;
