@@ -105,6 +105,9 @@ struct Peer {
     const char* extract;
 };
 
+void PrintTo(const CliWriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Peer& p, std::ostream* os) { *os << p.name; }
+
 const Peer peers[] = {
     {"unzip", "unzip", R"(unzip -t ${P:+-P "$P"} "$A")", R"(unzip -q ${P:+-P "$P"} "$A" -d "$D")"},
     {"7zz", "7zz", R"(7zz t -bd ${P:+-p"$P"} "$A")", R"(7zz x -bd -y ${P:+-p"$P"} -o"$D" "$A")"},

@@ -36,6 +36,8 @@ struct DamageCase {
     const char* failsEntry; // when not null: test and extract must fail this entry alone (exit 1)
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 const DamageCase damageCases[] = {
     {"empty_file", [](std::string) { return std::string(); }, false, nullptr},
     {"garbage", [](std::string) { return PseudoRandomBytes(8192, 11); }, false, nullptr},

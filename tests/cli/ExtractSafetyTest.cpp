@@ -19,6 +19,8 @@ struct HostileCase {
     bool mustFail;             // the engine refuses it (exit 1, named on stderr) rather than writing it inside
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 const HostileCase hostileCases[] = {
     {"dot_dot_prefix", R"([("../evil", b"x", False), ("good.txt", b"g", False)])", "../evil", false},
     {"absolute_path", R"([(ROOT + "/outside/abs_evil", b"x", False), ("good.txt", b"g", False)])", "", false},

@@ -50,6 +50,8 @@ struct KillCase {
     std::vector<std::string> (*args)(const TempDir& tmp); // what follows ARCHIVE on kill_writer's command line
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
 const KillCase killCases[] = {
     {"add", "add",
      [](const TempDir& tmp) {

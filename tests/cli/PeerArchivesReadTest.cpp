@@ -17,6 +17,8 @@ struct PeerMadeCase {
     const char* password; // "" for none
 };
 
+void PrintTo(const PeerMadeCase& c, std::ostream* os) { *os << c.name; }
+
 // Writes EXPECT from the same table the archive is made from, so names and bytes are checked exactly.
 const char* const pythonUtf8Script = R"(python3 - "$OUT" "$EXPECT" <<'PY'
 import os, sys, zipfile
