@@ -118,6 +118,9 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
     const bool isDir = S_ISDIR(st.st_mode);
     const bool isLink = S_ISLNK(st.st_mode);
     if (!isDir && !isLink && !S_ISREG(st.st_mode)) return false; // devices, pipes and sockets are not archived
+    struct stat self;
+    if (::fstat(m_state->file.Fd(), &self) == 0 && self.st_dev == st.st_dev && self.st_ino == st.st_ino)
+        return false; // the archive itself, met in a folder walk: it cannot hold itself
 
     std::string name = StoredNameFor(path, fullPath);
     // The base folder's own item: its contents are stored relative to it, the folder itself has no name.
@@ -136,8 +139,8 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
         r.flags = IsAscii(name) ? 0 : flagUtf8;
         r.method = 0;
         TimeToDosDateTime(st.st_mtime, r.dosDate, r.dosTime);
-        r.externalAttr = (static_cast<uint32_t>(st.st_mode) << 16) | (isDir ? attrFolder : 0) |
-                         ((st.st_mode & S_IWUSR) ? 0 : attrReadOnly);
+        const uint32_t dosAttrs = (isDir ? uint32_t{attrFolder} : 0u) | ((st.st_mode & S_IWUSR) ? 0u : uint32_t{attrReadOnly});
+        r.externalAttr = (static_cast<uint32_t>(st.st_mode) << 16) | dosAttrs;
         r.rawName = r.name = name;
         r.extra = TimestampExtra(st.st_mtime);
         r.utcModTime = st.st_mtime;

@@ -69,7 +69,9 @@ TEST(EngineRoundTrip, EveryLevelAndPasswordGivesBackTheBytes)
                 EXPECT_EQ(info.fileName, "file.bin");
                 EXPECT_EQ(info.uncompressedSize, payload.bytes.size());
                 EXPECT_EQ(info.IsEncrypted(), *password != 0);
-                if (level == 0) EXPECT_EQ(info.method, 0);
+                if (level == 0) {
+                    EXPECT_EQ(info.method, 0);
+                }
                 zip.SetPassword(password);
                 std::vector<uint8_t> out;
                 ASSERT_TRUE(zip.ExtractEntryToMemory(0, out));
@@ -174,6 +176,7 @@ TEST(EngineRoundTrip, StoredNamesFollowTheBaseFolderRule)
     EXPECT_TRUE(zip.AddFile(dir / "base/sub/f.txt", 9, false));
     EXPECT_TRUE(zip.AddFile(dir / "other/g.txt", 9, false));
     EXPECT_TRUE(zip.AddFile(dir / "other/g.txt", 9, true));
+    EXPECT_FALSE(zip.AddFile(dir / "a.zip", 9, false)); // never into itself
     std::vector<std::string> names;
     for (uint32_t i = 0; i < zip.GetEntryCount(); ++i) {
         EntryInfo info;
