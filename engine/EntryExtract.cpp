@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 
 constexpr size_t kMaxLinkTarget = 4096;
+constexpr uint64_t kMaxReserve = 64u << 20;
 
 // Buffers the decoder's pieces into large writes.
 class FdWriter {
@@ -100,25 +102,13 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
         return true;
     }
 
-    ProgressCallback* cb = CallbackFor(cbExtract);
     const std::string externalPath = where.FolderPath().empty() ? leaf : where.FolderPath() + "/" + leaf;
-    if (cb) {
-        cb->Init(info.fileName.c_str(), externalPath.c_str());
-        cb->SetTotal(info.uncompressedSize);
-    }
-    DecodeRequest req;
-    req.password = &m_password;
-    req.ignoreCrc = m_ignoreCrc;
-    req.bufferSize = bufferSize;
-    req.callback = cb;
-    req.nameForErrors = &info.fileName;
-
     bool whole = true;
     if (info.isSymlink) {
         if (info.uncompressedSize > kMaxLinkTarget)
             CZipException::Throw(CZipException::badZipFile, info.fileName, 0, "the link target is too long");
         std::string linkTarget;
-        whole = DecodeEntryData(m_state->file, r, req, [&](const uint8_t* p, size_t n) {
+        whole = DecodeWithProgress(r, info, cbExtract, externalPath.c_str(), bufferSize, [&](const uint8_t* p, size_t n) {
             linkTarget.append(reinterpret_cast<const char*>(p), n);
         });
         if (!ExtractTarget::LinkStaysInside(linkTarget, fullPath ? parts.size() : 0))
@@ -129,10 +119,29 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
         const uint32_t mode = info.unixMode ? (info.unixMode & 0777) : 0;
         where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
             FdWriter out(fd, externalPath);
-            whole = DecodeEntryData(m_state->file, r, req, [&](const uint8_t* p, size_t n) { out.Put(p, n); });
+            whole = DecodeWithProgress(r, info, cbExtract, externalPath.c_str(), bufferSize,
+                                       [&](const uint8_t* p, size_t n) { out.Put(p, n); });
             out.Drain();
         });
     }
+    return whole;
+}
+
+bool CZipEngine::DecodeWithProgress(const CentralRecord& r, const EntryInfo& info, int kind, const char* externalPath,
+                                    size_t bufferSize, const std::function<void(const uint8_t*, size_t)>& sink)
+{
+    ProgressCallback* cb = CallbackFor(kind);
+    if (cb) {
+        cb->Init(info.fileName.c_str(), externalPath);
+        cb->SetTotal(info.uncompressedSize);
+    }
+    DecodeRequest req;
+    req.password = &m_password;
+    req.ignoreCrc = m_ignoreCrc;
+    req.bufferSize = bufferSize;
+    req.callback = cb;
+    req.nameForErrors = &info.fileName;
+    const bool whole = DecodeEntryData(m_state->file, r, req, sink);
     if (cb) cb->End();
     return whole;
 }
@@ -151,22 +160,10 @@ bool CZipEngine::ExtractEntryToMemory(uint32_t index, std::vector<uint8_t>& out,
     const EntryInfo info = MakeEntryInfo(r);
     if (info.isFolder) return true;
     if (r.uncompressedSize > limit) CZipException::Throw(CZipException::entryTooLarge, info.fileName);
-    ProgressCallback* cb = CallbackFor(cbExtract);
-    if (cb) {
-        cb->Init(info.fileName.c_str(), nullptr);
-        cb->SetTotal(info.uncompressedSize);
-    }
-    DecodeRequest req;
-    req.password = &m_password;
-    req.ignoreCrc = m_ignoreCrc;
-    req.bufferSize = bufferSize;
-    req.callback = cb;
-    req.nameForErrors = &info.fileName;
-    out.reserve(out.size() + static_cast<size_t>(r.uncompressedSize));
-    const bool whole =
-        DecodeEntryData(m_state->file, r, req, [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
-    if (cb) cb->End();
-    return whole;
+    // The declared size is only a hint: a hostile one must not reserve memory the data never fills.
+    out.reserve(out.size() + static_cast<size_t>(std::min<uint64_t>(r.uncompressedSize, kMaxReserve)));
+    return DecodeWithProgress(r, info, cbExtract, nullptr, bufferSize,
+                              [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
 }
 
 bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
@@ -178,18 +175,5 @@ bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
         if (info.uncompressedSize > 0 && !emptyEncrypted) CZipException::Throw(CZipException::dirWithSize, info.fileName);
         return true;
     }
-    ProgressCallback* cb = CallbackFor(cbTest);
-    if (cb) {
-        cb->Init(info.fileName.c_str(), nullptr);
-        cb->SetTotal(info.uncompressedSize);
-    }
-    DecodeRequest req;
-    req.password = &m_password;
-    req.ignoreCrc = m_ignoreCrc;
-    req.bufferSize = bufferSize;
-    req.callback = cb;
-    req.nameForErrors = &info.fileName;
-    const bool whole = DecodeEntryData(m_state->file, r, req, [](const uint8_t*, size_t) {});
-    if (cb) cb->End();
-    return whole;
+    return DecodeWithProgress(r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {});
 }

@@ -91,6 +91,9 @@ private:
     // Saves the archive's tail before the first byte of it is overwritten.
     void BeginWrite();
     const CentralRecord& Record(uint32_t index) const;
+    // Decodes an entry with the callback of that kind around it.
+    bool DecodeWithProgress(const CentralRecord& r, const EntryInfo& info, int kind, const char* externalPath,
+                            size_t bufferSize, const std::function<void(const uint8_t*, size_t)>& sink);
     std::string StoredNameFor(const std::string& path, bool fullPath) const;
     uint64_t WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level);
     uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,
