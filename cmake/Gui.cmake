@@ -1,14 +1,14 @@
 # The desktop program (Qt 6 Widgets) and its tests, on top of the headless core.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
 
-file(GLOB GUI_SOURCES CONFIGURE_DEPENDS app/gui/*.cpp frame/*.cpp)
+file(GLOB GUI_SOURCES CONFIGURE_DEPENDS app/gui/*.cpp frame/*.cpp operations/gui/*.cpp)
 list(FILTER GUI_SOURCES EXCLUDE REGEX ".*/app/gui/main\\.cpp$")
 file(GLOB GUI_RESOURCES CONFIGURE_DEPENDS res/*.qrc)
 
 # Everything but main(), so the window's tests link the same code.
 add_library(kestrune_gui STATIC ${GUI_SOURCES} ${GUI_RESOURCES})
 set_target_properties(kestrune_gui PROPERTIES AUTOMOC ON AUTORCC ON)
-target_include_directories(kestrune_gui PUBLIC app/gui frame res)
+target_include_directories(kestrune_gui PUBLIC app/gui frame operations/gui res)
 target_link_libraries(kestrune_gui PUBLIC kestrune_core Qt6::Widgets Qt6::Svg)
 
 add_executable(kestrune app/gui/main.cpp)
