@@ -1,0 +1,207 @@
+// CContentsModel: row snapshot of the current folder and cell texts made on request.
+#include "ContentsModel.h"
+
+#include "ByteSizeText.h"
+#include "FileIcons.h"
+#include "KestruneDoc.h"
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+#include <locale.h>
+
+namespace {
+
+const char* const headerNames[CContentsModel::columnCount_] = {
+    "FILE NAME", "TYPE", "SIZE", "PACKED SIZE", "RATIO", "MODIFIED", "ATTRIBUTES", "CRC", "COMMENTS",
+};
+
+// The first 255 characters of a comment of 256 or more; cut on a character boundary of the UTF-8 text.
+std::string CutComment(const std::string& comment)
+{
+    size_t chars = 0;
+    for (size_t i = 0; i < comment.size(); ++i) {
+        if ((static_cast<unsigned char>(comment[i]) & 0xC0) == 0x80)
+            continue; // continuation byte
+        if (chars == 255)
+            return comment.substr(0, i);
+        ++chars;
+    }
+    return comment;
+}
+
+QString AttributeText(uint32_t attributes)
+{
+    QString text(4, QLatin1Char('-'));
+    if (attributes & attrReadOnly)
+        text[0] = QLatin1Char('r');
+    if (attributes & attrArchive)
+        text[1] = QLatin1Char('a');
+    if (attributes & attrHidden)
+        text[2] = QLatin1Char('h');
+    if (attributes & attrSystem)
+        text[3] = QLatin1Char('s');
+    return text;
+}
+
+} // namespace
+
+QString EntryTimeText(std::time_t time)
+{
+    // Month names and the time form must not follow the user's locale.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::tm local{};
+    if (!localtime_r(&time, &local))
+        return {};
+    char text[64];
+    const size_t n = strftime_l(text, sizeof text, "%d %b %Y, %X", &local, cLocale);
+    return QString::fromLatin1(text, static_cast<qsizetype>(n));
+}
+
+CContentsModel::CContentsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString CContentsModel::HeaderText(int column)
+{
+    if (column < 0 || column >= columnCount_)
+        return {};
+    return QString::fromLatin1(headerNames[column]);
+}
+
+int CContentsModel::ColumnOfHeader(const QString& text)
+{
+    for (int c = 0; c < columnCount_; ++c)
+        if (text.compare(QLatin1String(headerNames[c]), Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+Qt::Alignment CContentsModel::ColumnAlignment(int column)
+{
+    const bool left = column == colName || column == colType || column == colComments;
+    return (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+}
+
+void CContentsModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void CContentsModel::Fill(CKestruneDoc& doc)
+{
+    beginResetModel();
+    m_rows.clear();
+    if (const CFolderNode* folder = doc.CurrentFolder()) {
+        CZipEngine& engine = doc.Engine();
+        m_rows.reserve(folder->Children().size() + folder->Files().Count());
+        for (const auto& child : folder->Children()) {
+            Row row;
+            row.entryIndex = child->EntryIndex();
+            row.name = child->Name();
+            row.isFolder = true;
+            if (row.entryIndex >= 0)
+                row.hasInfo = engine.GetEntryInfo(static_cast<uint32_t>(row.entryIndex), row.info);
+            m_rows.push_back(std::move(row));
+        }
+        folder->Files().ForEach([&](const CFileRecord& file) {
+            Row row;
+            row.entryIndex = file.index;
+            row.name = file.name;
+            if (row.entryIndex >= 0)
+                row.hasInfo = engine.GetEntryInfo(static_cast<uint32_t>(row.entryIndex), row.info);
+            // A folder entry stored under a file record still shows as a folder.
+            row.isFolder = row.entryIndex < 0 || (row.hasInfo && row.info.isFolder);
+            m_rows.push_back(std::move(row));
+        });
+    }
+    endResetModel();
+}
+
+QString CContentsModel::CellText(const Row& row, const QString& header) const
+{
+    const int column = ColumnOfHeader(header);
+    if (column == colName)
+        return QString::fromStdString(row.name);
+    if (column == colType)
+        return row.isFolder ? CFileIcons::Instance().FolderType()
+                            : CFileIcons::Instance().FileType(QString::fromStdString(row.name));
+    if (column == colModified)
+        return row.hasInfo ? EntryTimeText(row.info.modTime) : QString();
+    if (row.isFolder || !row.hasInfo)
+        return {};
+
+    const EntryInfo& info = row.info;
+    char text[64];
+    switch (column) {
+    case colSize:
+        return QString::fromStdString(ByteSizeText(info.uncompressedSize));
+    case colPacked:
+        return QString::fromStdString(ByteSizeText(info.compressedSize));
+    case colRatio:
+        if (info.uncompressedSize == 0)
+            return QStringLiteral("0%");
+        std::snprintf(text, sizeof text, "%.0f%%",
+                      static_cast<double>(info.compressedSize) * 100.0 / static_cast<double>(info.uncompressedSize));
+        return QString::fromLatin1(text);
+    case colAttributes:
+        return AttributeText(info.attributes);
+    case colCrc:
+        std::snprintf(text, sizeof text, "%#lx", static_cast<unsigned long>(info.crc));
+        return QString::fromLatin1(text);
+    case colComments:
+        return QString::fromStdString(info.comment.size() >= 256 ? CutComment(info.comment) : info.comment);
+    default:
+        return {};
+    }
+}
+
+int CContentsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int CContentsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant CContentsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= RowCount())
+        return {};
+    const Row& row = RowAt(index.row());
+    const QString header = headerData(index.column(), Qt::Horizontal).toString();
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellText(row, header);
+    case Qt::DecorationRole:
+        if (ColumnOfHeader(header) != colName)
+            return {};
+        return row.isFolder ? CFileIcons::Instance().FolderIcon()
+                            : CFileIcons::Instance().FileIcon(QString::fromStdString(row.name));
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(ColumnAlignment(ColumnOfHeader(header)));
+    default:
+        return {};
+    }
+}
+
+QVariant CContentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole)
+        return HeaderText(section);
+    if (role == Qt::TextAlignmentRole)
+        return static_cast<int>(ColumnAlignment(section));
+    return {};
+}
+
+Qt::ItemFlags CContentsModel::flags(const QModelIndex& index) const
+{
+    // Never editable: names are not renamed in place.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

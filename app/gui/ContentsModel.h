@@ -1,0 +1,58 @@
+// CContentsModel: the rows of the contents list (one folder's sub-folders, then its files) and their cells.
+#pragma once
+
+#include "EntryInfo.h"
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+class CKestruneDoc;
+
+class CContentsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { colName, colType, colSize, colPacked, colRatio, colModified, colAttributes, colCrc, colComments };
+    static constexpr int columnCount_ = 9;
+
+    // One row: the entry it shows and the entry's record as it was when the folder was shown, so that
+    // painting never reads the engine (a run may own it).
+    struct Row {
+        int entryIndex = -1; // -1: a folder with no entry of its own
+        std::string name;    // own name, no path
+        bool isFolder = false;
+        bool hasInfo = false; // info holds the entry's record
+        EntryInfo info;
+    };
+
+    explicit CContentsModel(QObject* parent = nullptr);
+
+    // Header text of a column, and the column a header text names (ignoring case); -1 for none.
+    static QString HeaderText(int column);
+    static int ColumnOfHeader(const QString& text);
+    static Qt::Alignment ColumnAlignment(int column);
+
+    // Shows the document's current folder: child folders in child order, then files in file-map order.
+    // Reads every row's record now; nothing is read later.
+    void Fill(CKestruneDoc& doc);
+    void Clear();
+
+    const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+
+    // The text of one cell, chosen by the column's header text.
+    QString CellText(const Row& row, const QString& header) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<Row> m_rows;
+};
+
+// "%d %b %Y, %X" in the C locale, local time.
+QString EntryTimeText(std::time_t time);

@@ -1,0 +1,383 @@
+// CKestruneView: rows of the current folder, display modes, selection, and the hand-over of the five
+// archive commands that start from the contents list.
+#include "KestruneView.h"
+
+#include "CommandIds.h"
+#include "ContentsModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QListView>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// Column widths, the same for every view in the process; -1 until measured.
+int g_columnWidths[CContentsModel::columnCount_] = {-1};
+
+// Samples whose text width a column needs at least (the comments column has none).
+const char* const widthSamples[CContentsModel::columnCount_ - 1] = {
+    "COOOOOOOOOOOOOOOOOL", "COOOOOOOOOOOOOOOOOL", "999 999 999", "999 999 999",
+    "100%",                "99 OOO 9999, 99:99:99", "aaaa",      "0xfffffffffffff",
+};
+
+const QString deleteCaption = QStringLiteral("Deleting Files/folders ...");
+
+} // namespace
+
+CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
+    : QWidget(parent), m_doc(doc), m_model(new CContentsModel(this)), m_details(new QTreeView(this)),
+      m_icons(new QListView(this)), m_stack(new QStackedLayout(this)), m_mode(ID_VIEW_DETAILS)
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    m_details->setModel(m_model);
+    m_details->setRootIsDecorated(false);
+    m_details->setItemsExpandable(false);
+    m_details->setUniformRowHeights(true);
+    m_details->setAllColumnsShowFocus(true);
+    m_details->setSortingEnabled(false);
+    QHeaderView* header = m_details->header();
+    header->setSectionsMovable(true);  // columns reorder by dragging their headers
+    header->setSectionsClickable(false); // a header click sorts nothing
+    header->setStretchLastSection(false);
+
+    m_icons->setModel(m_model);
+    m_icons->setModelColumn(CContentsModel::colName);
+    m_icons->setUniformItemSizes(true);
+    // Both views show one selection, so changing the mode keeps what is selected.
+    QItemSelectionModel* own = m_icons->selectionModel();
+    m_icons->setSelectionModel(m_details->selectionModel());
+    delete own;
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)}) {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (index.isValid())
+                OpenRow(index.row());
+        });
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+            ShowContextMenu(view->viewport()->mapToGlobal(pos));
+        });
+        m_stack->addWidget(view);
+    }
+    setFocusProxy(m_details);
+
+    MeasureColumns();
+    for (int c = 0; c < CContentsModel::columnCount_; ++c)
+        header->resizeSection(c, g_columnWidths[c] & 0xFFFF);
+
+    SetDisplayMode(ID_VIEW_DETAILS);
+    m_doc.AddView(this);
+    Refill();
+}
+
+CKestruneView::~CKestruneView()
+{
+    m_doc.RemoveView(this);
+}
+
+const int* CKestruneView::ColumnWidths()
+{
+    return g_columnWidths;
+}
+
+void CKestruneView::MeasureColumns()
+{
+    if (g_columnWidths[0] != -1)
+        return;
+    const QFontMetrics metrics(m_details->font());
+    const int pad = 4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int average = metrics.averageCharWidth();
+    for (int c = 0; c < CContentsModel::columnCount_; ++c) {
+        int width = metrics.horizontalAdvance(CContentsModel::HeaderText(c)) + 2 * average;
+        if (c < CContentsModel::columnCount_ - 1) {
+            width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(widthSamples[c])));
+            width += pad;
+        }
+        g_columnWidths[c] = width;
+    }
+}
+
+QAbstractItemView* CKestruneView::CurrentView() const
+{
+    return m_mode == ID_VIEW_DETAILS ? static_cast<QAbstractItemView*>(m_details) : m_icons;
+}
+
+void CKestruneView::SetDisplayMode(int layoutCommandId)
+{
+    switch (layoutCommandId) {
+    case ID_VIEW_SMALLICON: // small icons in rows, left to right
+        m_icons->setViewMode(QListView::ListMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setWrapping(true);
+        m_icons->setIconSize(QSize(16, 16));
+        m_icons->setGridSize(QSize());
+        break;
+    case ID_VIEW_LARGEICON: // large icons with the name below
+        m_icons->setViewMode(QListView::IconMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setWrapping(true);
+        m_icons->setIconSize(QSize(32, 32));
+        m_icons->setGridSize(QSize(96, 64));
+        m_icons->setWordWrap(true);
+        m_icons->setMovement(QListView::Static);
+        break;
+    case ID_VIEW_LIST: // small icons in columns, top to bottom
+        m_icons->setViewMode(QListView::ListMode);
+        m_icons->setFlow(QListView::TopToBottom);
+        m_icons->setWrapping(true);
+        m_icons->setIconSize(QSize(16, 16));
+        m_icons->setGridSize(QSize());
+        break;
+    case ID_VIEW_DETAILS:
+        break;
+    default:
+        return;
+    }
+    m_icons->setResizeMode(QListView::Adjust);
+    const bool hadFocus = CurrentView()->hasFocus();
+    m_mode = layoutCommandId;
+    m_stack->setCurrentWidget(CurrentView());
+    setFocusProxy(CurrentView());
+    if (hadFocus)
+        CurrentView()->setFocus();
+}
+
+void CKestruneView::OnUpdate(CDocView* /*sender*/, int hint, const void* /*hintObject*/)
+{
+    switch (hint) {
+    case hintShowFolder:
+        Refill();
+        break;
+    case hintDelete:
+        OnCommand(ID_ACTION_DELETE);
+        break;
+    case hintProperties:
+        OnCommand(ID_ACTION_PROPERTIES);
+        break;
+    case hintExtract:
+        OnCommand(ID_ACTION_EXTRACT);
+        break;
+    case hintQuickView:
+        OnCommand(ID_ACTION_QUICKVIEW);
+        break;
+    case hintAdd:
+        OnCommand(ID_ACTION_ADD);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CKestruneView::OnCommand(int id)
+{
+    switch (id) {
+    case ID_ACTION_EXTRACT:
+        OnExtract();
+        return true;
+    case ID_ACTION_DELETE:
+        OnDelete();
+        return true;
+    case ID_ACTION_PROPERTIES:
+        OnProperties();
+        return true;
+    case ID_ACTION_QUICKVIEW:
+        OnQuickView();
+        return true;
+    case ID_ACTION_ADD:
+        OnAdd();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CKestruneView::Refill()
+{
+    m_model->Fill(m_doc);
+}
+
+std::vector<int> CKestruneView::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_details->selectionModel()->selectedRows(CContentsModel::colName))
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CKestruneView::SelectAll(bool select)
+{
+    if (m_model->RowCount() == 0)
+        return;
+    const QItemSelection all(m_model->index(0, 0),
+                             m_model->index(m_model->RowCount() - 1, CContentsModel::columnCount_ - 1));
+    // Only the selected state changes: the current row and the scroll position stay.
+    m_details->selectionModel()->select(all, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void CKestruneView::InvertSelection()
+{
+    if (m_model->RowCount() == 0)
+        return;
+    const QItemSelection all(m_model->index(0, 0),
+                             m_model->index(m_model->RowCount() - 1, CContentsModel::columnCount_ - 1));
+    m_details->selectionModel()->select(all, QItemSelectionModel::Toggle);
+}
+
+std::vector<uint32_t> CKestruneView::CollectSelection() const
+{
+    std::vector<uint32_t> indexes;
+    const CFolderNode* current = m_doc.CurrentFolder();
+    for (int r : SelectedRows()) {
+        const CContentsModel::Row& row = m_model->RowAt(r);
+        if (row.entryIndex != -1 && !row.isFolder) {
+            indexes.push_back(static_cast<uint32_t>(row.entryIndex));
+            continue;
+        }
+        if (!current)
+            continue;
+        for (const auto& child : current->Children()) {
+            if (child->Name() == row.name) {
+                m_doc.CollectFolderIndexes(indexes, child.get());
+                break;
+            }
+        }
+    }
+    return indexes;
+}
+
+void CKestruneView::OpenRow(int r)
+{
+    if (r < 0 || r >= m_model->RowCount())
+        return;
+    const CContentsModel::Row& row = m_model->RowAt(r);
+    CFolderNode* current = m_doc.CurrentFolder();
+    if (!row.isFolder || !current)
+        return;
+    for (const auto& child : current->Children()) {
+        if (child->Name() == row.name) {
+            const std::string name = row.name; // the refill replaces the row
+            m_doc.SetCurrentFolder(child.get());
+            Refill();
+            m_doc.UpdateAllViews(this, hintFolderEntered, &name);
+            return;
+        }
+    }
+}
+
+std::unique_ptr<QMenu> CKestruneView::MakeContextMenu()
+{
+    if (!m_doc.Root())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const auto add = [&](const char* text, int id) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setData(id);
+    };
+    add("View...", ID_ACTION_QUICKVIEW);
+    add("Delete", ID_ACTION_DELETE);
+    add("Extract...", ID_ACTION_EXTRACT);
+    menu->addSeparator();
+    add("Add files/folders ...", ID_ACTION_ADD);
+    menu->addSeparator();
+    add("Properties...", ID_ACTION_PROPERTIES);
+    return menu;
+}
+
+void CKestruneView::ShowContextMenu(const QPoint& globalPos)
+{
+    std::unique_ptr<QMenu> menu = MakeContextMenu();
+    if (!menu)
+        return;
+    // The menu's commands go straight to this view; the frame's enabling rule does not apply to them.
+    if (QAction* chosen = menu->exec(globalPos))
+        OnCommand(chosen->data().toInt());
+}
+
+bool CKestruneView::CheckArchiveOpen()
+{
+    if (m_doc.Root())
+        return true;
+    m_doc.Seam().MessageBox("Please Create new Zip file First");
+    return false;
+}
+
+void CKestruneView::ReopenArchive()
+{
+    const std::string path = m_doc.ArchivePath();
+    m_doc.CloseArchive();
+    m_doc.OpenArchive(path);
+}
+
+void CKestruneView::OnExtract()
+{
+    if (!CheckArchiveOpen() || !m_host)
+        return;
+    const std::vector<uint32_t> indexes = CollectSelection();
+    m_host->RunExtract(m_doc, this, indexes);
+}
+
+void CKestruneView::OnDelete()
+{
+    if (!CheckArchiveOpen() || !m_host)
+        return;
+    if (m_doc.Seam().MessageBox("Do you really want to Delete The  selected file/folers(s)?", {},
+                                CUserSeam::buttonsOkCancel) != CUserSeam::answerOk)
+        return;
+    const std::vector<uint32_t> indexes = CollectSelection();
+    m_host->RunDelete(m_doc, this, deleteCaption.toStdString(), indexes);
+    // The indexes the tree and the rows hold are out of date now.
+    ReopenArchive();
+}
+
+void CKestruneView::OnProperties()
+{
+    if (!CheckArchiveOpen() || !m_host)
+        return;
+    std::vector<CSelectedRow> rows;
+    for (int r : SelectedRows()) {
+        const CContentsModel::Row& row = m_model->RowAt(r);
+        rows.push_back(CSelectedRow{row.entryIndex, row.name, row.isFolder});
+    }
+    m_host->RunProperties(m_doc, this, rows);
+}
+
+void CKestruneView::OnQuickView()
+{
+    CurrentView()->setFocus();
+    if (!CheckArchiveOpen())
+        return;
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() >= 2) {
+        m_doc.Seam().MessageBox("Please select only one file");
+        return;
+    }
+    if (rows.empty())
+        return;
+    const CContentsModel::Row& row = m_model->RowAt(rows.front());
+    if (row.isFolder) {
+        m_doc.Seam().MessageBox("Please select a file");
+        return;
+    }
+    if (m_host)
+        m_host->RunQuickView(m_doc, this, static_cast<uint32_t>(row.entryIndex));
+}
+
+void CKestruneView::OnAdd()
+{
+    if (!CheckArchiveOpen() || !m_host)
+        return;
+    if (m_host->RunAdd(m_doc, this))
+        ReopenArchive();
+}

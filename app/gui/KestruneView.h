@@ -1,0 +1,77 @@
+// CKestruneView: the contents list: the current folder's rows in four display modes, and the start of the
+// archive commands that act on the selected rows.
+#pragma once
+
+#include "CommandTarget.h"
+#include "KestruneDoc.h"
+#include "OperationsHost.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CContentsModel;
+class QAbstractItemView;
+class QListView;
+class QMenu;
+class QStackedLayout;
+class QTreeView;
+
+class CKestruneView : public QWidget, public CDocView, public CCommandTarget {
+    Q_OBJECT
+public:
+    CKestruneView(CKestruneDoc& doc, QWidget* parent = nullptr);
+    ~CKestruneView() override;
+
+    void OnUpdate(CDocView* sender, int hint, const void* hintObject) override;
+    bool OnCommand(int id) override;
+
+    // The display mode by its layout command: 59408 small icons, 59409 large icons, 59410 list, 59411 details.
+    void SetDisplayMode(int layoutCommandId);
+    int DisplayMode() const { return m_mode; }
+
+    void SelectAll(bool select);
+    void InvertSelection();
+    // Entry indexes of the selected rows in row order; a folder row stands for its whole subtree.
+    std::vector<uint32_t> CollectSelection() const;
+
+    // Where the operations go once their parameters are gathered; null ends each command after its checks.
+    void SetOperationsHost(COperationsHost* host) { m_host = host; }
+
+    // The context menu (132) for the current state: null while no archive is open.
+    std::unique_ptr<QMenu> MakeContextMenu();
+
+    CContentsModel* Model() const { return m_model; }
+    QTreeView* DetailsView() const { return m_details; }
+    QListView* IconView() const { return m_icons; }
+    QAbstractItemView* CurrentView() const;
+    // The process-wide column widths, measured once with the first view's font.
+    static const int* ColumnWidths();
+
+    // What a double-click on a row does (also used by the views' signal).
+    void OpenRow(int row);
+
+private:
+    void Refill();
+    std::vector<int> SelectedRows() const;
+    void ShowContextMenu(const QPoint& globalPos);
+    void MeasureColumns();
+    bool CheckArchiveOpen();
+    void ReopenArchive();
+
+    void OnExtract();
+    void OnDelete();
+    void OnProperties();
+    void OnQuickView();
+    void OnAdd();
+
+    CKestruneDoc& m_doc;
+    COperationsHost* m_host = nullptr;
+    CContentsModel* m_model;
+    QTreeView* m_details;
+    QListView* m_icons;
+    QStackedLayout* m_stack;
+    int m_mode;
+};

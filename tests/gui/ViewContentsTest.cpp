@@ -1,0 +1,423 @@
+// Contents list: cells read back from a peer-made archive, row order, columns, selection, context menu
+// and the hand-over of the five commands.
+#include "ViewFixture.h"
+
+#include "ByteSizeText.h"
+#include "CommandIds.h"
+#include "ContentsModel.h"
+#include "KestruneView.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QListView>
+#include <QMenu>
+#include <QTreeView>
+
+#include <zlib.h>
+
+namespace {
+
+// Index order: 0 b.txt, 1 docs/, 2 docs/readme.md, 3 src/main.c, 4 a.txt, 5 empty.bin, 6 big.dat,
+// 7 src/lib/util.h, 8 zeta.cfg, 9 m.txt.
+const char* const archiveScript = R"(
+import sys, zipfile
+def entry(z, name, data=b'', comment=b'', host=3, attr=None):
+    zi = zipfile.ZipInfo(name, (2021, 3, 5, 14, 7, 30))
+    zi.create_system = host
+    zi.external_attr = attr if attr is not None else ((0o40755 << 16) | 0x10 if name.endswith('/') else 0o100644 << 16)
+    zi.comment = comment
+    z.writestr(zi, data)
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
+    entry(z, 'b.txt', b'hello world\n' * 50)
+    entry(z, 'docs/')
+    entry(z, 'docs/readme.md', b'# readme\n')
+    entry(z, 'src/main.c', b'int main(void) { return 0; }\n')
+    entry(z, 'a.txt', b'a', comment=b'c' * 300, host=0, attr=0x21)
+    entry(z, 'empty.bin', b'')
+    entry(z, 'big.dat', b'x' * 23506)
+    entry(z, 'src/lib/util.h', b'#pragma once\n')
+    entry(z, 'zeta.cfg', b'z=1\n', host=0, attr=0x06)
+    entry(z, 'm.txt', b'm')
+)";
+
+QString Cell(const CContentsModel& model, int row, int column)
+{
+    return model.index(row, column).data().toString();
+}
+
+int RowNamed(const CContentsModel& model, const QString& name)
+{
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (Cell(model, r, CContentsModel::colName) == name)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class ViewContentsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<ScriptedSeam> m_seam;
+    std::unique_ptr<CKestruneDoc> m_doc;
+    std::unique_ptr<CKestruneView> m_view;
+    RecordingHost m_host;
+
+    // Opens the fixture and shows its root, as the folder tree does on the archive change.
+    void OpenAndShowRoot()
+    {
+        QVERIFY(m_doc->OpenArchive(m_path.toStdString()));
+        m_doc->SetCurrentFolder(m_doc->Root());
+        m_doc->UpdateAllViews(nullptr, hintShowFolder);
+    }
+    int Row(const char* name) const { return RowNamed(*m_view->Model(), QString::fromLatin1(name)); }
+    void SelectRows(std::initializer_list<const char*> names)
+    {
+        m_view->SelectAll(false);
+        for (const char* name : names)
+            m_view->DetailsView()->selectionModel()->select(
+                m_view->Model()->index(Row(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("fixture.zip"));
+        QVERIFY(MakeArchiveWithPython(m_path, QString::fromLatin1(archiveScript)));
+    }
+    void init()
+    {
+        m_seam = std::make_unique<ScriptedSeam>();
+        m_doc = std::make_unique<CKestruneDoc>(*m_seam);
+        m_view = std::make_unique<CKestruneView>(*m_doc);
+        m_host = RecordingHost();
+        m_view->SetOperationsHost(&m_host);
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        m_doc.reset();
+    }
+
+    void modelPassesTheModelTester()
+    {
+        QAbstractItemModelTester tester(m_view->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        OpenAndShowRoot();
+        m_view->OpenRow(Row("src"));
+        m_doc->CloseArchive();
+        m_doc->SetCurrentFolder(nullptr);
+        m_doc->UpdateAllViews(nullptr, hintShowFolder);
+        QCOMPARE(m_view->Model()->rowCount(), 0);
+    }
+
+    void headersAlignmentsAndWidths()
+    {
+        const QStringList headers = {"FILE NAME", "TYPE",       "SIZE", "PACKED SIZE", "RATIO",
+                                     "MODIFIED",  "ATTRIBUTES", "CRC",  "COMMENTS"};
+        const QList<bool> left = {true, true, false, false, false, false, false, false, true};
+        const CContentsModel& model = *m_view->Model();
+        QCOMPARE(model.columnCount(), 9);
+        const QFontMetrics metrics(m_view->DetailsView()->font());
+        for (int c = 0; c < 9; ++c) {
+            QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers[c]);
+            const int alignment = model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+            QCOMPARE(bool(alignment & Qt::AlignLeft), left[c]);
+            QVERIFY(m_view->DetailsView()->header()->sectionSize(c) >= metrics.horizontalAdvance(headers[c]));
+        }
+        // Widths fit the samples: a full date and a 64-bit CRC form.
+        QVERIFY(m_view->ColumnWidths()[CContentsModel::colModified] >=
+                metrics.horizontalAdvance(QStringLiteral("99 OOO 9999, 99:99:99")));
+        QVERIFY(m_view->ColumnWidths()[CContentsModel::colCrc] >=
+                metrics.horizontalAdvance(QStringLiteral("0xfffffffffffff")));
+    }
+
+    void rowsAreFoldersFirstThenFilesInFileMapOrder()
+    {
+        OpenAndShowRoot();
+        const CContentsModel& model = *m_view->Model();
+        QStringList names;
+        for (int r = 0; r < model.rowCount(); ++r)
+            names << Cell(model, r, CContentsModel::colName);
+
+        QStringList expected = {"docs", "src"}; // child order: as the entries first name them
+        for (const CFileRecord* file : m_doc->Root()->Files().Ordered())
+            expected << QString::fromStdString(file->name);
+        QCOMPARE(names, expected);
+        // The file-map order is not the alphabetical one here, so a sorted list would fail above.
+        QStringList files = names.mid(2);
+        QStringList sorted = files;
+        sorted.sort();
+        QVERIFY(files != sorted);
+    }
+
+    void cellsOfFileAndFolderRows()
+    {
+        OpenAndShowRoot();
+        const CContentsModel& model = *m_view->Model();
+        const int b = Row("b.txt");
+        const QByteArray data = QByteArray("hello world\n").repeated(50);
+        const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.constData()), data.size());
+        QCOMPARE(Cell(model, b, CContentsModel::colSize), QStringLiteral("600 bytes"));
+        QCOMPARE(Cell(model, b, CContentsModel::colPacked), QStringLiteral("600 bytes"));
+        QCOMPARE(Cell(model, b, CContentsModel::colRatio), QStringLiteral("100%"));
+        QCOMPARE(Cell(model, b, CContentsModel::colModified), QStringLiteral("05 Mar 2021, 14:07:30"));
+        QCOMPARE(Cell(model, b, CContentsModel::colCrc), QStringLiteral("0x%1").arg(crc, 0, 16));
+        QCOMPARE(Cell(model, b, CContentsModel::colComments), QString());
+        QVERIFY(!Cell(model, b, CContentsModel::colType).isEmpty());
+        QVERIFY(!model.index(b, CContentsModel::colName).data(Qt::DecorationRole).value<QIcon>().isNull());
+
+        QCOMPARE(Cell(model, Row("big.dat"), CContentsModel::colSize), QStringLiteral("22.9 KB"));
+        QCOMPARE(Cell(model, Row("empty.bin"), CContentsModel::colRatio), QStringLiteral("0%"));
+        QCOMPARE(Cell(model, Row("empty.bin"), CContentsModel::colCrc), QStringLiteral("0"));
+
+        const int a = Row("a.txt");
+        QCOMPARE(Cell(model, a, CContentsModel::colAttributes), QStringLiteral("ra--"));
+        QCOMPARE(Cell(model, Row("zeta.cfg"), CContentsModel::colAttributes), QStringLiteral("--hs"));
+        QCOMPARE(Cell(model, a, CContentsModel::colComments), QString(255, QLatin1Char('c')));
+
+        // A folder with an entry of its own shows its time; an implied one shows name and type only.
+        const int docs = Row("docs");
+        const int src = Row("src");
+        QCOMPARE(Cell(model, docs, CContentsModel::colModified), QStringLiteral("05 Mar 2021, 14:07:30"));
+        QCOMPARE(Cell(model, src, CContentsModel::colType), Cell(model, docs, CContentsModel::colType));
+        QVERIFY(Cell(model, src, CContentsModel::colType) != Cell(model, b, CContentsModel::colType));
+        for (int c = CContentsModel::colSize; c <= CContentsModel::colComments; ++c)
+            QCOMPARE(Cell(model, src, c), QString());
+    }
+
+    void aDraggedColumnKeepsItsContent()
+    {
+        OpenAndShowRoot();
+        QHeaderView* header = m_view->DetailsView()->header();
+        const int b = Row("b.txt");
+        const QString crc = Cell(*m_view->Model(), b, CContentsModel::colCrc);
+        header->moveSection(header->visualIndex(CContentsModel::colCrc), 0);
+        const int front = header->logicalIndex(0);
+        QCOMPARE(m_view->Model()->headerData(front, Qt::Horizontal).toString(), QStringLiteral("CRC"));
+        QCOMPARE(Cell(*m_view->Model(), b, front), crc);
+    }
+
+    void namesAreNotEditable()
+    {
+        OpenAndShowRoot();
+        QVERIFY(!(m_view->Model()->flags(m_view->Model()->index(0, 0)) & Qt::ItemIsEditable));
+        QCOMPARE(m_view->DetailsView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void doubleClickEntersAFolder()
+    {
+        OpenAndShowRoot();
+        m_view->OpenRow(Row("b.txt")); // a file row does nothing
+        QCOMPARE(m_doc->CurrentFolder(), m_doc->Root());
+        m_view->OpenRow(Row("src"));
+        QCOMPARE(QString::fromStdString(m_doc->CurrentFolder()->Name()), QStringLiteral("src"));
+        QStringList names;
+        for (int r = 0; r < m_view->Model()->rowCount(); ++r)
+            names << Cell(*m_view->Model(), r, 0);
+        QCOMPARE(names, QStringList({"lib", "main.c"}));
+    }
+
+    void displayModes()
+    {
+        QCOMPARE(m_view->DisplayMode(), ID_VIEW_DETAILS);
+        QCOMPARE(m_view->CurrentView(), static_cast<QAbstractItemView*>(m_view->DetailsView()));
+        const struct {
+            int mode;
+            QListView::ViewMode viewMode;
+            QListView::Flow flow;
+            int icon;
+        } cases[] = {
+            {ID_VIEW_LARGEICON, QListView::IconMode, QListView::LeftToRight, 32},
+            {ID_VIEW_SMALLICON, QListView::ListMode, QListView::LeftToRight, 16},
+            {ID_VIEW_LIST, QListView::ListMode, QListView::TopToBottom, 16},
+        };
+        OpenAndShowRoot();
+        SelectRows({"a.txt"});
+        for (const auto& c : cases) {
+            m_view->SetDisplayMode(c.mode);
+            QCOMPARE(m_view->DisplayMode(), c.mode);
+            QCOMPARE(m_view->CurrentView(), static_cast<QAbstractItemView*>(m_view->IconView()));
+            QCOMPARE(m_view->IconView()->viewMode(), c.viewMode);
+            QCOMPARE(m_view->IconView()->flow(), c.flow);
+            QCOMPARE(m_view->IconView()->iconSize(), QSize(c.icon, c.icon));
+            // One selection for every mode.
+            QCOMPARE(m_view->IconView()->selectionModel()->selectedRows().size(), 1);
+        }
+        m_view->SetDisplayMode(ID_VIEW_DETAILS);
+        QCOMPARE(m_view->CurrentView(), static_cast<QAbstractItemView*>(m_view->DetailsView()));
+    }
+
+    void selectionCommands()
+    {
+        m_view->SelectAll(true); // empty list: nothing happens
+        m_view->InvertSelection();
+        OpenAndShowRoot();
+        QItemSelectionModel* selection = m_view->DetailsView()->selectionModel();
+        const int rows = m_view->Model()->rowCount();
+        m_view->SelectAll(true);
+        QCOMPARE(selection->selectedRows().size(), rows);
+        m_view->SelectAll(false);
+        QCOMPARE(selection->selectedRows().size(), 0);
+
+        SelectRows({"a.txt", "docs"});
+        m_view->InvertSelection();
+        QCOMPARE(selection->selectedRows().size(), rows - 2);
+        QVERIFY(!selection->isRowSelected(Row("a.txt"), {}));
+        m_view->InvertSelection();
+        QCOMPARE(selection->selectedRows().size(), 2);
+        QVERIFY(selection->isRowSelected(Row("docs"), {}));
+    }
+
+    void collectSelectionExpandsFolderRows()
+    {
+        OpenAndShowRoot();
+        SelectRows({"src", "m.txt"});
+        // Row order: the folder row (its subtree: main.c 3, then lib's util.h 7) comes before the file.
+        QCOMPARE(m_view->CollectSelection(), std::vector<uint32_t>({3, 7, 9}));
+        SelectRows({"docs"});
+        QCOMPARE(m_view->CollectSelection(), std::vector<uint32_t>({1, 2}));
+        m_view->SelectAll(false);
+        QVERIFY(m_view->CollectSelection().empty());
+    }
+
+    void contextMenuOnlyWhileAnArchiveIsOpen()
+    {
+        QVERIFY(!m_view->MakeContextMenu());
+        OpenAndShowRoot();
+        std::unique_ptr<QMenu> menu = m_view->MakeContextMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        QList<int> ids;
+        for (QAction* action : menu->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            ids << action->data().toInt();
+        }
+        QCOMPARE(texts, QStringList({"View...", "Delete", "Extract...", "-", "Add files/folders ...", "-",
+                                     "Properties..."}));
+        QCOMPARE(ids, QList<int>({32822, 32823, 32824, 0, 32777, 0, 32826}));
+    }
+
+    void commandsWithoutAnArchive()
+    {
+        for (int id : {ID_ACTION_EXTRACT, ID_ACTION_DELETE, ID_ACTION_PROPERTIES, ID_ACTION_QUICKVIEW, ID_ACTION_ADD}) {
+            m_seam->messages.clear();
+            QVERIFY(m_view->OnCommand(id));
+            QCOMPARE(m_seam->Texts(), std::vector<std::string>({"Please Create new Zip file First"}));
+        }
+        QVERIFY(m_host.calls.empty());
+    }
+
+    void deleteAsksThenHandsOverAndReopens()
+    {
+        OpenAndShowRoot();
+        SelectRows({"docs", "b.txt"});
+        m_seam->answers = {CUserSeam::answerCancel};
+        m_view->OnCommand(ID_ACTION_DELETE);
+        QCOMPARE(m_seam->messages.size(), size_t(1));
+        QCOMPARE(m_seam->messages[0].text, std::string("Do you really want to Delete The  selected file/folers(s)?"));
+        QCOMPARE(m_seam->messages[0].buttons, int(CUserSeam::buttonsOkCancel));
+        QVERIFY(m_host.calls.empty());
+
+        HintRecorder recorder(*m_doc);
+        m_view->OnCommand(ID_ACTION_DELETE); // answered OK
+        QCOMPARE(m_host.calls, std::vector<std::string>({"delete Deleting Files/folders ..."}));
+        QCOMPARE(m_host.lists[0], std::vector<uint32_t>({1, 2, 0}));
+        // Reopened: the views hear of a changed archive.
+        QVERIFY(m_doc->Root());
+        QCOMPARE(recorder.hints, std::vector<int>({hintArchiveChanged}));
+    }
+
+    void quickViewChecksTheSelection()
+    {
+        OpenAndShowRoot();
+        const struct {
+            std::initializer_list<const char*> rows;
+            const char* message;
+            bool handedOver;
+        } cases[] = {
+            {{"a.txt", "b.txt"}, "Please select only one file", false},
+            {{}, nullptr, false},
+            {{"docs"}, "Please select a file", false}, // a folder with an entry of its own
+            {{"src"}, "Please select a file", false},  // an implied folder
+            {{"m.txt"}, nullptr, true},
+        };
+        for (const auto& c : cases) {
+            m_seam->messages.clear();
+            m_host.calls.clear();
+            m_host.lists.clear();
+            SelectRows(c.rows);
+            m_view->OnCommand(ID_ACTION_QUICKVIEW);
+            QCOMPARE(m_seam->Texts(), c.message ? std::vector<std::string>({c.message}) : std::vector<std::string>());
+            QCOMPARE(!m_host.calls.empty(), c.handedOver);
+        }
+        QCOMPARE(m_host.lists[0], std::vector<uint32_t>({9}));
+    }
+
+    void extractPropertiesAndAddHandOver()
+    {
+        OpenAndShowRoot();
+        SelectRows({"src", "a.txt"});
+        m_view->OnCommand(ID_ACTION_EXTRACT);
+        m_view->OnCommand(ID_ACTION_PROPERTIES);
+        QCOMPARE(m_host.calls, std::vector<std::string>({"extract", "properties"}));
+        QCOMPARE(m_host.lists[0], std::vector<uint32_t>({3, 7, 4}));
+        QCOMPARE(m_host.propertyRows.size(), size_t(2));
+        QCOMPARE(m_host.propertyRows[0].name, std::string("src"));
+        QVERIFY(m_host.propertyRows[0].isFolder);
+        QCOMPARE(m_host.propertyRows[0].entryIndex, -1);
+        QCOMPARE(m_host.propertyRows[1].entryIndex, 4);
+
+        // Add: no selection used; the archive is reopened only when a run took place.
+        HintRecorder recorder(*m_doc);
+        m_view->OnCommand(ID_ACTION_ADD);
+        QVERIFY(recorder.hints.empty());
+        m_host.addRuns = true;
+        m_view->OnCommand(ID_ACTION_ADD);
+        QCOMPARE(recorder.hints, std::vector<int>({hintArchiveChanged}));
+    }
+
+    void hintsRunTheCommands()
+    {
+        OpenAndShowRoot();
+        SelectRows({"m.txt"});
+        const struct {
+            int hint;
+            const char* call;
+        } cases[] = {{hintExtract, "extract"}, {hintQuickView, "quick view"}, {hintProperties, "properties"},
+                     {hintAdd, "add"}};
+        for (const auto& c : cases) {
+            m_host.calls.clear();
+            m_doc->UpdateAllViews(nullptr, c.hint);
+            QCOMPARE(m_host.calls, std::vector<std::string>({c.call}));
+        }
+    }
+
+    void withoutAHostCommandsEndAfterTheirChecks()
+    {
+        m_view->SetOperationsHost(nullptr);
+        OpenAndShowRoot();
+        SelectRows({"m.txt"});
+        for (int id : {ID_ACTION_EXTRACT, ID_ACTION_DELETE, ID_ACTION_PROPERTIES, ID_ACTION_QUICKVIEW, ID_ACTION_ADD})
+            QVERIFY(m_view->OnCommand(id));
+        QVERIFY(m_seam->messages.empty());
+        QCOMPARE(m_view->Model()->rowCount() > 0, true);
+    }
+
+    void rowsDoNotReadTheEngineAfterTheFill()
+    {
+        OpenAndShowRoot();
+        const int b = Row("b.txt");
+        const QString size = Cell(*m_view->Model(), b, CContentsModel::colSize);
+        // With the engine closed behind the list's back the cells still come from the rows' records.
+        m_doc->Engine().Close();
+        QCOMPARE(Cell(*m_view->Model(), b, CContentsModel::colSize), size);
+        QCOMPARE(Cell(*m_view->Model(), b, CContentsModel::colModified), QStringLiteral("05 Mar 2021, 14:07:30"));
+    }
+};
+
+static RegisterViewTest<ViewContentsTest> registered;
+
+#include "ViewContentsTest.moc"

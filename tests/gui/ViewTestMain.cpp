@@ -1,0 +1,18 @@
+// Runs every registered window-part test class in one application (offscreen platform).
+#include "ViewFixture.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(kestrune);
+    int failed = 0;
+    for (const ViewTestFactory& make : ViewTestFactories()) {
+        std::unique_ptr<QObject> test = make();
+        failed += QTest::qExec(test.get(), argc, argv);
+    }
+    return failed == 0 ? 0 : 1;
+}
