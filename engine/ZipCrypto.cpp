@@ -39,7 +39,8 @@ void ZipCrypto::UpdateKeys(uint8_t plain)
 
 uint8_t ZipCrypto::StreamByte() const
 {
-    const uint16_t temp = static_cast<uint16_t>(m_keys[2] | 2);
+    // In 32 bits: a 16-bit product would be promoted to int and overflow.
+    const uint32_t temp = (m_keys[2] | 2) & 0xFFFF;
     return static_cast<uint8_t>((temp * (temp ^ 1)) >> 8);
 }
 
