@@ -3,7 +3,7 @@
 
 #include "CliStatus.h"
 
-ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const ArgSpec& spec)
+ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const ArgSpec& accepted)
 {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -24,9 +24,9 @@ ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const ArgSpec& spec
             inlineValue = arg.substr(eq + 1);
             hasInlineValue = true;
         }
-        if (spec.flags.count(name) && !hasInlineValue) {
+        if (accepted.flags.count(name) && !hasInlineValue) {
             m_flags.insert(name);
-        } else if (spec.valueOptions.count(name)) {
+        } else if (accepted.valueOptions.count(name)) {
             if (m_values.count(name))
                 throw CliArgumentError("option " + name + " given twice");
             if (hasInlineValue) {

@@ -17,7 +17,7 @@ struct ArgSpec {
 class ParsedArgs {
 public:
     // Raises CliUsageError for an unknown option or a missing value.
-    ParsedArgs(const std::vector<std::string>& args, const ArgSpec& spec);
+    ParsedArgs(const std::vector<std::string>& args, const ArgSpec& accepted);
 
     bool Has(const std::string& name) const { return m_flags.count(name) || m_values.count(name); }
     // The value of an option given once; "" when absent.
