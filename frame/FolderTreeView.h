@@ -19,7 +19,8 @@ public:
     CFolderTreeView(CKestruneDoc& doc, QWidget* parent = nullptr);
     ~CFolderTreeView() override;
 
-    // Handles hintArchiveChanged and hintFolderEntered; every other hint is ignored.
+    // Handles hintArchiveChanged and hintFolderEntered (its hint object: the sub-folder's name, a
+    // const std::string*); every other hint is ignored.
     void OnUpdate(CDocView* sender, int hint, const void* hintObject) override;
     // Delete, Extract, Properties on the current folder; Add passed on to the contents list.
     bool OnCommand(int id) override;
