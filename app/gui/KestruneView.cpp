@@ -51,6 +51,7 @@ CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
     m_icons->setModel(m_model);
     m_icons->setModelColumn(CContentsModel::colName);
     m_icons->setUniformItemSizes(true);
+    m_icons->setTextElideMode(Qt::ElideMiddle); // a cut name keeps its extension in sight
     // Both views show one selection, so changing the mode keeps what is selected.
     QItemSelectionModel* own = m_icons->selectionModel();
     m_icons->setSelectionModel(m_details->selectionModel());
