@@ -53,7 +53,7 @@ CTreeInfoBar::CTreeInfoBar(CKestruneDoc& doc, QWidget* parent)
     m_tree = new CFolderTreeView(doc, m_tabs);
     m_tree->SetCommentEditor(m_comments);
 
-    m_tabs->addTab(MakePage(explorerBar, m_tree), QIcon(QStringLiteral(":/res/icons/tree-explorer.svg")),
+    m_tabs->addTab(MakePage(explorerBar, m_tree), QIcon(QStringLiteral(":/res/icons/tree-folder.svg")),
                    QStringLiteral("Explorer"));
     m_tabs->addTab(MakePage(commentBar, m_comments), QIcon(QStringLiteral(":/res/icons/tree-comments.svg")),
                    QStringLiteral("Comments"));
