@@ -42,6 +42,21 @@ const std::vector<CliCommand>& CliCommandTable()
          "Shows the archive comment, or with --entry the comment of the entry NAME.\n"
          "With --set TEXT the comment becomes TEXT (an empty TEXT removes it).",
          {{}, {"--entry", "--set"}}, RunCommentCommand},
+        {"report", "report ARCHIVE OUT.htm",
+         "Writes the archive's file list as an HTML page to OUT.htm (replaced when it exists): one row\n"
+         "per file entry with its name, time, packed and original size, ratio and folder.",
+         {}, RunReportCommand},
+        {"sfx", "sfx ARCHIVE OUT",
+         "Makes OUT a self-extracting program: the extractor followed by ARCHIVE unchanged (OUT is\n"
+         "replaced when it exists, and is made executable). Running OUT asks for a destination folder\n"
+         "(default: a folder named after OUT in the current folder), asks passwords on the terminal and\n"
+         "extracts every entry there; `OUT --help` tells more. OUT is also a ZIP archive other tools read.",
+         {}, RunSfxCommand},
+        {"backup", "backup FOLDER ARCHIVE",
+         "Packs FOLDER with everything beneath it into a new archive ARCHIVE (replaced when it exists),\n"
+         "each entry under its full path without the leading '/', at the strongest compression, without\n"
+         "a password. Ctrl-C stops before the next item; the archive then holds what was added.",
+         {}, RunBackupCommand},
     };
     return table;
 }

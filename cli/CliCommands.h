@@ -23,3 +23,6 @@ int RunExtractCommand(const ParsedArgs& args);
 int RunAddCommand(const ParsedArgs& args);
 int RunDeleteCommand(const ParsedArgs& args);
 int RunCommentCommand(const ParsedArgs& args);
+int RunReportCommand(const ParsedArgs& args);
+int RunSfxCommand(const ParsedArgs& args);
+int RunBackupCommand(const ParsedArgs& args);

@@ -1,0 +1,20 @@
+// Folder backup: a whole folder packed into a new archive by its own engine, the document's archive untouched.
+#pragma once
+
+#include "OperationRun.h"
+
+#include <string>
+
+class CKestruneDoc;
+
+struct BackupOutcome {
+    bool created = false; // false: the archive could not be created (the open policy said so); no run
+    RunOutcome run;       // how the add run ended (cancel, failed items)
+};
+
+// Creates archivePath (replacing a file there) with the document's open policy on an engine of its
+// own, adds folder with everything beneath it under full paths at level 9 without passwords, and closes
+// the archive, also after a cancel or a failure. Progress (bytes) goes to observer. The document's own
+// archive, tree and views are not touched.
+BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,
+                              RunObserver& observer, CancelEvent& cancel);

@@ -1,0 +1,22 @@
+// The self-extracting archive: the extractor stub's bytes followed by the archive file unchanged.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+class CKestruneDoc;
+
+// The extractor stub built with the program and embedded in it.
+std::span<const uint8_t> SfxStubBytes();
+
+// Writes stub then the archive file, byte for byte, to outputPath, executable (0755 less the umask).
+// The output is made under a temporary name beside it and renamed into place only when whole, so a
+// failure leaves no partial file and an existing file at outputPath intact (even when outputPath is the
+// archive itself). Raises CFileException naming the file that failed.
+void WriteSfx(std::span<const uint8_t> stub, const std::string& archivePath, const std::string& outputPath);
+
+// The command on the document: closes the archive (so its file is complete), writes the self-extractor
+// to outputPath, and opens the archive again. On a failure the exception goes to the caller and the
+// archive stays closed. Returns whether reopening succeeded.
+bool CreateSfx(CKestruneDoc& doc, const std::string& outputPath);
