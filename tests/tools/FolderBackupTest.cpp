@@ -104,6 +104,19 @@ TEST_F(FolderBackupTest, ArchiveThatCannotBeCreatedStartsNoRun)
     EXPECT_EQ(seam.messages[0].caption, "FAILED");
 }
 
+TEST_F(FolderBackupTest, TheOpenArchiveItselfIsNeverTheTarget)
+{
+    CKestruneDoc doc(seam);
+    ASSERT_TRUE(doc.OpenArchive(open));
+    const std::string before = ReadFile(open);
+    BackupOutcome outcome = RunFolderBackup(doc, src, open, observer, cancel);
+    EXPECT_FALSE(outcome.created);
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.messages[0].text, "CANN'T OPEN FILE");
+    EXPECT_EQ(ReadFile(open), before);
+    EXPECT_NE(doc.Root(), nullptr);
+}
+
 TEST_F(FolderBackupTest, CancelledBackupIsClosedWithWhatItHolds)
 {
     CKestruneDoc doc(seam);

@@ -5,11 +5,30 @@
 #include "KestruneDoc.h"
 #include "ZipEngine.h"
 
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The document's open archive must not be replaced under it: the backup then fails to create its
+// archive, as it would on a file held open by another program.
+bool IsTheOpenArchive(CKestruneDoc& doc, const std::string& path)
+{
+    std::error_code ec;
+    return !doc.Engine().IsClosed(true) && std::filesystem::equivalent(doc.ArchivePath(), path, ec);
+}
+
+} // namespace
+
 BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,
                               RunObserver& observer, CancelEvent& cancel)
 {
     BackupOutcome outcome;
     CZipEngine engine;
+    if (IsTheOpenArchive(doc, archivePath)) {
+        doc.Seam().MessageBox("CANN'T OPEN FILE", "FAILED", CUserSeam::buttonsOk, CUserSeam::iconStop);
+        return outcome;
+    }
     // The engine creates only new files; replacing was agreed to in the save dialog, as for New.
     if (FileExists(archivePath) == 1)
         doc.DeleteArchiveFile(archivePath);

@@ -15,6 +15,7 @@ struct BackupOutcome {
 // Creates archivePath (replacing a file there) with the document's open policy on an engine of its
 // own, adds folder with everything beneath it under full paths at level 9 without passwords, and closes
 // the archive, also after a cancel or a failure. Progress (bytes) goes to observer. The document's own
-// archive, tree and views are not touched.
+// archive, tree and views are not touched; choosing that archive's own file as the target fails like an
+// archive that cannot be created.
 BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,
                               RunObserver& observer, CancelEvent& cancel);
