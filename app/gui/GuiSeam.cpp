@@ -1,0 +1,142 @@
+// CGuiSeam: message boxes, file dialogs and desktop opening for the core's questions.
+#include "GuiSeam.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+QMessageBox::Icon QtIcon(int icon)
+{
+    switch (icon) {
+    case CUserSeam::iconStop:
+        return QMessageBox::Critical;
+    case CUserSeam::iconQuestion:
+        return QMessageBox::Question;
+    case CUserSeam::iconInformation:
+        return QMessageBox::Information;
+    case CUserSeam::iconWarning:
+    case CUserSeam::iconExclamation:
+    default:
+        return QMessageBox::Warning;
+    }
+}
+
+QMessageBox::StandardButtons QtButtons(int buttons)
+{
+    switch (buttons) {
+    case CUserSeam::buttonsOkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case CUserSeam::buttonsYesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int ToAnswer(int clicked, int buttons)
+{
+    switch (clicked) {
+    case QMessageBox::Ok:
+        return CUserSeam::answerOk;
+    case QMessageBox::Cancel:
+        return CUserSeam::answerCancel;
+    case QMessageBox::Yes:
+        return CUserSeam::answerYes;
+    case QMessageBox::No:
+        return CUserSeam::answerNo;
+    default:
+        // Closed with Escape or the window's close button: the box's "no" answer.
+        return buttons == CUserSeam::buttonsYesNo ? CUserSeam::answerNo
+               : buttons == CUserSeam::buttonsOkCancel ? CUserSeam::answerCancel
+                                                        : CUserSeam::answerOk;
+    }
+}
+
+} // namespace
+
+CGuiSeam::Hooks& CGuiSeam::TestHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+int CGuiSeam::ShowMessage(QWidget* owner, const std::string& text, const std::string& caption, int buttons,
+                          int icon)
+{
+    const std::string title = caption.empty() ? std::string("Kestrune") : caption;
+    if (TestHooks().messageBox)
+        return TestHooks().messageBox(text, title, buttons, icon);
+    QMessageBox box(QtIcon(icon), QString::fromStdString(title), QString::fromStdString(text), QtButtons(buttons),
+                    owner);
+    return ToAnswer(box.exec(), buttons);
+}
+
+int CGuiSeam::MessageBox(const std::string& text, const std::string& caption, int buttons, int icon)
+{
+    return ShowMessage(m_owner, text, caption, buttons, icon);
+}
+
+QString CGuiSeam::QtFilter(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        // The display name often carries the pattern already ("All Files (*.zip)"); Qt reads the pattern
+        // from the last parentheses, so give it the real one there.
+        filters << (name.endsWith(")") && name.contains("(" + patterns + ")") ? name : name + " (" + patterns + ")");
+    }
+    return filters.join(";;");
+}
+
+std::string CGuiSeam::SaveFileDialog(const std::string& title, const std::string& defaultExtension,
+                                     const std::string& initialName, const std::string& filter)
+{
+    if (TestHooks().fileDialog)
+        return TestHooks().fileDialog(title, filter);
+
+    QFileDialog dialog(m_owner, QString::fromStdString(title), QString(), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    dialog.selectFile(QString::fromStdString(initialName));
+    // Qt asks before replacing an existing file; a new file is confirmed below, as the dialog asks for both.
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        // The default suffix is already added by the dialog when the typed name has none.
+        const QString path = dialog.selectedFiles().first();
+        if (QFileInfo::exists(path))
+            return path.toStdString();
+        const std::string question =
+            path.toStdString() + "\nThis file does not exist.\nDo you want to create the file?";
+        if (ShowMessage(&dialog, question, title, buttonsYesNo, iconWarning) == answerYes)
+            return path.toStdString();
+    }
+}
+
+std::string CGuiSeam::OpenFileDialog(const std::string& title, const std::string& filter)
+{
+    if (TestHooks().fileDialog)
+        return TestHooks().fileDialog(title, filter);
+
+    QFileDialog dialog(m_owner, QString::fromStdString(title), QString(), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first().toStdString();
+}
+
+bool CGuiSeam::OpenUrl(const QUrl& url)
+{
+    if (TestHooks().openUrl)
+        return TestHooks().openUrl(url);
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,48 @@
+// CGuiSeam: the user seam of the desktop program, answered with message boxes, file dialogs and the desktop.
+// Tests replace the answers through the static hooks, so no modal window ever waits for a person.
+#pragma once
+
+#include "UserSeam.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+class CGuiSeam : public CUserSeam {
+public:
+    // The window that owns the boxes and dialogs (may be null).
+    void SetOwner(QWidget* owner) { m_owner = owner; }
+
+    int MessageBox(const std::string& text, const std::string& caption = {}, int buttons = buttonsOk,
+                   int icon = iconExclamation) override;
+    std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,
+                               const std::string& initialName, const std::string& filter) override;
+
+    // An open-type file dialog accepting only existing files; "" when cancelled.
+    std::string OpenFileDialog(const std::string& title, const std::string& filter);
+
+    // Test hooks: when set, they answer instead of the real window.
+    struct Hooks {
+        std::function<int(const std::string& text, const std::string& caption, int buttons, int icon)> messageBox;
+        std::function<std::string(const std::string& title, const std::string& filter)> fileDialog;
+        std::function<bool(const QUrl& url)> openUrl;
+    };
+    static Hooks& TestHooks();
+
+    // Opens a URL or a local file with the desktop's handler; false when none took it.
+    static bool OpenUrl(const QUrl& url);
+
+    // A message box for callers without a seam object (caption "" = "Kestrune").
+    static int ShowMessage(QWidget* owner, const std::string& text, const std::string& caption = {},
+                           int buttons = buttonsOk, int icon = iconExclamation);
+
+    // "Name|pattern|Name|pattern|" -> "Name (pattern);;Name (pattern)" as the Qt dialogs take it.
+    static QString QtFilter(const std::string& filter);
+
+private:
+    QWidget* m_owner = nullptr;
+};

@@ -1,0 +1,182 @@
+// CKestruneApp: the start-up sequence, the command line, the recent-file list and the document commands.
+#include "KestruneApp.h"
+
+#include "AboutDialog.h"
+#include "CommandIds.h"
+#include "MainFrame.h"
+#include "SplashWindow.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const char* const kRecentSection = "Recent File List";
+constexpr int kRecentCount = 4;
+
+} // namespace
+
+CKestruneApp::CKestruneApp() : m_doc(std::make_unique<CKestruneDoc>(m_seam)) {}
+
+CKestruneApp::~CKestruneApp()
+{
+    // The window goes first: its views are registered with the document.
+    m_frame.reset();
+}
+
+void CKestruneApp::SetProfileNames()
+{
+    QCoreApplication::setOrganizationName("Local AppWizard-Generated Applications");
+    QCoreApplication::setApplicationName("Kestrune");
+}
+
+CKestruneApp::CommandLine CKestruneApp::ParseCommandLine(const QStringList& arguments)
+{
+    CommandLine line;
+    for (const QString& argument : arguments) {
+        QString flag = argument;
+        if (flag.startsWith('-') || flag.startsWith('/'))
+            flag = flag.mid(flag.startsWith("--") ? 2 : 1);
+        if (flag == "Embedding" || flag == "Automation") {
+            line.showSplash = false;
+            continue;
+        }
+        if (argument.startsWith('-'))
+            continue; // switches of the toolkit or unknown ones name no file
+        if (line.file.isEmpty())
+            line.file = argument;
+    }
+    return line;
+}
+
+bool CKestruneApp::InitInstance(const QStringList& arguments)
+{
+    SetProfileNames();
+    LoadRecentFiles();
+
+    const CommandLine line = ParseCommandLine(arguments);
+    EnableSplash(line.showSplash);
+
+    m_frame = std::make_unique<CMainFrame>(*m_doc, this);
+    m_seam.SetOwner(m_frame.get());
+    m_frame->SetRecentFiles(m_recent);
+    connect(m_frame.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
+        // Opened in turn; with one document the last one stays open.
+        for (const QString& path : paths)
+            OpenDocumentFile(path);
+    });
+
+    if (line.file.isEmpty())
+        FileNew();
+    else if (!OpenDocumentFile(line.file))
+        return false;
+
+    m_frame->showMaximized();
+    return true;
+}
+
+bool CKestruneApp::OnCommand(int id)
+{
+    switch (id) {
+    case ID_FILE_NEW:
+        FileNew();
+        return true;
+    case ID_FILE_OPEN:
+        FileOpen();
+        return true;
+    case ID_APP_ABOUT:
+        ShowAbout();
+        return true;
+    case ID_APP_EXIT:
+        if (m_frame)
+            m_frame->close();
+        return true;
+    default:
+        if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE4) {
+            const int index = id - ID_FILE_MRU_FILE1;
+            if (index < m_recent.size()) {
+                const QString path = m_recent[index];
+                // An entry that no longer opens leaves the list.
+                if (!OpenDocumentFile(path))
+                    RemoveFromRecentFiles(path);
+            }
+            return true;
+        }
+        return false;
+    }
+}
+
+bool CKestruneApp::OpenDocumentFile(const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (!m_doc->OnOpenDocument(full.toStdString()))
+        return false;
+    AddToRecentFiles(full);
+    return true;
+}
+
+bool CKestruneApp::FileNew()
+{
+    const bool created = m_doc->OnNewDocument();
+    // The chosen name enters the recent-file list even when creating the archive then failed.
+    if (!m_doc->PathName().empty())
+        AddToRecentFiles(QString::fromStdString(m_doc->PathName()));
+    return created;
+}
+
+bool CKestruneApp::FileOpen()
+{
+    const std::string path = m_seam.OpenFileDialog("Open", "Kestrune Files (*.zip)|*.zip|All Files (*.*)|*|");
+    if (path.empty())
+        return false;
+    return OpenDocumentFile(QString::fromStdString(path));
+}
+
+void CKestruneApp::ShowAbout()
+{
+    CAboutDialog about(m_frame.get());
+    about.exec();
+}
+
+void CKestruneApp::LoadRecentFiles()
+{
+    QSettings settings;
+    settings.beginGroup(kRecentSection);
+    m_recent.clear();
+    for (int i = 1; i <= kRecentCount; ++i) {
+        const QString path = settings.value(QString("File%1").arg(i)).toString();
+        if (!path.isEmpty())
+            m_recent << path;
+    }
+}
+
+void CKestruneApp::SaveRecentFiles() const
+{
+    QSettings settings;
+    settings.remove(kRecentSection);
+    settings.beginGroup(kRecentSection);
+    for (int i = 0; i < m_recent.size(); ++i)
+        settings.setValue(QString("File%1").arg(i + 1), m_recent[i]);
+    settings.endGroup();
+    settings.sync();
+}
+
+void CKestruneApp::AddToRecentFiles(const QString& path)
+{
+    m_recent.removeAll(path);
+    m_recent.prepend(path);
+    while (m_recent.size() > kRecentCount)
+        m_recent.removeLast();
+    SaveRecentFiles();
+    if (m_frame)
+        m_frame->SetRecentFiles(m_recent);
+}
+
+void CKestruneApp::RemoveFromRecentFiles(const QString& path)
+{
+    m_recent.removeAll(path);
+    SaveRecentFiles();
+    if (m_frame)
+        m_frame->SetRecentFiles(m_recent);
+}

@@ -1,0 +1,61 @@
+// CKestruneApp: start-up of the desktop program, its profile, the recent-file list, New, Open and About.
+#pragma once
+
+#include "CommandTarget.h"
+#include "GuiSeam.h"
+#include "KestruneDoc.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class CMainFrame;
+
+class CKestruneApp : public QObject, public CCommandTarget {
+    Q_OBJECT
+public:
+    CKestruneApp();
+    ~CKestruneApp() override;
+
+    // The start-up sequence over the command line (arguments without the program name). False ends the
+    // program: an archive named on the command line could not be opened.
+    bool InitInstance(const QStringList& arguments);
+
+    // Application-level commands: New, Open, the recent files, About, Exit.
+    bool OnCommand(int id) override;
+
+    // Opens path as the document's archive; a success enters the recent-file list.
+    bool OpenDocumentFile(const QString& path);
+    // New: the first call after start-up creates nothing.
+    bool FileNew();
+    // Open: asks for an existing file, then opens it.
+    bool FileOpen();
+    void ShowAbout();
+
+    CKestruneDoc& Document() { return *m_doc; }
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    CGuiSeam& Seam() { return m_seam; }
+    QStringList RecentFiles() const { return m_recent; }
+
+    // What the command line asks for: the archive to open and whether a splash may show.
+    struct CommandLine {
+        QString file;
+        bool showSplash = true;
+    };
+    static CommandLine ParseCommandLine(const QStringList& arguments);
+
+    // Sets the profile's names ("Local AppWizard-Generated Applications", "Kestrune").
+    static void SetProfileNames();
+
+private:
+    void LoadRecentFiles();
+    void SaveRecentFiles() const;
+    void AddToRecentFiles(const QString& path);
+    void RemoveFromRecentFiles(const QString& path);
+
+    CGuiSeam m_seam;
+    std::unique_ptr<CKestruneDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+    QStringList m_recent;
+};

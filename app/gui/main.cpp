@@ -1,0 +1,13 @@
+// kestrune: the desktop archive manager.
+#include "KestruneApp.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    CKestruneApp app;
+    if (!app.InitInstance(QApplication::arguments().mid(1)))
+        return 1;
+    return application.exec();
+}

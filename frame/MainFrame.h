@@ -1,0 +1,102 @@
+// CMainFrame: the main window: menu, toolbar, status bar, the TreeInfo bar, the splitter with the operations
+// bar and the contents list, and the routing and enabling of every command.
+#pragma once
+
+#include "KestruneDoc.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+class CBarOperation;
+class CCommandTarget;
+class CFrameTools;
+class CKestruneView;
+class CTreeInfoBar;
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolBar;
+
+class CMainFrame : public QMainWindow, public CDocView {
+    Q_OBJECT
+public:
+    // app receives the commands that nothing before it handled (New, Open, recent files, About, Exit).
+    explicit CMainFrame(CKestruneDoc& doc, CCommandTarget* app = nullptr, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Runs a command from any source: dropped silently when disabled, else offered to the active view,
+    // the document, the frame and the application in turn. True when one of them handled it.
+    bool Dispatch(int id);
+    // The command's state as the routing decides it.
+    void UpdateCommand(int id, bool& enabled, bool& checked) const;
+    // Brings every action's enabled and checked state up to date.
+    void UpdateCommandUI();
+
+    QAction* Action(int id) const { return m_actions.value(id); }
+    QMenu* RecentFileMenu() const { return m_fileMenu; }
+    // The view that gets commands first: the command-taking view clicked or focused last.
+    CCommandTarget* ActiveView() const;
+    void SetActiveView(QWidget* view);
+
+    CKestruneView* ContentsView() const;
+    CBarOperation* OperationsBar() const { return m_operations; }
+    CTreeInfoBar* TreeInfoBar() const { return m_treeInfo; }
+    QSplitter* Splitter() const { return m_splitter; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QLabel* MessagePane() const { return m_messagePane; }
+
+    void SetTools(CFrameTools* tools) { m_tools = tools; }
+    // The recent-file list as the File menu shows it (newest first).
+    void SetRecentFiles(const QStringList& paths);
+
+    // The window rectangle and the bar layout in the profile ("GuiCool-Main", "GuiCool").
+    void RestoreLayout();
+    void SaveLayout();
+
+    // Opens "Kestrune Help.html" of programFolder with the desktop; a missing file does nothing.
+    static bool OpenHelpFile(const QString& programFolder);
+
+    void OnUpdate(CDocView* sender, int hint, const void* hintObject) override;
+
+signals:
+    void filesDropped(const QStringList& paths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateClient();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateTreeInfoBar();
+    void UpdateKeyIndicators();
+    QAction* MakeAction(int id, const QString& text, const QString& shortcut = {});
+    bool OnFrameCommand(int id);
+    bool OnSave();
+    void MovePane(int step);
+    QStringList BarNames() const;
+
+    CKestruneDoc& m_doc;
+    CCommandTarget* m_app;
+    CFrameTools* m_tools = nullptr;
+    QSplitter* m_splitter = nullptr;
+    CBarOperation* m_operations = nullptr;
+    CKestruneView* m_contents = nullptr;
+    CTreeInfoBar* m_treeInfo = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_indicators[3] = {};
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_recentAnchor = nullptr;
+    QHash<int, QAction*> m_actions;
+    QStringList m_recentFiles;
+    QPointer<QWidget> m_activeView;
+};

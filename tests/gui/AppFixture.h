@@ -1,0 +1,73 @@
+// Helpers of the main-window and start-up tests: a profile in a temporary folder, recorded message boxes
+// and file dialogs, and archives made by Python's zipfile.
+#pragma once
+
+#include "GuiSeam.h"
+#include "KestruneApp.h"
+#include "SplashWindow.h"
+#include "ViewFixture.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// Points the profile at dir and empties it; the program's own organisation and application names stay.
+inline void UseTemporaryProfile(const QTemporaryDir& dir)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    CKestruneApp::SetProfileNames();
+    QSettings().clear();
+}
+
+// Answers the window's message boxes and file dialogs from a script and records what was asked.
+struct RecordedUser {
+    struct Box {
+        std::string text, caption;
+        int buttons, icon;
+    };
+    std::vector<Box> boxes;
+    std::vector<std::string> dialogTitles, dialogFilters;
+    std::deque<std::string> paths; // next file-dialog answers; empty = Cancel
+    std::vector<QUrl> opened;
+
+    RecordedUser()
+    {
+        CGuiSeam::Hooks& hooks = CGuiSeam::TestHooks();
+        hooks.messageBox = [this](const std::string& text, const std::string& caption, int buttons, int icon) {
+            boxes.push_back({text, caption, buttons, icon});
+            return buttons == CUserSeam::buttonsYesNo ? int(CUserSeam::answerNo) : int(CUserSeam::answerOk);
+        };
+        hooks.fileDialog = [this](const std::string& title, const std::string& filter) {
+            dialogTitles.push_back(title);
+            dialogFilters.push_back(filter);
+            if (paths.empty())
+                return std::string();
+            std::string path = paths.front();
+            paths.pop_front();
+            return path;
+        };
+        hooks.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+    }
+    ~RecordedUser() { CGuiSeam::TestHooks() = CGuiSeam::Hooks(); }
+    RecordedUser(const RecordedUser&) = delete;
+    RecordedUser& operator=(const RecordedUser&) = delete;
+};
+
+// A small archive with a folder, a sub-folder and files at the top.
+inline bool MakeSampleArchive(const QString& path)
+{
+    return MakeArchiveWithPython(path, QStringLiteral("import sys, zipfile\n"
+                                                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                      "    z.writestr('docs/readme.txt', b'hello')\n"
+                                                      "    z.writestr('docs/deep/note.txt', b'note')\n"
+                                                      "    z.writestr('one.txt', b'1')\n"
+                                                      "    z.writestr('two.txt', b'22')\n"));
+}

@@ -1,0 +1,390 @@
+// Start-up and the application shell: the command line, the profile and the recent-file list, New and Open,
+// dropped files, the "FAILED" path, the splash, the About box and its link label.
+#include "AppFixture.h"
+
+#include "AboutDialog.h"
+#include "CommandIds.h"
+#include "LinkLabel.h"
+#include "MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QMimeData>
+#include <QDropEvent>
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_archives[3];
+    QString m_garbage;
+    std::unique_ptr<RecordedUser> m_user;
+
+    QStringList StoredRecentFiles() const
+    {
+        QSettings settings;
+        QStringList paths;
+        for (int i = 1; i <= 4; ++i)
+            paths << settings.value(QString("Recent File List/File%1").arg(i)).toString();
+        return paths;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        UseTemporaryProfile(m_dir);
+        for (int i = 0; i < 3; ++i) {
+            m_archives[i] = m_dir.filePath(QString("drop%1.zip").arg(i));
+            QVERIFY(MakeSampleArchive(m_archives[i]));
+        }
+        m_garbage = m_dir.filePath("garbage.zip");
+        QFile garbage(m_garbage);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4000, 'x'));
+    }
+    void init()
+    {
+        QSettings().clear();
+        m_user = std::make_unique<RecordedUser>();
+        EnableSplash(false);
+    }
+    void cleanup()
+    {
+        if (CSplashWindow::Current())
+            CSplashWindow::Current()->HideSplash();
+        m_user.reset();
+    }
+
+    void profileNames()
+    {
+        QCOMPARE(QCoreApplication::organizationName(), QString("Local AppWizard-Generated Applications"));
+        QCOMPARE(QCoreApplication::applicationName(), QString("Kestrune"));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("splash");
+        QTest::newRow("nothing") << QStringList{} << QString() << true;
+        QTest::newRow("archive") << QStringList{"a.zip"} << QString("a.zip") << true;
+        QTest::newRow("Embedding") << QStringList{"Embedding"} << QString() << false;
+        QTest::newRow("-Embedding") << QStringList{"-Embedding"} << QString() << false;
+        QTest::newRow("/Embedding") << QStringList{"/Embedding"} << QString() << false;
+        QTest::newRow("-Automation archive") << QStringList{"-Automation", "b.zip"} << QString("b.zip") << false;
+        QTest::newRow("/Automation") << QStringList{"/Automation"} << QString() << false;
+        QTest::newRow("other switch") << QStringList{"-x", "c.zip"} << QString("c.zip") << true;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(bool, splash);
+        const CKestruneApp::CommandLine line = CKestruneApp::ParseCommandLine(arguments);
+        QCOMPARE(line.file, file);
+        QCOMPARE(line.showSplash, splash);
+    }
+
+    void archiveOnTheCommandLineOpensAndEntersTheRecentList()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"-Embedding", m_archives[0]}));
+        QVERIFY(app.Document().Root());
+        QVERIFY(!CSplashWindow::Current());
+        QCOMPARE(app.MainFrame()->windowTitle(), QString("Kestrune"));
+        QCOMPARE(StoredRecentFiles().first(), m_archives[0]);
+        QVERIFY(app.MainFrame()->Action(ID_ACTION_EXTRACT)->isEnabled());
+    }
+
+    void archiveThatCannotBeOpenedEndsStartUp()
+    {
+        CKestruneApp app;
+        QVERIFY(!app.InitInstance({"Embedding", m_garbage}));
+        QCOMPARE(m_user->boxes.size(), size_t(1));
+        QCOMPARE(m_user->boxes[0].text, std::string("CANN'T OPEN FILE"));
+        QCOMPARE(m_user->boxes[0].caption, std::string("FAILED"));
+        QCOMPARE(m_user->boxes[0].icon, int(CUserSeam::iconStop));
+        QVERIFY(!app.Document().Root());
+        QVERIFY(StoredRecentFiles().first().isEmpty());
+    }
+
+    void firstNewCreatesNothingTheNextAsks()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+        QVERIFY(m_user->dialogTitles.empty()); // start-up's New only marks the document started
+        QVERIFY(!app.Document().Root());
+
+        const QString created = m_dir.filePath("made.zip");
+        m_user->paths.push_back(created.toStdString());
+        app.MainFrame()->Action(ID_FILE_NEW)->trigger();
+        QCOMPARE(m_user->dialogTitles, std::vector<std::string>{"Create New Archive..."});
+        QCOMPARE(m_user->dialogFilters, std::vector<std::string>{"All Files (*.zip)|*.zip|"});
+        QVERIFY(app.Document().Root());
+        QVERIFY(QFile::exists(created));
+        QCOMPARE(StoredRecentFiles().first(), created);
+
+        // Cancelled: the archive that was open is closed, none is open.
+        app.MainFrame()->Action(ID_FILE_NEW)->trigger();
+        QVERIFY(!app.Document().Root());
+        QVERIFY(!app.MainFrame()->Action(ID_ACTION_EXTRACT)->isEnabled());
+    }
+
+    void openAsksForAnExistingFile()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+        m_user->paths.push_back(m_archives[1].toStdString());
+        app.MainFrame()->Action(ID_FILE_OPEN)->trigger();
+        QCOMPARE(m_user->dialogTitles, std::vector<std::string>{"Open"});
+        QCOMPARE(CGuiSeam::QtFilter(m_user->dialogFilters[0]),
+                 QString("Kestrune Files (*.zip);;All Files (*.*) (*)"));
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[1]);
+
+        // Cancel leaves the archive as it is.
+        app.MainFrame()->Action(ID_FILE_OPEN)->trigger();
+        QVERIFY(app.Document().Root());
+    }
+
+    void recentFileListKeepsFourNewestFirst()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+        const QStringList order = {m_archives[0], m_archives[1], m_archives[2], m_archives[0], m_archives[1]};
+        QStringList more;
+        for (int i = 0; i < 2; ++i) {
+            more << m_dir.filePath(QString("more%1.zip").arg(i));
+            QVERIFY(MakeSampleArchive(more.last()));
+        }
+        for (const QString& path : order + more)
+            QVERIFY(app.OpenDocumentFile(path));
+        QCOMPARE(StoredRecentFiles(), (QStringList{more[1], more[0], m_archives[1], m_archives[0]}));
+        QCOMPARE(app.RecentFiles(), StoredRecentFiles());
+
+        // A later start reads the list back; an entry that no longer opens leaves it.
+        CKestruneApp again;
+        QVERIFY(again.InitInstance({"Embedding"}));
+        QCOMPARE(again.RecentFiles(), StoredRecentFiles());
+        QVERIFY(QFile::remove(more[0]));
+        m_user->boxes.clear();
+        again.MainFrame()->Action(ID_FILE_MRU_FILE1 + 1)->trigger();
+        QCOMPARE(m_user->boxes.size(), size_t(1)); // the file error
+        QCOMPARE(again.RecentFiles(), (QStringList{more[1], m_archives[1], m_archives[0]}));
+        again.MainFrame()->Action(ID_FILE_MRU_FILE1 + 2)->trigger();
+        QCOMPARE(QString::fromStdString(again.Document().ArchivePath()), m_archives[0]);
+        QCOMPARE(again.RecentFiles().first(), m_archives[0]);
+    }
+
+    void droppedFilesOpenInTurnTheLastStays()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_archives[0]), QUrl::fromLocalFile(m_archives[1]),
+                       QUrl::fromLocalFile(m_archives[2])});
+        QDropEvent drop(QPointF(30, 30), Qt::CopyAction, data, Qt::LeftButton, {});
+        static_cast<QObject*>(app.MainFrame())->event(&drop);
+        delete data;
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[2]);
+        QVERIFY(app.Document().Root());
+        QCOMPARE(app.RecentFiles(), (QStringList{m_archives[2], m_archives[1], m_archives[0]}));
+    }
+
+    void droppedGarbageShowsFailedAndLeavesNoArchive()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding", m_archives[0]}));
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_garbage)});
+        QDropEvent drop(QPointF(30, 30), Qt::CopyAction, data, Qt::LeftButton, {});
+        static_cast<QObject*>(app.MainFrame())->event(&drop);
+        delete data;
+        QCOMPARE(m_user->boxes.size(), size_t(1));
+        QCOMPARE(m_user->boxes[0].caption, std::string("FAILED"));
+        QVERIFY(!app.Document().Root());
+        QVERIFY(!app.MainFrame()->Action(ID_ACTION_DELETE)->isEnabled());
+    }
+
+    void embeddingSuppressesTheSplash()
+    {
+        {
+            CKestruneApp app;
+            QVERIFY(app.InitInstance({"/Automation"}));
+            QVERIFY(!CSplashWindow::Current());
+        }
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({}));
+        QVERIFY(CSplashWindow::Current());
+        QCOMPARE(CSplashWindow::Current()->size(), QSize(520, 317));
+        // At most one splash at a time.
+        QVERIFY(!ShowSplash(3000, IDB_SPLASH, app.MainFrame()));
+    }
+
+    void keyOrClickClosesTheSplashAndIsNotDelivered()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({}));
+        QVERIFY(CSplashWindow::Current());
+
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        auto* button = new QPushButton("push", &window);
+        button->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+
+        QTest::keyClick(edit, Qt::Key_A);
+        QVERIFY(!CSplashWindow::Current());
+        QCOMPARE(edit->text(), QString());
+        QTest::keyClick(edit, Qt::Key_B);
+        QCOMPARE(edit->text(), QString("b"));
+
+        // A key that is a shortcut of the window does not run it either.
+        QVERIFY(ShowSplash(60000, IDB_SPLASH, app.MainFrame()));
+        app.MainFrame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.MainFrame()));
+        QTest::keyClick(app.MainFrame(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(!CSplashWindow::Current());
+        QVERIFY(m_user->dialogTitles.empty());
+
+        QVERIFY(ShowSplash(60000, IDB_SPLASH, app.MainFrame()));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!CSplashWindow::Current());
+        QVERIFY(clicked.isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+
+        // Its own timer closes it as well.
+        QVERIFY(ShowSplash(10, IDB_SPLASH, app.MainFrame()));
+        QTRY_VERIFY(!CSplashWindow::Current());
+    }
+
+    void splashNotAllowedOrWithoutPicture()
+    {
+        QWidget window;
+        EnableSplash(false);
+        QVERIFY(!ShowSplash(3000, IDB_SPLASH, &window));
+        EnableSplash(true);
+        QVERIFY(!ShowSplash(3000, 4711, &window)); // no such picture: no splash, silently
+        QVERIFY(!CSplashWindow::Current());
+        QVERIFY(!LoadSplashBitmap(IDB_SPLASH).isNull());
+    }
+
+    void aboutBoxLink()
+    {
+        CAboutDialog about;
+        QCOMPARE(about.windowTitle(), QString("About Kestrune"));
+        QCOMPARE(about.Link()->URL(), "mailto:" + CAboutDialog::ContactAddress());
+        QCOMPARE(about.Link()->text(), CAboutDialog::ContactAddress());
+        QCOMPARE(about.Link()->UnderlineMode(), int(CLinkLabel::underlineAlways));
+        QVERIFY(about.Link()->IsUnderlined());
+        QCOMPARE(about.Link()->toolTip(), about.Link()->URL());
+        QCOMPARE(about.Link()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(about.OkButton()->text(), QString("OK"));
+    }
+
+    void linkLabelUnderlineAndColours_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("underlinedIdle");
+        QTest::addColumn<bool>("underlinedHover");
+        QTest::newRow("hover only") << int(CLinkLabel::underlineHover) << false << true;
+        QTest::newRow("never") << int(CLinkLabel::underlineNever) << false << false;
+        QTest::newRow("always") << int(CLinkLabel::underlineAlways) << true << true;
+    }
+    void linkLabelUnderlineAndColours()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, underlinedIdle);
+        QFETCH(bool, underlinedHover);
+        QWidget window;
+        window.resize(300, 200);
+        auto* link = new CLinkLabel("somebody@example.org", &window);
+        link->move(100, 100); // away from where the pointer rests
+        link->SetURL("mailto:somebody@example.org");
+        link->SetUnderline(mode);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(link->TextColour(), QColor(0, 0, 238));
+        QCOMPARE(link->IsUnderlined(), underlinedIdle);
+
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(link, &enter);
+        QVERIFY(link->IsMouseOver());
+        QCOMPARE(link->TextColour(), QColor(255, 0, 0));
+        QCOMPARE(link->IsUnderlined(), underlinedHover);
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(link, &leave);
+        QTRY_VERIFY(!link->IsMouseOver()); // the hover timer notices the pointer has gone
+        QCOMPARE(link->IsUnderlined(), underlinedIdle);
+        QCOMPARE(link->TextColour(), QColor(0, 0, 238));
+
+        link->SetVisited(true);
+        QCOMPARE(link->TextColour(), QColor(85, 26, 139));
+    }
+
+    void linkLabelClickOpensOrReports()
+    {
+        CLinkLabel link("x");
+        link.SetURL("mailto:somebody@example.org");
+        link.resize(200, 20);
+        QStringList asked;
+        int result = 33;
+        CLinkLabel::OpenHook() = [&](const QString& url) {
+            asked << url;
+            return result;
+        };
+        QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(asked, QStringList{"mailto:somebody@example.org"});
+        QVERIFY(link.IsVisited());
+        QVERIFY(m_user->boxes.empty());
+
+        CLinkLabel other("y");
+        other.SetURL("https://example.org/");
+        other.resize(200, 20);
+        result = 31;
+        QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(!other.IsVisited());
+        QCOMPARE(m_user->boxes.size(), size_t(1));
+        QCOMPARE(m_user->boxes[0].text, std::string("Unable to open hyperlink:\n\nThere is no application associated\n"
+                                                    "with the given filename extension."));
+        QCOMPARE(m_user->boxes[0].caption, std::string("Kestrune"));
+        QCOMPARE(m_user->boxes[0].icon, int(CUserSeam::iconExclamation));
+        CLinkLabel::OpenHook() = nullptr;
+    }
+
+    void linkLabelErrorTable_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "The operating system is out\nof memory or resources.";
+        QTest::newRow("2") << 2 << "The specified file was not found.";
+        QTest::newRow("11") << 11 << "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
+        QTest::newRow("26") << 26 << "A sharing violation occurred. ";
+        QTest::newRow("30") << 30
+                            << "The DDE transaction could not\nbe completed because other DDE transactions\n"
+                               "were being processed.";
+        QTest::newRow("32") << 32 << "The specified dynamic-link library was not found.";
+        QTest::newRow("other") << 99 << "Unknown Error (99) occurred.";
+    }
+    void linkLabelErrorTable()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(CLinkLabel::ErrorText(code), text);
+    }
+};
+
+static RegisterViewTest<AppTest> registered;
+
+#include "AppTest.moc"

@@ -1,0 +1,499 @@
+// Main frame: the command table in the menus, the enabling rule from every source, routing to the active
+// view, the layout and selection commands, the TreeInfo bar toggle, layout persistence and help.
+#include "AppFixture.h"
+
+#include "BarOperation.h"
+#include "CommandIds.h"
+#include "CommandTarget.h"
+#include "FrameTools.h"
+#include "KestruneView.h"
+#include "MainFrame.h"
+#include "TreeInfoBar.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// The application's end of the routing: records what reaches it.
+struct RecordingApp : CCommandTarget {
+    std::vector<int> ids;
+    bool OnCommand(int id) override
+    {
+        ids.push_back(id);
+        return true;
+    }
+};
+
+struct RecordingTools : CFrameTools {
+    std::vector<int> ids;
+    void TestArchive(QWidget*) override { ids.push_back(ID_ACTION_TEST); }
+    void ExportHtmlList(QWidget*) override { ids.push_back(ID_EXPORT_HTML); }
+    void CreateSfx(QWidget*) override { ids.push_back(ID_TOOLS_CREATESFX); }
+    void BackupFolder(QWidget*) override { ids.push_back(ID_TOOLS_BACKUPFOLDER); }
+    void DownloadTimeCalculator(QWidget*) override { ids.push_back(ID_TOOLS_DOWNLOADTIME); }
+    void ManageArchiveFile(QWidget*, int command) override { ids.push_back(command); }
+};
+
+// A view of the window that takes commands: it handles what `handles` lists and can veto a command.
+class ProbeView : public QLabel, public CCommandTarget {
+public:
+    using QLabel::QLabel;
+    std::vector<int> received;
+    std::vector<int> handles;
+    int disables = 0;
+    bool OnCommand(int id) override
+    {
+        received.push_back(id);
+        return std::find(handles.begin(), handles.end(), id) != handles.end();
+    }
+    bool OnUpdateCommand(int id, bool& enabled, bool&) override
+    {
+        if (id != disables)
+            return false;
+        enabled = false;
+        return true;
+    }
+};
+
+const std::vector<int> kAlwaysEnabled = {
+    ID_FILE_NEW,          ID_FILE_OPEN,          ID_TOOLS_BACKUPFOLDER, ID_TOOLS_DOWNLOADTIME, ID_VIEW_TREEINFOBAR,
+    ID_SELECT_ALL,        ID_UNSELECT_ALL,       ID_SELECT_INVERSE,     ID_VIEW_DETAILS,       ID_VIEW_LIST,
+    ID_VIEW_SMALLICON,    ID_VIEW_LARGEICON,     ID_HELP_FILE,          ID_APP_ABOUT,          ID_APP_EXIT,
+    ID_VIEW_TOOLBAR,      ID_VIEW_STATUS_BAR,
+};
+
+void CollectMenuActions(QMenu* menu, QList<QAction*>& out)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            CollectMenuActions(action->menu(), out);
+        else if (!action->isSeparator())
+            out << action;
+    }
+}
+
+} // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_archive;
+    std::unique_ptr<RecordedUser> m_user;
+    std::unique_ptr<CGuiSeam> m_seam;
+    std::unique_ptr<CKestruneDoc> m_doc;
+    RecordingApp m_app;
+    RecordingTools m_tools;
+    std::unique_ptr<CMainFrame> m_frame;
+
+    void MakeFrame()
+    {
+        m_frame = std::make_unique<CMainFrame>(*m_doc, &m_app);
+        m_frame->SetTools(&m_tools);
+        m_frame->show();
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    }
+    void OpenArchive() { QVERIFY(m_doc->OnOpenDocument(m_archive.toStdString())); }
+    QAbstractItemView* ListView() const { return m_frame->ContentsView()->CurrentView(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        UseTemporaryProfile(m_dir);
+        EnableSplash(false);
+        m_archive = m_dir.filePath("frame.zip");
+        QVERIFY(MakeSampleArchive(m_archive));
+    }
+    void init()
+    {
+        QSettings().clear();
+        m_user = std::make_unique<RecordedUser>();
+        m_seam = std::make_unique<CGuiSeam>();
+        m_doc = std::make_unique<CKestruneDoc>(*m_seam);
+        m_app = RecordingApp();
+        m_tools = RecordingTools();
+        MakeFrame();
+    }
+    void cleanup()
+    {
+        m_frame.reset();
+        m_doc.reset();
+        m_user.reset();
+    }
+
+    void menuCarriesTheCommandTable_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortcut");
+        const std::vector<std::tuple<int, const char*, const char*>> table = {
+            {ID_FILE_NEW, "&New\tCtrl+N", "Ctrl+N"},
+            {ID_FILE_CREATE, "Create", ""},
+            {ID_FILE_OPEN, "&Open...\tCtrl+O", "Ctrl+O"},
+            {ID_FILE_CLOSEARCHIVE, "Close Archive", ""},
+            {ID_FILE_PROPERTIES, "Properties...", ""},
+            {ID_FILE_COPYARCHIVE, "Copy Archive...", ""},
+            {ID_FILE_MOVEARCHIVE, "Move Archive...", ""},
+            {ID_FILE_RENAMEARCHIVE, "Rename Archive...", ""},
+            {ID_FILE_DELETEARCHIVE, "Delete Archive...", ""},
+            {ID_APP_EXIT, "E&xit", ""},
+            {ID_FILE_MRU_FILE1, "Recent File", ""},
+            {ID_VIEW_TOOLBAR, "&Toolbar", ""},
+            {ID_VIEW_STATUS_BAR, "&Status Bar", ""},
+            {ID_VIEW_TREEINFOBAR, "TreeInfo bar", ""},
+            {ID_SELECT_ALL, "Select all", ""},
+            {ID_UNSELECT_ALL, "Unselect all", ""},
+            {ID_SELECT_INVERSE, "Select inverse", ""},
+            {ID_VIEW_DETAILS, "Detail", ""},
+            {ID_VIEW_LIST, "List", ""},
+            {ID_VIEW_SMALLICON, "Small icon", ""},
+            {ID_VIEW_LARGEICON, "Large icon", ""},
+            {ID_TOOLS_BACKUPFOLDER, "Backup Folder...", ""},
+            {ID_EXPORT_HTML, "HTML", ""},
+            {ID_TOOLS_CREATESFX, "Create sfx", ""},
+            {ID_TOOLS_DOWNLOADTIME, "Rare ve vez", ""},
+            {ID_ACTION_ADD, "Add To Archive...", ""},
+            {ID_ACTION_EXTRACT, "Extract  to...", ""},
+            {ID_ACTION_QUICKVIEW, "Quick View...", ""},
+            {ID_ACTION_DELETE, "Delete", ""},
+            {ID_ACTION_PROPERTIES, "Properties...", ""},
+            {ID_ACTION_TEST, "Test Archive...", ""},
+            {ID_HELP_FILE, "Help file", ""},
+            {ID_APP_ABOUT, "&About Kestrune...", ""},
+        };
+        for (const auto& [id, text, shortcut] : table)
+            QTest::addRow("%d", id) << id << QString(text) << QString(shortcut);
+    }
+    void menuCarriesTheCommandTable()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, text);
+        QFETCH(QString, shortcut);
+        QList<QAction*> inMenus;
+        for (QAction* top : m_frame->menuBar()->actions())
+            CollectMenuActions(top->menu(), inMenus);
+        QAction* action = m_frame->Action(id);
+        QVERIFY(action);
+        QVERIFY(inMenus.contains(action));
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    }
+
+    void acceleratorTable()
+    {
+        const std::vector<std::pair<const char*, int>> keys = {
+            {"Ctrl+N", ID_FILE_NEW},       {"Ctrl+O", ID_FILE_OPEN},     {"Ctrl+S", ID_FILE_SAVE},
+            {"Ctrl+Z", ID_EDIT_UNDO},      {"Ctrl+X", ID_EDIT_CUT},      {"Ctrl+C", ID_EDIT_COPY},
+            {"Ctrl+V", ID_EDIT_PASTE},     {"Alt+Backspace", ID_EDIT_UNDO}, {"Shift+Del", ID_EDIT_CUT},
+            {"Ctrl+Ins", ID_EDIT_COPY},    {"Shift+Ins", ID_EDIT_PASTE}, {"F6", ID_NEXT_PANE},
+            {"Shift+F6", ID_PREV_PANE},
+        };
+        for (const auto& [key, id] : keys)
+            QVERIFY2(m_frame->Action(id)->shortcuts().contains(QKeySequence(key)), key);
+    }
+
+    void toolbarHoldsSevenImagesInOrder()
+    {
+        QList<int> ids;
+        for (QAction* action : m_frame->ToolBar()->actions())
+            ids << (action->isSeparator() ? 0 : action->data().toInt());
+        QCOMPARE(ids, (QList<int>{ID_FILE_NEW, ID_FILE_OPEN, 0, ID_VIEW_LARGEICON, ID_VIEW_LIST, ID_VIEW_SMALLICON,
+                                  ID_VIEW_DETAILS, 0, ID_APP_ABOUT}));
+        for (QAction* action : m_frame->ToolBar()->actions())
+            QVERIFY(action->isSeparator() || !action->icon().pixmap(16, 15).isNull());
+    }
+
+    void archiveCommandsFollowTheDocument()
+    {
+        for (bool open : {false, true}) {
+            if (open)
+                OpenArchive();
+            for (int id : kArchiveCommandIds)
+                QVERIFY2(m_frame->Action(id)->isEnabled() == open, qPrintable(QString::number(id)));
+            for (int id : kAlwaysEnabled)
+                QVERIFY2(m_frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+            QVERIFY(!m_frame->Action(ID_FILE_CREATE)->isEnabled());
+            QVERIFY(!m_frame->Action(ID_FILE_PROPERTIES)->isEnabled());
+        }
+        m_frame->Dispatch(ID_FILE_CLOSEARCHIVE);
+        QVERIFY(!m_doc->Root());
+        for (int id : kArchiveCommandIds)
+            QVERIFY(!m_frame->Action(id)->isEnabled());
+    }
+
+    // Menu item, operations bar button and a direct dispatch: all dropped without an archive, all run with one.
+    void disabledArchiveCommandsAreDroppedFromEverySource()
+    {
+        auto fromEverySource = [this](int id) {
+            m_frame->Action(id)->trigger();
+            emit m_frame->OperationsBar()->commandRequested(id);
+            m_frame->Dispatch(id);
+        };
+        for (int id : {ID_ACTION_TEST, ID_TOOLS_CREATESFX, ID_FILE_DELETEARCHIVE, ID_EXPORT_HTML})
+            fromEverySource(id);
+        QVERIFY(m_tools.ids.empty());
+        QVERIFY(m_user->boxes.empty());
+
+        OpenArchive();
+        fromEverySource(ID_ACTION_TEST);
+        fromEverySource(ID_FILE_DELETEARCHIVE);
+        QCOMPARE(m_tools.ids, (std::vector<int>{ID_ACTION_TEST, ID_ACTION_TEST, ID_ACTION_TEST, ID_FILE_DELETEARCHIVE,
+                                                ID_FILE_DELETEARCHIVE, ID_FILE_DELETEARCHIVE}));
+    }
+
+    // The same rule for the keyboard and the toolbar: a command its view disables never arrives.
+    void disabledCommandsAreDroppedFromShortcutAndToolbar()
+    {
+        auto* probe = new ProbeView("probe", m_frame->statusBar());
+        m_frame->statusBar()->addWidget(probe);
+        probe->show();
+        probe->disables = ID_FILE_NEW;
+        QTest::mouseClick(probe, Qt::LeftButton);
+        QCOMPARE(m_frame->ActiveView(), static_cast<CCommandTarget*>(probe));
+        QVERIFY(!m_frame->Action(ID_FILE_NEW)->isEnabled());
+
+        QWidget* newButton = m_frame->ToolBar()->widgetForAction(m_frame->Action(ID_FILE_NEW));
+        QTest::keyClick(m_frame.get(), Qt::Key_N, Qt::ControlModifier);
+        QTest::mouseClick(newButton, Qt::LeftButton);
+        QVERIFY(m_app.ids.empty());
+        QVERIFY(probe->received.empty());
+
+        probe->disables = 0;
+        m_frame->UpdateCommandUI();
+        QTest::keyClick(m_frame.get(), Qt::Key_N, Qt::ControlModifier);
+        QTest::mouseClick(newButton, Qt::LeftButton);
+        QCOMPARE(m_app.ids, (std::vector<int>{ID_FILE_NEW, ID_FILE_NEW}));
+        QCOMPARE(probe->received, (std::vector<int>{ID_FILE_NEW, ID_FILE_NEW}));
+    }
+
+    void commandsGoToTheActiveViewFirst()
+    {
+        OpenArchive();
+        auto* probe = new ProbeView("probe", m_frame->statusBar());
+        m_frame->statusBar()->addWidget(probe);
+        probe->show();
+        probe->handles = {ID_ACTION_DELETE};
+
+        QTest::mouseClick(probe, Qt::LeftButton);
+        QCOMPARE(m_frame->ActiveView(), static_cast<CCommandTarget*>(probe));
+
+        // Handled by the view: nobody after it sees the command.
+        m_frame->Action(ID_ACTION_DELETE)->trigger();
+        QCOMPARE(probe->received, std::vector<int>{ID_ACTION_DELETE});
+        QVERIFY(m_user->boxes.empty()); // the contents list would have asked before deleting
+        QVERIFY(m_app.ids.empty());
+
+        // Not handled by the view: the frame runs it (Close Archive), the application never sees it.
+        m_frame->Action(ID_FILE_CLOSEARCHIVE)->trigger();
+        QCOMPARE(probe->received, (std::vector<int>{ID_ACTION_DELETE, ID_FILE_CLOSEARCHIVE}));
+        QVERIFY(!m_doc->Root());
+        QVERIFY(m_app.ids.empty());
+
+        // Not handled by view nor frame: the application's turn.
+        m_frame->Action(ID_APP_ABOUT)->trigger();
+        QCOMPARE(m_app.ids, std::vector<int>{ID_APP_ABOUT});
+
+        // A click into the contents list makes it the active view again; so does the operations bar.
+        QTest::mouseClick(ListView()->viewport(), Qt::LeftButton);
+        QCOMPARE(m_frame->ActiveView(), static_cast<CCommandTarget*>(m_frame->ContentsView()));
+        QTest::mouseClick(m_frame->OperationsBar(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(m_frame->ActiveView(), static_cast<CCommandTarget*>(m_frame->OperationsBar()));
+    }
+
+    void layoutCommandsCarryOneRadioMark()
+    {
+        const std::vector<int> layouts = {ID_VIEW_SMALLICON, ID_VIEW_LARGEICON, ID_VIEW_LIST, ID_VIEW_DETAILS};
+        for (int chosen : layouts) {
+            m_frame->Dispatch(chosen);
+            QCOMPARE(m_frame->ContentsView()->DisplayMode(), chosen);
+            for (int id : layouts) {
+                QAction* action = m_frame->Action(id);
+                QCOMPARE(action->isChecked(), id == chosen);
+                auto* button = qobject_cast<QToolButton*>(m_frame->ToolBar()->widgetForAction(action));
+                QVERIFY(button);
+                QCOMPARE(button->isChecked(), id == chosen);
+            }
+        }
+        // Chosen from the toolbar: the same.
+        QTest::mouseClick(m_frame->ToolBar()->widgetForAction(m_frame->Action(ID_VIEW_LIST)), Qt::LeftButton);
+        QCOMPARE(m_frame->ContentsView()->DisplayMode(), ID_VIEW_LIST);
+        QVERIFY(m_frame->Action(ID_VIEW_LIST)->isChecked());
+        QVERIFY(!m_frame->Action(ID_VIEW_DETAILS)->isChecked());
+    }
+
+    void selectionCommandsActOnTheContentsList()
+    {
+        OpenArchive();
+        QAbstractItemView* view = ListView();
+        const int rows = view->model()->rowCount();
+        QCOMPARE(rows, 3); // docs, one.txt, two.txt
+        auto selected = [view] { return view->selectionModel()->selectedRows().size(); };
+
+        m_frame->Dispatch(ID_SELECT_ALL);
+        QCOMPARE(selected(), rows);
+        m_frame->Dispatch(ID_UNSELECT_ALL);
+        QCOMPARE(selected(), 0);
+        view->selectionModel()->select(view->model()->index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_frame->Dispatch(ID_SELECT_INVERSE);
+        QCOMPARE(selected(), 2);
+        QVERIFY(!view->selectionModel()->isRowSelected(1, {}));
+        m_frame->Dispatch(ID_SELECT_INVERSE);
+        QCOMPARE(selected(), 1);
+        QVERIFY(view->selectionModel()->isRowSelected(1, {}));
+    }
+
+    void treeInfoBarToggleCarriesCheckMark()
+    {
+        CTreeInfoBar* bar = m_frame->TreeInfoBar();
+        QCOMPARE(bar->windowTitle(), QString("Explorer"));
+        QCOMPARE(m_frame->dockWidgetArea(bar), Qt::LeftDockWidgetArea);
+        QVERIFY(bar->isVisible());
+        QVERIFY(m_frame->Action(ID_VIEW_TREEINFOBAR)->isChecked());
+
+        m_frame->Action(ID_VIEW_TREEINFOBAR)->trigger();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!m_frame->Action(ID_VIEW_TREEINFOBAR)->isChecked());
+
+        m_frame->Action(ID_VIEW_TREEINFOBAR)->trigger();
+        QVERIFY(bar->isVisible());
+        QVERIFY(m_frame->Action(ID_VIEW_TREEINFOBAR)->isChecked());
+    }
+
+    void toolbarAndStatusBarToggles()
+    {
+        for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+            QWidget* bar = id == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(m_frame->ToolBar()) : m_frame->statusBar();
+            QVERIFY(bar->isVisible() && m_frame->Action(id)->isChecked());
+            m_frame->Action(id)->trigger();
+            QVERIFY(!bar->isVisible() && !m_frame->Action(id)->isChecked());
+            m_frame->Action(id)->trigger();
+            QVERIFY(bar->isVisible() && m_frame->Action(id)->isChecked());
+        }
+    }
+
+    void layoutPersistsBetweenRuns()
+    {
+        // Nothing saved: the default rectangle.
+        QCOMPARE(m_frame->pos(), QPoint(10, 10));
+        QCOMPARE(m_frame->size(), QSize(590, 390));
+
+        m_frame->Dispatch(ID_VIEW_TREEINFOBAR);
+        m_frame->Dispatch(ID_VIEW_STATUS_BAR);
+        m_frame->move(40, 50);
+        m_frame->resize(700, 500);
+        m_frame->close(); // saves
+        QSettings settings;
+        QCOMPARE(settings.value("GuiCool-Main/left").toInt(), 40);
+        QCOMPARE(settings.value("GuiCool-Main/top").toInt(), 50);
+        QCOMPARE(settings.value("GuiCool-Main/right").toInt(), 740);
+        QCOMPARE(settings.value("GuiCool-Main/bottom").toInt(), 550);
+
+        MakeFrame();
+        QVERIFY(!m_frame->TreeInfoBar()->isVisible());
+        QVERIFY(!m_frame->Action(ID_VIEW_TREEINFOBAR)->isChecked());
+        QVERIFY(!m_frame->statusBar()->isVisible());
+        QCOMPARE(m_frame->pos(), QPoint(40, 50));
+        QCOMPARE(m_frame->size(), QSize(700, 500));
+    }
+
+    void savedLayoutNamingAMissingBarIsIgnored()
+    {
+        m_frame->Dispatch(ID_VIEW_TREEINFOBAR);
+        m_frame->SaveLayout();
+        m_frame.reset();
+        QSettings settings;
+        QStringList bars = settings.value("GuiCool/Bars").toStringList();
+        QVERIFY(bars.contains("Toolbar"));
+        settings.setValue("GuiCool/Bars", bars << "RetiredBar");
+        settings.sync();
+
+        MakeFrame();
+        QVERIFY(m_frame->TreeInfoBar()->isVisible());
+        QVERIFY(m_frame->Action(ID_VIEW_TREEINFOBAR)->isChecked());
+    }
+
+    void closeArchiveKeepsTheTitle()
+    {
+        QCOMPARE(m_frame->windowTitle(), QString("Kestrune"));
+        OpenArchive();
+        QCOMPARE(m_frame->windowTitle(), QString("Kestrune"));
+        QCOMPARE(ListView()->model()->rowCount(), 3);
+        m_frame->Dispatch(ID_FILE_CLOSEARCHIVE);
+        QVERIFY(!m_doc->Root());
+        QCOMPARE(ListView()->model()->rowCount(), 0);
+        QCOMPARE(m_frame->windowTitle(), QString("Kestrune"));
+    }
+
+    void helpFileBesideTheProgram()
+    {
+        QTemporaryDir without, with;
+        QVERIFY(!CMainFrame::OpenHelpFile(without.path()));
+        QVERIFY(m_user->opened.empty());
+
+        QFile help(with.filePath("Kestrune Help.html"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        QVERIFY(CMainFrame::OpenHelpFile(with.path()));
+        QCOMPARE(m_user->opened, std::vector<QUrl>{QUrl::fromLocalFile(with.filePath("Kestrune Help.html"))});
+
+        // From the menu: no message of the program's own either way.
+        m_frame->Action(ID_HELP_FILE)->trigger();
+        QVERIFY(m_user->boxes.empty());
+    }
+
+    void statusBarPanes()
+    {
+        QCOMPARE(m_frame->MessagePane()->text(), QString("Ready"));
+        for (const char* name : {"CAP", "NUM", "SCRL"})
+            QVERIFY(m_frame->statusBar()->findChild<QLabel*>(name));
+        QCOMPARE(m_frame->Action(ID_FILE_OPEN)->statusTip(), QString("Open an existing document"));
+        QVERIFY(m_frame->Action(ID_ACTION_TEST)->statusTip().isEmpty()); // the program's own commands: none
+    }
+
+    void recentFilesInTheFileMenu()
+    {
+        QAction* first = m_frame->Action(ID_FILE_MRU_FILE1);
+        QVERIFY(first->isVisible() && !first->isEnabled());
+        m_frame->SetRecentFiles({"/tmp/a.zip", "/home/someone/with/a/rather/long/path/to/archive.zip"});
+        QCOMPARE(first->text(), QString("&1 /tmp/a.zip"));
+        QVERIFY(first->isEnabled());
+        const QString second = m_frame->Action(ID_FILE_MRU_FILE1 + 1)->text();
+        QVERIFY2(second.startsWith("&2 ") && second.endsWith("archive.zip") && second.size() - 3 <= 30,
+                 qPrintable(second));
+        QVERIFY(!m_frame->Action(ID_FILE_MRU_FILE1 + 2)->isVisible());
+        m_frame->Action(ID_FILE_MRU_FILE1 + 1)->trigger();
+        QCOMPARE(m_app.ids, std::vector<int>{ID_FILE_MRU_FILE1 + 1});
+    }
+
+    void filesDroppedOnTheWindowAreReported()
+    {
+        QSignalSpy dropped(m_frame.get(), &CMainFrame::filesDropped);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile("/tmp/one.zip"), QUrl::fromLocalFile("/tmp/two.zip")});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, {});
+        static_cast<QObject*>(m_frame.get())->event(&drop);
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.at(0).at(0).toStringList(), (QStringList{"/tmp/one.zip", "/tmp/two.zip"}));
+        delete data;
+    }
+};
+
+static RegisterViewTest<FrameTest> registered;
+
+#include "FrameTest.moc"
