@@ -1,0 +1,61 @@
+// CAddOptionsPage: the level slider 0-9 starting at 9, the two check boxes, and back to the page it came from.
+#include "AddOptionsPage.h"
+
+#include "AddChoicePage.h"
+#include "AddFilesPage.h"
+#include "AddFolderPage.h"
+#include "WizardHost.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+
+void CAddOptionsPage::BuildPage(QWidget* window)
+{
+    auto* layout = new QVBoxLayout(window);
+    auto* levelGroup = new QGroupBox(QStringLiteral("Select compression level"), window);
+    auto* grid = new QGridLayout(levelGroup);
+    m_level = new QSlider(Qt::Horizontal, levelGroup);
+    m_level->setObjectName(QStringLiteral("level"));
+    m_level->setTickPosition(QSlider::TicksBothSides);
+    m_level->setTickInterval(1);
+    m_level->setPageStep(1);
+    m_level->setRange(0, 9);
+    m_level->setValue(9);
+    grid->addWidget(m_level, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("No Compression"), levelGroup), 1, 0, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Medium"), levelGroup), 1, 1, Qt::AlignHCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Brutal"), levelGroup), 1, 2, Qt::AlignRight);
+    layout->addWidget(levelGroup);
+
+    auto* other = new QGroupBox(QStringLiteral("Other Options"), window);
+    auto* inner = new QVBoxLayout(other);
+    m_fullPath = new QCheckBox(QStringLiteral("Add full path"), other);
+    m_fullPath->setObjectName(QStringLiteral("fullPath"));
+    m_fullPath->setChecked(fullPath != 0);
+    inner->addWidget(m_fullPath);
+    m_password = new QCheckBox(QStringLiteral("Use Password for your files"), other);
+    m_password->setObjectName(QStringLiteral("usePassword"));
+    m_password->setChecked(usePassword != 0);
+    inner->addWidget(m_password);
+    layout->addWidget(other);
+    layout->addStretch();
+    layout->addWidget(new QLabel(QStringLiteral("Click \"Finish to start the Adding operation"), window));
+}
+
+int CAddOptionsPage::OnWizardBack()
+{
+    const auto* choicePage = dynamic_cast<const CAddChoicePage*>(Host()->PageAt(0));
+    const bool folderMode = !choicePage || choicePage->choice != 0;
+    return folderMode ? CAddFolderPage::kId : CAddFilesPage::kId;
+}
+
+void CAddOptionsPage::StoreValues()
+{
+    fullPath = m_fullPath->isChecked() ? 1 : 0;
+    level = m_level->value();
+    usePassword = m_password->isChecked() ? 1 : 0;
+}

@@ -1,0 +1,30 @@
+// CAddOptionsPage: the Add wizard's last page: compression level, full paths, password.
+#pragma once
+
+#include "WizardPage.h"
+
+class QCheckBox;
+class QSlider;
+
+class CAddOptionsPage : public CWizardPage {
+public:
+    static constexpr int kId = 1027;
+
+    // Stored when the page's window goes.
+    int fullPath = 0;
+    int level = 9;
+    int usePassword = 0;
+
+    int OnWizardBack() override;
+
+    QSlider* Slider() const { return m_level; }
+
+protected:
+    void BuildPage(QWidget* window) override;
+    void StoreValues() override;
+
+private:
+    QCheckBox* m_fullPath = nullptr;
+    QSlider* m_level = nullptr;
+    QCheckBox* m_password = nullptr;
+};

@@ -1,0 +1,214 @@
+// CArchiveOperations: what each operation asks before its run, and the run in the progress dialog.
+#include "ArchiveOperations.h"
+
+#include "AddChoicePage.h"
+#include "AddFilesPage.h"
+#include "AddFolderPage.h"
+#include "AddOptionsPage.h"
+#include "ExtractPage.h"
+#include "KestruneDoc.h"
+#include "OperationDlg.h"
+#include "PropertiesDialog.h"
+#include "PropertiesText.h"
+#include "QuickViewDialog.h"
+#include "WizardHost.h"
+
+#include "ByteSizeText.h"
+#include "ContentsModel.h"
+#include "FileIcons.h"
+
+#include <QApplication>
+
+#include <exception>
+
+namespace {
+
+// Counts the entries of the current folder's child of that exact name, as a selected folder row stands for.
+void CountChildFolder(CKestruneDoc& doc, const std::string& name, CPropertiesCounts& counts)
+{
+    const CFolderNode* current = doc.CurrentFolder();
+    if (!current)
+        return;
+    for (const auto& child : current->Children()) {
+        if (child->Name() != name)
+            continue;
+        std::vector<uint32_t> indexes;
+        doc.CollectFolderIndexes(indexes, child.get());
+        counts.AddIndexes(doc.Engine(), indexes);
+        return;
+    }
+}
+
+} // namespace
+
+void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const std::vector<uint32_t>& indexes)
+{
+    CExtractPage page;
+    {
+        CDynDialogEx wizard(doc.Seam(), parent);
+        wizard.AddPage(&page, CExtractPage::kId);
+        if (wizard.exec() != CDynDialogEx::resultFinish)
+            return;
+    }
+    COperationDlg dlg(parent);
+    dlg.SetCaption("Extracting Files/folders");
+    OperationParams& params = dlg.Params();
+    params.kind = 'e';
+    params.document = &doc;
+    params.indexes = indexes;
+    params.option1 = page.fullPath;
+    params.option2 = page.overwrite;
+    params.destination = page.destination;
+    dlg.exec();
+}
+
+void CArchiveOperations::RunDelete(CKestruneDoc& doc, QWidget* parent, const std::string& caption,
+                                   const std::vector<uint32_t>& indexes)
+{
+    COperationDlg dlg(parent);
+    dlg.SetCaption(caption);
+    OperationParams& params = dlg.Params();
+    params.kind = 'd';
+    params.document = &doc;
+    params.indexes = indexes;
+    dlg.exec();
+}
+
+bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
+{
+    // Every Add starts from the pages' initial values.
+    CAddChoicePage choicePage;
+    CAddFilesPage filesPage;
+    CAddFolderPage folderPage;
+    CAddOptionsPage optionsPage;
+    {
+        CDynDialogEx wizard(doc.Seam(), parent);
+        wizard.AddPage(&choicePage, CAddChoicePage::kId);
+        wizard.AddPage(&filesPage, CAddFilesPage::kId);
+        wizard.AddPage(&folderPage, CAddFolderPage::kId);
+        wizard.AddPage(&optionsPage, CAddOptionsPage::kId);
+        if (wizard.exec() != CDynDialogEx::resultFinish)
+            return false;
+    }
+    COperationDlg dlg(parent);
+    dlg.SetCaption("Adding Files/folders ...");
+    OperationParams& params = dlg.Params();
+    params.kind = 'a';
+    params.document = &doc;
+    params.engine = &doc.Engine();
+    if (choicePage.choice != 0) {
+        params.paths = {folderPage.folder, folderPage.folder};
+    } else {
+        params.paths.push_back(std::string());
+        params.paths.insert(params.paths.end(), filesPage.paths.begin(), filesPage.paths.end());
+    }
+    params.option1 = optionsPage.fullPath;
+    params.option2 = optionsPage.level;
+    params.option3 = optionsPage.usePassword;
+    dlg.exec();
+    return true;
+}
+
+void CArchiveOperations::RunProperties(CKestruneDoc& doc, QWidget* parent, const std::vector<CSelectedRow>& rows)
+{
+    if (rows.empty())
+        return;
+    CPropertiesCounts counts;
+    std::string shownName;
+    bool isFolder = false;
+    uint32_t shownIndex = 0;
+    for (const CSelectedRow& row : rows) {
+        EntryInfo info;
+        if (row.entryIndex >= 0 && doc.Engine().GetEntryInfo(uint32_t(row.entryIndex), info) && !info.isFolder) {
+            shownName = row.name;
+            shownIndex = uint32_t(row.entryIndex);
+            isFolder = false;
+            counts.Add(info);
+            continue;
+        }
+        // A folder row, with or without an entry of its own, counts everything beneath it.
+        isFolder = true;
+        shownName = row.name;
+        if (row.entryIndex >= 0)
+            shownIndex = uint32_t(row.entryIndex);
+        CountChildFolder(doc, row.name, counts);
+    }
+
+    CPropertiesDialog dlg(parent);
+    dlg.compressedSize = ByteSizeText(counts.compressed);
+    dlg.uncompressedSize = ByteSizeText(counts.uncompressed);
+    dlg.contains = ContainsText(counts);
+    if (rows.size() > 1) {
+        dlg.caption += " - Multiple selected";
+        dlg.name = "Multiple selected";
+        dlg.type = "Multiple Types";
+        dlg.icon = QApplication::windowIcon();
+        dlg.folderLayout = true;
+        dlg.exec();
+        return;
+    }
+    CFileIcons& icons = CFileIcons::Instance();
+    const QString name = QString::fromStdString(shownName);
+    dlg.type = (isFolder ? icons.FolderType() : icons.FileType(name)).toStdString();
+    dlg.icon = isFolder ? icons.FolderIcon() : icons.FileIcon(name);
+    dlg.folderLayout = isFolder;
+    dlg.name = shownName;
+    dlg.caption += " - " + shownName;
+    dlg.ratio = RatioText(counts.compressed, counts.uncompressed);
+    EntryInfo info;
+    if (doc.Engine().GetEntryInfo(shownIndex, info)) {
+        dlg.modificationDate = EntryTimeText(info.modTime).toStdString();
+        dlg.crc = CrcText(info.crc);
+        dlg.externalAttributes = ExternalAttributesText(info);
+        dlg.comment = info.comment;
+    }
+    if (dlg.exec() != QDialog::Accepted || isFolder)
+        return;
+    // The comment is written back on every OK, and the central directory at once.
+    try {
+        doc.Engine().SetEntryComment(shownIndex, dlg.comment);
+        doc.OnSaveDocument(doc.ArchivePath());
+    } catch (const std::exception& e) {
+        doc.Seam().MessageBox(e.what());
+    }
+}
+
+void CArchiveOperations::RunFolderProperties(CKestruneDoc& doc, QWidget* parent, CFolderNode* folder)
+{
+    if (!folder)
+        return;
+    std::vector<uint32_t> indexes;
+    doc.CollectFolderIndexes(indexes, folder);
+    CPropertiesCounts counts;
+    counts.AddIndexes(doc.Engine(), indexes);
+    CPropertiesDialog dlg(parent);
+    dlg.folderLayout = true;
+    dlg.type = CFileIcons::Instance().FolderType().toStdString();
+    dlg.icon = CFileIcons::Instance().FolderIcon();
+    dlg.contains = ContainsText(counts);
+    dlg.name = folder->Name();
+    dlg.caption += " - " + folder->Name();
+    dlg.compressedSize = ByteSizeText(counts.compressed);
+    dlg.uncompressedSize = ByteSizeText(counts.uncompressed);
+    dlg.exec();
+}
+
+void CArchiveOperations::RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32_t index)
+{
+    EntryInfo info;
+    if (!doc.Engine().GetEntryInfo(index, info))
+        return;
+    if (info.isFolder) {
+        doc.Seam().MessageBox("Please select a file");
+        return;
+    }
+    CQuickViewDialog dlg(parent);
+    try {
+        dlg.Load(doc.Engine(), index);
+    } catch (const std::exception& e) {
+        // The engine's failure ends the command before the dialog shows, with its own text.
+        doc.Seam().MessageBox(e.what());
+        return;
+    }
+    dlg.exec();
+}

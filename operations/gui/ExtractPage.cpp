@@ -1,0 +1,61 @@
+// CExtractPage: its controls, the Browse button and storing the choices.
+#include "ExtractPage.h"
+
+#include "FlatButton.h"
+#include "FolderPicker.h"
+#include "WizardHost.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+void CExtractPage::BuildPage(QWidget* window)
+{
+    auto* layout = new QVBoxLayout(window);
+    auto* ready = new QLabel(QStringLiteral("Ready to extract "), window);
+    QFont bold = ready->font();
+    bold.setBold(true);
+    ready->setFont(bold);
+    layout->addWidget(ready);
+
+    auto* group = new QGroupBox(QStringLiteral("Settings"), window);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(new QLabel(QStringLiteral("Destination"), group), 0, 0);
+    m_destination = new QLineEdit(QString::fromStdString(destination), group);
+    m_destination->setObjectName(QStringLiteral("destination"));
+    grid->addWidget(m_destination, 0, 1);
+    auto* browse = new CFlatButton(QStringLiteral("Browse"), 1006, group);
+    browse->setObjectName(QStringLiteral("Browse"));
+    browse->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
+    browse->setMinimumSize(80, 26);
+    grid->addWidget(browse, 0, 2);
+    m_fullPath = new QCheckBox(QStringLiteral("Exctract with full path"), group);
+    m_fullPath->setObjectName(QStringLiteral("fullPath"));
+    m_fullPath->setChecked(fullPath != 0);
+    grid->addWidget(m_fullPath, 1, 0, 1, 3);
+    m_overwrite = new QCheckBox(QStringLiteral("Override Existing files"), group);
+    m_overwrite->setObjectName(QStringLiteral("overwrite"));
+    m_overwrite->setChecked(overwrite != 0);
+    grid->addWidget(m_overwrite, 2, 0, 1, 3);
+    layout->addWidget(group);
+    layout->addStretch();
+    layout->addWidget(new QLabel(QStringLiteral("Click extract to complete extraction"), window));
+    QObject::connect(browse, &QPushButton::clicked, window, [this] { OnBrowse(); });
+}
+
+void CExtractPage::OnBrowse()
+{
+    std::string chosen;
+    if (CFolderPicker("Choose the destinatio folder", m_destination->text().toStdString()).Pick(Window(), chosen))
+        m_destination->setText(QString::fromStdString(chosen));
+}
+
+void CExtractPage::StoreValues()
+{
+    fullPath = m_fullPath->isChecked() ? 1 : 0;
+    destination = m_destination->text().toStdString();
+    overwrite = m_overwrite->isChecked() ? 1 : 0;
+}

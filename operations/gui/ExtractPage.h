@@ -1,0 +1,31 @@
+// CExtractPage: the one page of the Extract wizard: destination folder, full path and overwrite.
+#pragma once
+
+#include "WizardPage.h"
+
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+
+class CExtractPage : public CWizardPage {
+public:
+    static constexpr int kId = 1023;
+
+    // The values, stored from the controls when the page's window goes.
+    int fullPath = 0;
+    std::string destination;
+    int overwrite = 0;
+
+    // Browse: the folder picker starting from the typed destination; its choice replaces the text.
+    void OnBrowse();
+
+protected:
+    void BuildPage(QWidget* window) override;
+    void StoreValues() override;
+
+private:
+    QCheckBox* m_fullPath = nullptr;
+    QLineEdit* m_destination = nullptr;
+    QCheckBox* m_overwrite = nullptr;
+};

@@ -1,0 +1,243 @@
+// CHexListCtrl: drawing the visible rows only, the byte-boundary selection and the clipboard copy.
+#include "HexListCtrl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+
+CHexListCtrl::CHexListCtrl(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    setFont(font);
+    const QFontMetrics fm(font);
+    m_cellWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+    m_rowHeight = fm.height() + 2;
+    viewport()->setMouseTracking(false);
+}
+
+void CHexListCtrl::SetData(const uint8_t* data, size_t length)
+{
+    m_data = data;
+    m_length = length;
+    m_anchorRow = m_currentRow = 0;
+    m_anchorBoundary = 0;
+    m_anchorCols[0] = m_anchorCols[1] = m_currentCols[0] = m_currentCols[1] = 0;
+    m_dragging = m_upward = false;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+std::string CHexListCtrl::LineText(size_t row) const
+{
+    uint8_t bytes[16] = {};
+    const size_t offset = row * 16;
+    if (offset < m_length)
+        std::copy_n(m_data + offset, std::min<size_t>(16, m_length - offset), bytes);
+    char text[kLineCells + 1];
+    char* p = text;
+    for (int k = 0; k < 16; ++k) {
+        p += std::snprintf(p, 4, "%02X", bytes[k]);
+        if (k < 15)
+            *p++ = ' ';
+        if (k == 7)
+            *p++ = ' ';
+    }
+    *p++ = ' ';
+    *p++ = ' ';
+    for (int k = 0; k < 16; ++k)
+        *p++ = (bytes[k] >= 0x20 && bytes[k] < 0x7F) ? char(bytes[k]) : '.';
+    *p = '\0';
+    return text;
+}
+
+int CHexListCtrl::BoundaryAt(int x) const
+{
+    const int cell = std::max(0, x) / m_cellWidth;
+    return std::min(kHexCells, (cell + 2) / 3 * 3);
+}
+
+void CHexListCtrl::Press(size_t row, int cell)
+{
+    m_anchorRow = m_currentRow = row;
+    m_anchorBoundary = cell;
+    m_anchorCols[0] = m_anchorCols[1] = cell;
+    m_currentCols[0] = m_currentCols[1] = cell;
+    m_upward = false;
+    m_dragging = true;
+    viewport()->update();
+}
+
+void CHexListCtrl::Drag(size_t row, int cell)
+{
+    if (!m_dragging)
+        return;
+    m_currentRow = row;
+    const int anchor = m_anchorBoundary;
+    if (row > m_anchorRow) {
+        m_upward = false;
+        m_anchorCols[0] = anchor;
+        m_anchorCols[1] = kHexCells;
+        m_currentCols[0] = 0;
+        m_currentCols[1] = cell;
+    } else if (row < m_anchorRow) {
+        m_upward = true;
+        m_anchorCols[0] = 0;
+        m_anchorCols[1] = anchor;
+        m_currentCols[0] = cell;
+        m_currentCols[1] = kHexCells;
+    } else {
+        m_upward = false;
+        m_anchorCols[0] = anchor;
+        m_anchorCols[1] = cell;
+        m_currentCols[0] = anchor;
+        m_currentCols[1] = cell;
+    }
+    viewport()->update();
+}
+
+bool CHexListCtrl::HasSelection() const
+{
+    return !(m_anchorRow == m_currentRow && m_anchorCols[0] == m_anchorCols[1]);
+}
+
+bool CHexListCtrl::RowSelection(size_t row, int& from, int& to) const
+{
+    const size_t top = std::min(m_anchorRow, m_currentRow);
+    const size_t bottom = std::max(m_anchorRow, m_currentRow);
+    if (row < top || row > bottom)
+        return false;
+    if (row != m_anchorRow && row != m_currentRow) {
+        from = 0;
+        to = kHexCells;
+        return true;
+    }
+    const int* cols = row == m_anchorRow ? m_anchorCols : m_currentCols;
+    from = std::min(cols[0], cols[1]);
+    to = std::max(cols[0], cols[1]);
+    return true;
+}
+
+std::string CHexListCtrl::SelectedText() const
+{
+    std::string text;
+    if (!HasSelection())
+        return text;
+    const size_t top = std::min(m_anchorRow, m_currentRow);
+    const size_t bottom = std::max(m_anchorRow, m_currentRow);
+    for (size_t row = top; row <= bottom && text.size() < kCopyLimit; ++row) {
+        int from = 0, to = 0;
+        if (!RowSelection(row, from, to))
+            continue;
+        for (size_t k = size_t(from / 3); k < size_t(to / 3) && text.size() < kCopyLimit; ++k) {
+            const size_t offset = row * 16 + k;
+            if (offset >= m_length || m_data[offset] == 0)
+                break; // a row's part ends at its first zero byte
+            text += char(m_data[offset]);
+        }
+    }
+    return text;
+}
+
+void CHexListCtrl::CopySelection() const
+{
+    QApplication::clipboard()->setText(QString::fromLatin1(SelectedText()));
+}
+
+long CHexListCtrl::RowAt(int y) const
+{
+    const long row = verticalScrollBar()->value() + y / m_rowHeight;
+    return y < 0 || row >= long(RowCount()) ? -1 : row;
+}
+
+void CHexListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    const int x = int(event->position().x()) + horizontalScrollBar()->value();
+    if (event->button() == Qt::LeftButton) {
+        viewport()->update();
+        const long row = RowAt(int(event->position().y()));
+        if (x / m_cellWidth >= kHexCells || row < 0)
+            return;
+        Press(size_t(row), BoundaryAt(x));
+        return;
+    }
+    if (event->button() == Qt::RightButton && HasSelection()) {
+        QMenu menu(this);
+        QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+        if (menu.exec(event->globalPosition().toPoint()) == copy)
+            CopySelection();
+    }
+}
+
+void CHexListCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    const int x = int(event->position().x()) + horizontalScrollBar()->value();
+    const long row = RowAt(int(event->position().y()));
+    if (x / m_cellWidth >= kHexCells || row < 0)
+        return;
+    Drag(size_t(row), BoundaryAt(x));
+    viewport()->repaint();
+}
+
+void CHexListCtrl::mouseReleaseEvent(QMouseEvent*)
+{
+    Release();
+}
+
+void CHexListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void CHexListCtrl::UpdateScrollBars()
+{
+    const int visibleRows = std::max(1, viewport()->height() / m_rowHeight);
+    const long rows = long(RowCount());
+    verticalScrollBar()->setRange(0, int(std::min<long>(INT32_MAX, std::max(0L, rows - visibleRows))));
+    verticalScrollBar()->setPageStep(visibleRows);
+    horizontalScrollBar()->setRange(0, std::max(0, kLineCells * m_cellWidth - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+void CHexListCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    const int scrollX = horizontalScrollBar()->value();
+    const int lineEnd = kLineCells * m_cellWidth - scrollX;
+    const QColor selection(0, 255, 0);
+    const size_t first = size_t(verticalScrollBar()->value());
+    for (size_t row = first; row < RowCount(); ++row) {
+        const int y = int(row - first) * m_rowHeight;
+        if (y > viewport()->height())
+            break;
+        const QRect rect(0, y, viewport()->width(), m_rowHeight);
+        p.fillRect(rect, palette().color(QPalette::Base));
+        int from = 0, to = 0;
+        if (RowSelection(row, from, to)) {
+            auto fill = [&](int cellFrom, int cellTo) {
+                const int left = std::min(cellFrom * m_cellWidth - scrollX, lineEnd);
+                const int right = std::min(cellTo * m_cellWidth - scrollX, lineEnd);
+                if (right > left)
+                    p.fillRect(QRect(left, y, right - left, m_rowHeight), selection);
+            };
+            const bool whole = from == 0 && to == kHexCells && row != m_anchorRow && row != m_currentRow;
+            fill(from, to);
+            if (whole)
+                fill(kCharCell, kLineCells);
+            else
+                fill(kCharCell + from / 3, kCharCell + to / 3);
+        }
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(QRect(-scrollX, y, kLineCells * m_cellWidth + m_cellWidth, m_rowHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QString::fromLatin1(LineText(row)));
+    }
+}

@@ -1,0 +1,209 @@
+// COperationDlg: starts the run, shows its status lines, bar and times, and reports how it ended.
+#include "OperationDlg.h"
+
+#include "FlatButton.h"
+#include "KestruneDoc.h"
+#include "PasswordDlg.h"
+#include "RunAnimation.h"
+#include "RunBridge.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// How often the dialog reads the run's progress counters.
+constexpr int kProgressPollMs = 100;
+// Failed entries listed by name in the report; the rest are counted.
+constexpr size_t kReportedFailures = 40;
+
+} // namespace
+
+COperationDlg::COperationDlg(QWidget* parent) : QDialog(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    m_animation = new CRunAnimation(this);
+    layout->addWidget(m_animation, 0, Qt::AlignHCenter);
+    m_action = new QLabel(this);
+    m_action->setTextFormat(Qt::PlainText);
+    m_folder = new QLabel(this);
+    m_folder->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_action);
+    layout->addWidget(m_folder);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    layout->addWidget(m_bar);
+
+    auto* times = new QGridLayout;
+    times->addWidget(new QLabel(QStringLiteral("Elapsed time:"), this), 0, 0);
+    m_elapsed = new QLabel(this);
+    times->addWidget(m_elapsed, 0, 1);
+    times->addWidget(new QLabel(QStringLiteral("Remaining :"), this), 1, 0);
+    m_remaining = new QLabel(this);
+    times->addWidget(m_remaining, 1, 1);
+    times->setColumnStretch(1, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(times, 1);
+    m_cancel = new CFlatButton(QStringLiteral("Cancel"), 2, this);
+    m_cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
+    m_cancel->setDefault(true);
+    m_cancel->setMinimumSize(80, 30);
+    bottom->addWidget(m_cancel, 0, Qt::AlignBottom);
+    layout->addLayout(bottom);
+    connect(m_cancel, &QPushButton::clicked, this, &COperationDlg::reject);
+
+    m_progressTimer.setInterval(kProgressPollMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &COperationDlg::PollProgress);
+    setMinimumWidth(375);
+}
+
+COperationDlg::~COperationDlg()
+{
+    if (!m_worker.joinable())
+        return;
+    // Normally the worker has posted its end already. If the dialog goes away while it runs, stop it before
+    // its next item and serve its blocking calls until it is out, so nothing is left using the dialog.
+    m_cancelEvent.Signal();
+    while (!m_workerEnded.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    m_worker.join();
+}
+
+int COperationDlg::exec()
+{
+    setWindowTitle(QString::fromStdString(m_caption));
+    if (!m_started) {
+        m_started = true;
+        // Started from the event loop of the modal dialog, as the window appears.
+        QTimer::singleShot(0, this, &COperationDlg::StartRun);
+    }
+    return QDialog::exec();
+}
+
+void COperationDlg::StartRun()
+{
+    m_running = true;
+    m_cancelEvent.Reset();
+    if (!m_animation->Open(m_params.kind) || !m_params.document) {
+        // An unknown kind starts nothing further; the dialog waits for Close.
+        m_running = false;
+        m_cancel->setText(QStringLiteral("Close"));
+        return;
+    }
+    m_animation->Play();
+    CRunBridge::Handlers handlers;
+    handlers.start = [this](int upper) { OnStartNotice(upper); };
+    handlers.status = [this](const std::string& a, const std::string& f) { OnStatus(a, f); };
+    handlers.askPassword = [this](const std::string& n, std::string& p) { return OnAskPassword(n, p); };
+    handlers.message = [this](const std::string& text) { OnRunMessage(text); };
+    m_bridge = std::make_unique<CRunBridge>(this, std::move(handlers));
+    m_worker = std::thread([this] {
+        RunOutcome outcome = ExecuteRun(m_params, *m_bridge, m_cancelEvent);
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)]() mutable {
+                m_outcome = std::move(outcome);
+                OnDone();
+            },
+            Qt::QueuedConnection);
+        m_workerEnded.store(true);
+    });
+}
+
+void COperationDlg::OnStartNotice(int upperBound)
+{
+    m_bar->setRange(0, upperBound);
+    m_bar->setValue(0);
+    m_clock.Start();
+    m_seenProgress = m_bridge->ProgressCount();
+    m_progressTimer.start();
+}
+
+void COperationDlg::OnStatus(const std::string& action, const std::string& folder)
+{
+    m_action->setText(QString::fromStdString(action));
+    m_folder->setText(QString::fromStdString(folder));
+}
+
+bool COperationDlg::OnAskPassword(const std::string& fileName, std::string& password)
+{
+    return CPasswordDlg::Ask(this, fileName, password);
+}
+
+void COperationDlg::OnRunMessage(const std::string& text)
+{
+    Message(text);
+}
+
+int COperationDlg::Message(const std::string& text)
+{
+    return m_params.document->Seam().MessageBox(text);
+}
+
+void COperationDlg::PollProgress()
+{
+    if (!m_bridge)
+        return;
+    const uint64_t count = m_bridge->ProgressCount();
+    if (count == m_seenProgress)
+        return; // no step since the last look: the display stands still
+    m_seenProgress = count;
+    const int percent = m_bridge->LatestPercent();
+    m_clock.Update(percent);
+    m_elapsed->setText(QString::fromStdString(CProgressTimer::Format(m_clock.Elapsed())));
+    m_remaining->setText(QString::fromStdString(CProgressTimer::Format(m_clock.Remaining())));
+    m_bar->setValue(qBound(m_bar->minimum(), percent, m_bar->maximum()));
+}
+
+void COperationDlg::OnDone()
+{
+    PollProgress(); // the last steps before the end
+    m_progressTimer.stop();
+    m_cancel->setText(QStringLiteral("Close"));
+    m_action->clear();
+    m_folder->clear();
+    m_running = false;
+    m_clock.Stop();
+    if (m_outcome.cancelled) {
+        m_animation->Stop();
+        Message("Operation Canceled");
+        if (!m_outcome.failures.empty())
+            Message(FailureReport(m_outcome));
+        return; // stays open, showing the last bar and times, until Close
+    }
+    // A run in which entries failed is not reported as a success.
+    Message(m_outcome.failures.empty() ? std::string("Operation done Successful,No errors")
+                                       : FailureReport(m_outcome));
+    accept();
+}
+
+void COperationDlg::reject()
+{
+    if (m_running) {
+        m_cancelEvent.Signal();
+        return;
+    }
+    accept();
+}
+
+std::string COperationDlg::FailureReport(const RunOutcome& outcome)
+{
+    std::string text = "Operation done with errors: " + std::to_string(outcome.failures.size()) +
+                       (outcome.failures.size() == 1 ? " item failed" : " items failed") + "\n";
+    for (size_t i = 0; i < outcome.failures.size() && i < kReportedFailures; ++i)
+        text += "\n" + outcome.failures[i].name + ": " + outcome.failures[i].message;
+    if (outcome.failures.size() > kReportedFailures)
+        text += "\n... and " + std::to_string(outcome.failures.size() - kReportedFailures) + " more";
+    return text;
+}
+
+QString COperationDlg::ActionLine() const { return m_action->text(); }
+QString COperationDlg::FolderLine() const { return m_folder->text(); }
+int COperationDlg::BarValue() const { return m_bar->value(); }
+QString COperationDlg::ElapsedText() const { return m_elapsed->text(); }
+QString COperationDlg::RemainingText() const { return m_remaining->text(); }

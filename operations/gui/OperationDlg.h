@@ -1,0 +1,83 @@
+// COperationDlg: the modal progress dialog that runs one archive operation on a worker thread.
+#pragma once
+
+#include "OperationRun.h"
+#include "ProgressTimer.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CFlatButton;
+class CRunAnimation;
+class CRunBridge;
+class QLabel;
+class QProgressBar;
+
+class COperationDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit COperationDlg(QWidget* parent = nullptr);
+    ~COperationDlg() override;
+
+    // The run: caption, document and kind always; list, options, destination and engine as the kind needs.
+    void SetCaption(const std::string& caption) { m_caption = caption; }
+    OperationParams& Params() { return m_params; }
+
+    // Shows the dialog modally; the run starts as it appears and the call returns once the dialog closed.
+    int exec() override;
+
+    const RunOutcome& Outcome() const { return m_outcome; }
+    bool Running() const { return m_running; }
+
+    // What the dialog shows, for tests.
+    QString ActionLine() const;
+    QString FolderLine() const;
+    int BarValue() const;
+    QString ElapsedText() const;
+    QString RemainingText() const;
+    CFlatButton* CancelButton() const { return m_cancel; }
+    CRunAnimation* Animation() const { return m_animation; }
+
+    // The text that lists the failed entries of a run with the engine's reasons.
+    static std::string FailureReport(const RunOutcome& outcome);
+
+public slots:
+    // Cancel, Esc and the close box: while the run goes, ask it to stop before its next item; else close.
+    void reject() override;
+
+private:
+    void StartRun();
+    void OnStartNotice(int upperBound);
+    void OnStatus(const std::string& action, const std::string& folder);
+    bool OnAskPassword(const std::string& fileName, std::string& password);
+    void OnRunMessage(const std::string& text);
+    void PollProgress();
+    void OnDone();
+    int Message(const std::string& text);
+
+    std::string m_caption;
+    OperationParams m_params;
+    CProgressTimer m_clock;
+    CancelEvent m_cancelEvent;
+    std::unique_ptr<CRunBridge> m_bridge;
+    std::thread m_worker;
+    std::atomic<bool> m_workerEnded{false};
+    RunOutcome m_outcome;
+    bool m_running = false;
+    bool m_started = false;
+    uint64_t m_seenProgress = 0;
+    QTimer m_progressTimer;
+
+    CRunAnimation* m_animation;
+    QLabel* m_action;
+    QLabel* m_folder;
+    QProgressBar* m_bar;
+    QLabel* m_elapsed;
+    QLabel* m_remaining;
+    CFlatButton* m_cancel;
+};

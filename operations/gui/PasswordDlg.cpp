@@ -1,0 +1,66 @@
+// CPasswordDlg: a masked edit under the name of the file concerned, with the flat OK and Cancel buttons.
+#include "PasswordDlg.h"
+
+#include "FlatButton.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Dialog"));
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Enter the password for the file"), this), 0, 0, 1, 2);
+    m_fileName = new QLabel(this);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    m_fileName->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_fileName, 1, 0, 1, 2);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(m_password, 2, 0, 1, 2);
+
+    auto* ok = new CFlatButton(QStringLiteral("OK"), 1, this);
+    ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
+    ok->setDefault(true);
+    auto* cancel = new CFlatButton(QStringLiteral("Cancel"), 2, this);
+    cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons, 3, 0, 1, 2);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(324, 132);
+}
+
+void CPasswordDlg::SetFileName(const std::string& name)
+{
+    m_fileName->setText(QString::fromStdString(name));
+}
+
+std::string CPasswordDlg::Password() const
+{
+    return m_password->text().toStdString();
+}
+
+CPasswordDlg::Hook& CPasswordDlg::TestHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+bool CPasswordDlg::Ask(QWidget* parent, const std::string& fileName, std::string& password)
+{
+    if (TestHook())
+        return TestHook()(parent, fileName, password);
+    CPasswordDlg dlg(parent);
+    dlg.SetFileName(fileName);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    password = dlg.Password();
+    return true;
+}

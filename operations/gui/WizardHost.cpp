@@ -1,0 +1,248 @@
+// CDynDialogEx: page activation, the button-state rules of back/Next/Finish/Cancel, and closing the pages.
+#include "WizardHost.h"
+
+#include "FlatButton.h"
+#include "WizardPage.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace {
+
+// Client size the buttons are placed for after every page change.
+constexpr int kClientWidth = 450;
+constexpr int kClientHeight = 485;
+
+} // namespace
+
+CDynDialogEx::CDynDialogEx(CUserSeam& seam, QWidget* parent) : QDialog(parent), m_seam(seam)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto make = [this](const char* text, int id, int normal, int hover, CFlatButton::IconSide side) {
+        auto* button = new CFlatButton(QString::fromLatin1(text), id, this);
+        button->setObjectName(QString::fromLatin1(text));
+        button->SetIcons(OpsIcon(normal), OpsIcon(hover), side);
+        button->setAutoDefault(false);
+        button->resize(80, 30);
+        return button;
+    };
+    m_finish = make("Finish", idFinish, 169, 168, CFlatButton::iconRight);
+    m_cancel = make("Cancel", idCancel, 163, 162, CFlatButton::iconLeft);
+    m_next = make("Next", idNext, 164, 165, CFlatButton::iconRight);
+    m_back = make("back", idBack, 166, 167, CFlatButton::iconLeft);
+    connect(m_finish, &QPushButton::clicked, this, &CDynDialogEx::OnFinish);
+    connect(m_cancel, &QPushButton::clicked, this, &CDynDialogEx::OnCancel);
+    connect(m_next, &QPushButton::clicked, this, &CDynDialogEx::OnNext);
+    connect(m_back, &QPushButton::clicked, this, &CDynDialogEx::OnBack);
+    resize(kClientWidth, kClientHeight);
+    PlaceButtons(kClientWidth, kClientHeight);
+}
+
+CDynDialogEx::~CDynDialogEx()
+{
+    ClosePages();
+}
+
+void CDynDialogEx::AddPage(CWizardPage* page, int id)
+{
+    page->SetId(id);
+    m_pages.push_back(page);
+}
+
+int CDynDialogEx::exec()
+{
+    StartWizard();
+    return QDialog::exec();
+}
+
+CWizardPage* CDynDialogEx::CurrentPage() const
+{
+    for (CWizardPage* page : m_pages)
+        if (page->Shown())
+            return page;
+    return nullptr;
+}
+
+CWizardPage* CDynDialogEx::PageById(int id) const
+{
+    for (CWizardPage* page : m_pages)
+        if (page->Id() == id)
+            return page;
+    return nullptr;
+}
+
+CWizardPage* CDynDialogEx::PageAt(size_t position) const
+{
+    return position < m_pages.size() ? m_pages[position] : nullptr;
+}
+
+CFlatButton* CDynDialogEx::Button(int id) const
+{
+    switch (id) {
+    case idBack:
+        return m_back;
+    case idNext:
+        return m_next;
+    case idFinish:
+        return m_finish;
+    case idCancel:
+        return m_cancel;
+    default:
+        return nullptr;
+    }
+}
+
+void CDynDialogEx::StartWizard()
+{
+    if (CWizardPage* current = CurrentPage()) {
+        current->OnKillActive();
+        current->Window()->hide();
+        current->SetShown(false);
+    }
+    m_back->setEnabled(false);
+    const bool single = m_pages.size() < 2;
+    m_finish->setEnabled(single);
+    m_next->setEnabled(!single);
+    PlaceButtons(kClientWidth, kClientHeight);
+    if (!m_pages.empty())
+        ActivatePage(m_pages.front());
+}
+
+bool CDynDialogEx::ActivatePage(CWizardPage* page)
+{
+    if (!page->Created()) {
+        if (!page->CreatePage(this))
+            return false;
+        if (!page->OnCreatePage())
+            return false;
+    }
+    if (CWizardPage* current = CurrentPage()) {
+        if (!current->OnKillActive())
+            return false;
+        current->Window()->hide();
+        current->Window()->setEnabled(false);
+        current->SetShown(false);
+    }
+    QWidget* window = page->Window();
+    window->move(0, kPictureHeight);
+    window->setEnabled(true);
+    window->show();
+    window->repaint();
+    page->OnSetActive();
+    page->SetShown(true);
+    return true;
+}
+
+void CDynDialogEx::OnBack()
+{
+    CWizardPage* current = CurrentPage();
+    if (!current)
+        return;
+    const int target = current->OnWizardBack();
+    if (target == -1)
+        return;
+    CWizardPage* page = nullptr;
+    if (target != 0) {
+        page = PageById(target);
+    } else {
+        const auto it = std::find(m_pages.begin(), m_pages.end(), current);
+        if (it != m_pages.begin())
+            page = *(it - 1);
+    }
+    if (!page || !ActivatePage(page))
+        return;
+    if (page == FirstPage()) {
+        m_back->setEnabled(false);
+        m_finish->setEnabled(false);
+    }
+    m_next->setEnabled(true);
+    PlaceButtons(kClientWidth, kClientHeight);
+}
+
+void CDynDialogEx::OnNext()
+{
+    CWizardPage* current = CurrentPage();
+    if (!current)
+        return;
+    const int target = current->OnWizardNext();
+    if (target == -1)
+        return;
+    CWizardPage* page = nullptr;
+    if (target != 0) {
+        page = PageById(target);
+    } else {
+        const auto it = std::find(m_pages.begin(), m_pages.end(), current);
+        if (it + 1 < m_pages.end())
+            page = *(it + 1);
+    }
+    if (!page || !ActivatePage(page))
+        return;
+    if (page == LastPage()) {
+        m_next->setEnabled(false);
+        m_finish->setEnabled(true);
+    }
+    m_back->setEnabled(true);
+    PlaceButtons(kClientWidth, kClientHeight);
+}
+
+void CDynDialogEx::OnFinish()
+{
+    if (CWizardPage* current = CurrentPage(); current && !current->OnKillActive())
+        return;
+    for (CWizardPage* page : m_pages)
+        if (page->Created() && !page->OnWizardFinish())
+            return;
+    End(resultFinish);
+}
+
+void CDynDialogEx::OnCancel()
+{
+    for (CWizardPage* page : m_pages)
+        if (page->Created() && !page->OnQueryCancel())
+            return;
+    End(resultCancel);
+}
+
+void CDynDialogEx::reject()
+{
+    OnCancel();
+}
+
+void CDynDialogEx::End(int result)
+{
+    // The pages store their values as their windows go, so the caller reads them after the wizard returns.
+    ClosePages();
+    done(result);
+}
+
+void CDynDialogEx::ClosePages()
+{
+    for (CWizardPage* page : m_pages) {
+        if (!page->Created() || !page->OnKillActive())
+            continue;
+        page->OnDestroyPage();
+        page->DestroyPage();
+    }
+}
+
+void CDynDialogEx::PlaceButtons(int width, int height)
+{
+    const int top = height - 50;
+    m_finish->setGeometry(width - 90, top, 80, 30);
+    m_next->setGeometry(width - 180, top, 80, 30);
+    m_back->setGeometry(width - 270, top, 80, 30);
+    m_cancel->setGeometry(0, top, 80, 30);
+}
+
+void CDynDialogEx::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    PlaceButtons(width(), height());
+}
+
+void CDynDialogEx::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QSvgRenderer picture(QStringLiteral(":/res/ops-dialogs/160.svg"));
+    picture.render(&p, QRectF(0, 0, kPictureWidth, kPictureHeight));
+}

@@ -1,0 +1,52 @@
+// CWizardPage: the base of a wizard page: its window on white, the notifications a page answers, its id.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class CDynDialogEx;
+
+class CWizardPage {
+public:
+    virtual ~CWizardPage();
+
+    // Makes the page's window (hidden, disabled) as a child of the host and builds its controls.
+    bool CreatePage(CDynDialogEx* host);
+    // Stores the controls into the page's fields, then destroys the window.
+    void DestroyPage();
+
+    QWidget* Window() const { return m_window; }
+    CDynDialogEx* Host() const { return m_host; }
+    int Id() const { return m_id; }
+    void SetId(int id) { m_id = id; }
+    bool Created() const { return m_created; }
+    bool Shown() const { return m_shown; }
+    void SetShown(bool shown) { m_shown = shown; }
+
+    // The notifications, with their defaults. Back and next return a page id, 0 for the neighbour, -1 to stay.
+    virtual bool OnCreatePage() { return true; }
+    virtual void OnDestroyPage() {}
+    virtual bool OnKillActive() { return true; }
+    virtual void OnSetActive() {}
+    virtual bool OnQueryCancel() { return true; }
+    virtual int OnWizardBack() { return 0; }
+    virtual int OnWizardNext() { return 0; }
+    virtual bool OnWizardFinish() { return true; }
+
+    // The page size under the host's picture.
+    static constexpr int kWidth = 450;
+    static constexpr int kHeight = 330;
+
+protected:
+    // The page's controls, made in its window.
+    virtual void BuildPage(QWidget* window) = 0;
+    // Called before the window goes: pages whose input is read after the wizard copy it here.
+    virtual void StoreValues() {}
+
+private:
+    CDynDialogEx* m_host = nullptr;
+    QPointer<QWidget> m_window; // a child of the host: gone with it at the latest
+    bool m_created = false;
+    bool m_shown = false;
+    int m_id = 0;
+};

@@ -1,0 +1,172 @@
+// Progress dialog: runs to their end messages, the empty run, cancel between items, passwords, failed entries.
+#include "OpFixture.h"
+
+#include "FlatButton.h"
+#include "RunAnimation.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+class OpRunDialogTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_archive;
+    std::unique_ptr<ScriptedSeam> m_seam;
+    std::unique_ptr<CKestruneDoc> m_doc;
+
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // A progress dialog over the open document.
+    std::unique_ptr<COperationDlg> Dialog(char kind, const char* caption)
+    {
+        auto dlg = std::make_unique<COperationDlg>();
+        dlg->SetCaption(caption);
+        dlg->Params().kind = kind;
+        dlg->Params().document = m_doc.get();
+        dlg->Params().engine = &m_doc->Engine();
+        return dlg;
+    }
+
+private slots:
+    void init()
+    {
+        m_archive = Path("run.zip");
+        QFile::remove(m_archive);
+        QVERIFY(MakeArchiveWithPython(m_archive, QStringLiteral("import sys, zipfile\n"
+                                                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                                "    z.writestr('docs/readme.txt', b'hello' * 1000)\n"
+                                                                "    z.writestr('one.txt', b'1')\n")));
+        m_seam = std::make_unique<ScriptedSeam>();
+        m_doc = std::make_unique<CKestruneDoc>(*m_seam);
+        QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
+    }
+    void cleanup()
+    {
+        m_doc.reset();
+        m_seam.reset();
+    }
+
+    void testRunEndsWithTheDoneMessageAndCloses()
+    {
+        auto dlg = Dialog('t', "Testing ...");
+        dlg->Params().indexes = {0, 1};
+        std::vector<std::pair<QString, QString>> lines;
+        WhenModal<COperationDlg>([&](COperationDlg* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Testing ..."));
+            QVERIFY(d->Animation()->Playing());
+            QCOMPARE(d->Animation()->FrameCount(), 31);
+            QCOMPARE(d->Animation()->size(), QSize(272, 60));
+            QCOMPARE(d->CancelButton()->text(), QStringLiteral("Cancel"));
+        });
+        dlg->exec();
+        QVERIFY2(dlg->Outcome().Clean(), Texts(*m_seam).empty() ? "" : Texts(*m_seam).front().c_str());
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
+        QCOMPARE(dlg->CancelButton()->text(), QStringLiteral("Close"));
+        QCOMPARE(dlg->ActionLine(), QString());
+        QCOMPARE(dlg->BarValue(), 100);
+        QCOMPARE(dlg->ElapsedText().count(':'), 2);
+        QVERIFY(!dlg->isVisible());
+    }
+
+    void emptyRunLeavesBarAndTimesAlone()
+    {
+        auto dlg = Dialog('e', "Extracting Files/folders");
+        dlg->Params().destination = Path("nothing").toStdString();
+        dlg->exec();
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
+        QCOMPARE(dlg->BarValue(), 0);
+        QCOMPARE(dlg->ElapsedText(), QString());
+        QCOMPARE(dlg->RemainingText(), QString());
+    }
+
+    void cancelStopsBeforeTheNextItemAndWaitsForClose()
+    {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            QVERIFY(WriteFile(Path(name), QByteArray(name)));
+        ScriptedPasswords passwords;
+        passwords.answers = {"", "", ""};
+        // Cancel pressed (twice) while the first item is asked for: that item is still added, no other.
+        passwords.onAsk = [](QWidget* parent) {
+            auto* dlg = qobject_cast<COperationDlg*>(parent);
+            QVERIFY(dlg && dlg->Running());
+            dlg->CancelButton()->click();
+            dlg->CancelButton()->click();
+            QVERIFY(dlg->isVisible());
+        };
+        CloseFinishedRuns closer;
+        auto dlg = Dialog('a', "Adding Files/folders ...");
+        dlg->Params().paths = {"", Path("a.txt").toStdString(), Path("b.txt").toStdString(),
+                               Path("c.txt").toStdString()};
+        dlg->Params().option2 = 9;
+        dlg->Params().option3 = 1;
+        dlg->exec();
+        QVERIFY(dlg->Outcome().cancelled);
+        QCOMPARE(passwords.askedFor, std::vector<std::string>{"a.txt"});
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation Canceled"});
+        QVERIFY(!dlg->Animation()->Playing());
+        m_doc->CloseArchive();
+        QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
+        QCOMPARE(m_doc->Engine().GetEntryCount(), 3u); // the two entries before, and a.txt
+    }
+
+    void passwordsOfAnExtractRunAndAFailedEntryReported()
+    {
+        const QString zip = Path("secret.zip");
+        QFile::remove(zip);
+        for (const char* name : {"s1.txt", "s2.txt"})
+            QVERIFY(WriteFile(Path(name), QByteArray("top secret ") + name));
+        // Info-ZIP encrypts both with the same password.
+        QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"),
+                                                          QStringLiteral("-P"), QStringLiteral("pw"), zip,
+                                                          Path("s1.txt"), Path("s2.txt")}),
+                 0);
+        m_doc->CloseArchive();
+        QVERIFY(m_doc->OpenArchive(zip.toStdString()));
+        const QString out = Path("out");
+        ScriptedPasswords passwords;
+        passwords.answers = {"pw", "wrong"};
+        auto dlg = Dialog('e', "Extracting Files/folders");
+        dlg->Params().indexes = {0, 1};
+        dlg->Params().destination = out.toStdString();
+        dlg->exec();
+        QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s2.txt"}));
+        QCOMPARE(ReadFile(out + "/s1.txt"), QByteArray("top secret s1.txt"));
+        QVERIFY(!QFile::exists(out + "/s2.txt"));
+        // The wrong password fails the entry: listed with its reason, and no success message.
+        QCOMPARE(dlg->Outcome().failures.size(), size_t(1));
+        const std::vector<std::string> texts = Texts(*m_seam);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(texts[0].find("s2.txt: ") != std::string::npos, texts[0].c_str());
+        QVERIFY(texts[0].find("Operation done with errors: 1 item failed") == 0);
+        QVERIFY(texts[0].find("Successful") == std::string::npos);
+    }
+
+    void passwordPromptMasksAndNamesTheFile()
+    {
+        CPasswordDlg dlg;
+        dlg.SetFileName("docs/plan.txt");
+        QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("fileName"))->text(), QStringLiteral("docs/plan.txt"));
+        auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("password"));
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QCOMPARE(dlg.Password(), std::string("abc"));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialog"));
+    }
+
+    void failureReportNamesEveryEntryUpToALimit()
+    {
+        RunOutcome outcome;
+        for (int i = 0; i < 45; ++i)
+            outcome.failures.push_back({"f" + std::to_string(i), "CRC error"});
+        const std::string text = COperationDlg::FailureReport(outcome);
+        QVERIFY(text.find("45 items failed") != std::string::npos);
+        QVERIFY(text.find("\nf39: CRC error") != std::string::npos);
+        QVERIFY(text.find("f40:") == std::string::npos);
+        QVERIFY(text.find("... and 5 more") != std::string::npos);
+    }
+};
+
+static RegisterViewTest<OpRunDialogTest> registered;
+
+#include "OpRunDialogTest.moc"

@@ -1,0 +1,226 @@
+// Wizard host: the button states over page changes, refusals, Cancel keeping values; the flat buttons' colours.
+#include "OpFixture.h"
+
+#include "AddChoicePage.h"
+#include "AddFilesPage.h"
+#include "AddFolderPage.h"
+#include "AddOptionsPage.h"
+#include "ExtractPage.h"
+#include "FlatButton.h"
+#include "WizardHost.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+// A page whose answers a test sets.
+struct ProbePage : CWizardPage {
+    int next = 0;
+    bool cancelOk = true;
+    void BuildPage(QWidget* window) override { new QLabel(QStringLiteral("probe"), window); }
+    int OnWizardNext() override { return next; }
+    bool OnQueryCancel() override { return cancelOk; }
+};
+
+struct Buttons {
+    bool back, next, finish;
+    bool operator==(const Buttons&) const = default;
+};
+
+Buttons StateOf(const CDynDialogEx& w)
+{
+    return {w.Button(CDynDialogEx::idBack)->isEnabled(), w.Button(CDynDialogEx::idNext)->isEnabled(),
+            w.Button(CDynDialogEx::idFinish)->isEnabled()};
+}
+
+} // namespace
+
+class OpWizardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buttonStatesFollowThePageChanges()
+    {
+        struct Step {
+            const char* action; // "start", "next", "back"
+            int page;           // position of the current page afterwards
+            Buttons buttons;
+        };
+        const Step steps[] = {
+            {"start", 0, {false, true, false}}, {"next", 1, {true, true, false}}, {"next", 2, {true, false, true}},
+            {"back", 1, {true, true, true}}, // Finish stays on a middle page
+            {"back", 0, {false, true, false}}, {"next", 1, {true, true, false}},
+        };
+        ScriptedSeam seam;
+        ProbePage a, b, c;
+        CDynDialogEx wizard(seam);
+        wizard.AddPage(&a, 501);
+        wizard.AddPage(&b, 502);
+        wizard.AddPage(&c, 503);
+        WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+            CWizardPage* pages[] = {&a, &b, &c};
+            for (const Step& step : steps) {
+                if (QByteArray(step.action) == "next")
+                    w->Button(CDynDialogEx::idNext)->click();
+                else if (QByteArray(step.action) == "back")
+                    w->Button(CDynDialogEx::idBack)->click();
+                QCOMPARE(w->CurrentPage(), pages[step.page]);
+                QVERIFY2(StateOf(*w) == step.buttons, step.action);
+                QVERIFY(pages[step.page]->Window()->isVisible());
+                QCOMPARE(pages[step.page]->Window()->pos(), QPoint(0, CDynDialogEx::kPictureHeight));
+            }
+            // A page that answers -1 keeps itself and the buttons.
+            b.next = -1;
+            const Buttons before = StateOf(*w);
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&b));
+            QVERIFY(StateOf(*w) == before);
+            // A page id jumps there.
+            b.next = 503;
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&c));
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        QCOMPARE(wizard.exec(), int(CDynDialogEx::resultFinish));
+        QVERIFY(!a.Created() && !b.Created() && !c.Created());
+    }
+
+    void onePageWizardFinishesAtOnce()
+    {
+        ScriptedSeam seam;
+        ProbePage only;
+        CDynDialogEx wizard(seam);
+        wizard.AddPage(&only, 1023);
+        WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+            QVERIFY(StateOf(*w) == (Buttons{false, false, true}));
+            QCOMPARE(w->Button(CDynDialogEx::idFinish)->geometry(), QRect(450 - 90, 485 - 50, 80, 30));
+            QCOMPARE(w->Button(CDynDialogEx::idCancel)->geometry(), QRect(0, 485 - 50, 80, 30));
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        QCOMPARE(wizard.exec(), int(CDynDialogEx::resultFinish));
+    }
+
+    void cancelKeepsTypedValuesAndCanBeRefused()
+    {
+        ScriptedSeam seam;
+        CExtractPage page;
+        ProbePage refusing;
+        refusing.cancelOk = false;
+        CDynDialogEx wizard(seam);
+        wizard.AddPage(&page, CExtractPage::kId);
+        wizard.AddPage(&refusing, 600);
+        WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("destination"))->setText(QStringLiteral("/tmp/out"));
+            w->findChild<QCheckBox*>(QStringLiteral("overwrite"))->setChecked(true);
+            w->Button(CDynDialogEx::idNext)->click();
+            w->Button(CDynDialogEx::idCancel)->click(); // refused by the second page
+            QVERIFY(w->isVisible());
+            refusing.cancelOk = true;
+            w->Button(CDynDialogEx::idCancel)->click();
+        });
+        QCOMPARE(wizard.exec(), int(CDynDialogEx::resultCancel));
+        QCOMPARE(page.destination, std::string("/tmp/out"));
+        QCOMPARE(page.overwrite, 1);
+        QCOMPARE(page.fullPath, 0);
+    }
+
+    void flatButtonHoverColourIsOneThirtyTwoBitSum()
+    {
+        struct Case {
+            QColor face, hover;
+        };
+        const Case cases[] = {
+            {QColor(0, 0, 0), QColor(30, 30, 30)},
+            {QColor(212, 208, 200), QColor(242, 238, 230)},
+            {QColor(240, 240, 240), QColor(0x0E, 0x0F, 0x0F)}, // each byte's carry passes into the next
+            {QColor(230, 10, 10), QColor(4, 41, 40)},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(CFlatButton::HoverBackground(c.face), c.hover);
+        QCOMPARE(CFlatButton::HoverText(), QColor(0, 128, 0));
+    }
+
+    void addPagesListFilesOnceAndFollowTheChoice()
+    {
+        QTemporaryDir dir;
+        ScriptedSeam seam;
+        CAddChoicePage choice;
+        CAddFilesPage files;
+        CAddFolderPage folder;
+        CAddOptionsPage options;
+        CDynDialogEx wizard(seam);
+        wizard.AddPage(&choice, CAddChoicePage::kId);
+        wizard.AddPage(&files, CAddFilesPage::kId);
+        wizard.AddPage(&folder, CAddFolderPage::kId);
+        wizard.AddPage(&options, CAddOptionsPage::kId);
+        WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+            // No choice made: the folder page follows; it wants a folder before Next.
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&folder));
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&folder));
+            QCOMPARE(Texts(seam).back(), std::string("Please Choose a folder first"));
+            // The path box and the tree follow each other.
+            QLineEdit* box = folder.PathBox();
+            box->setText(dir.path());
+            emit box->editingFinished();
+            QCOMPARE(folder.SelectedFolder(), dir.path().toStdString());
+            const QModelIndex parent = folder.Tree()->currentIndex().parent();
+            folder.Tree()->setCurrentIndex(parent);
+            QCOMPARE(box->text(), QFileInfo(dir.path()).absolutePath());
+            box->setText(dir.path());
+            emit box->editingFinished();
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&options));
+            QCOMPARE(options.Slider()->value(), 9);
+            QCOMPARE(options.Slider()->minimum(), 0);
+            QCOMPARE(options.Slider()->maximum(), 9);
+            w->Button(CDynDialogEx::idBack)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&folder));
+            w->Button(CDynDialogEx::idBack)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&choice));
+
+            // Files: none listed refuses Next; duplicates are listed once, letter case counts.
+            w->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&files));
+            QCOMPARE(files.Window()->findChild<QLabel*>(QStringLiteral("count"))->text(), QString());
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(Texts(seam).back(), std::string("Please Add files first"));
+            files.AddPaths({"/x/a", "/x/b", "/x/a", "/x/A"});
+            files.AddPaths({"/x/b", "/x/c", "/x/d"});
+            QTreeWidget* list = files.List();
+            QCOMPARE(list->topLevelItemCount(), 5);
+            QCOMPARE(files.count, std::string("5"));
+            for (int row : {0, 2, 3})
+                list->topLevelItem(row)->setSelected(true);
+            files.OnRemove();
+            QCOMPARE(list->topLevelItemCount(), 2);
+            QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("/x/b"));
+            QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("/x/d"));
+            QCOMPARE(files.Window()->findChild<QLabel*>(QStringLiteral("count"))->text(), QStringLiteral("2"));
+            w->Button(CDynDialogEx::idNext)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&options));
+            w->Button(CDynDialogEx::idBack)->click();
+            QCOMPARE(w->CurrentPage(), static_cast<CWizardPage*>(&files));
+            w->Button(CDynDialogEx::idNext)->click();
+            options.Slider()->setValue(0);
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        QCOMPARE(wizard.exec(), int(CDynDialogEx::resultFinish));
+        QCOMPARE(choice.choice, 0);
+        QCOMPARE(files.paths, (std::vector<std::string>{"/x/b", "/x/d"}));
+        QCOMPARE(folder.folder, dir.path().toStdString());
+        QCOMPARE(options.level, 0);
+    }
+};
+
+static RegisterViewTest<OpWizardTest> registered;
+
+#include "OpWizardTest.moc"
