@@ -35,6 +35,12 @@ install(FILES "${KESTRUNE_HELP}" DESTINATION bin)
 
 if(KESTRUNE_BUILD_TESTS)
   file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
+  list(FILTER GUI_TEST_SOURCES EXCLUDE REGEX ".*/tests/gui/AppScreenshot\\.cpp$")
+
+  # The picture of the main window for the README (scripts/screenshot runs it under Xvfb).
+  add_executable(kestrune_screenshot tests/gui/AppScreenshot.cpp)
+  target_link_libraries(kestrune_screenshot PRIVATE kestrune_gui)
+
   if(GUI_TEST_SOURCES)
     add_executable(kestrune_gui_tests ${GUI_TEST_SOURCES})
     set_target_properties(kestrune_gui_tests PROPERTIES AUTOMOC ON)

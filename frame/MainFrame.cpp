@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+
 CMainFrame::CMainFrame(CKestruneDoc& doc, CCommandTarget* app, QWidget* parent)
     : QMainWindow(parent), m_doc(doc), m_app(app)
 {
@@ -65,7 +67,8 @@ void CMainFrame::CreateClient()
     m_splitter->addWidget(m_operations);
     m_splitter->addWidget(m_contents);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({90, 200});
+    // 90 pixels wide at least, and wide enough for the bar's captions in this platform's font.
+    m_splitter->setSizes({std::max(90, m_operations->sizeHint().width()), 200});
     setCentralWidget(m_splitter);
     // The bar's buttons are commands like any other: they pass the enabling rule and the routing.
     connect(m_operations, &CBarOperation::commandRequested, this, &CMainFrame::Dispatch);
