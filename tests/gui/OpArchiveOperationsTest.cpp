@@ -1,0 +1,253 @@
+// The operations host end to end: Add and Extract through their wizards and the progress dialog, delete,
+// properties texts and the hex view.
+#include "OpFixture.h"
+
+#include "AddFilesPage.h"
+#include "ArchiveOperations.h"
+#include "ExtractPage.h"
+#include "HexListCtrl.h"
+#include "PropertiesDialog.h"
+#include "PropertiesText.h"
+#include "QuickViewDialog.h"
+#include "WizardHost.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QClipboard>
+#include <QRadioButton>
+
+class OpArchiveOperationsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_archive;
+    std::unique_ptr<ScriptedSeam> m_seam;
+    std::unique_ptr<CKestruneDoc> m_doc;
+    CArchiveOperations m_ops;
+
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    void Reopen()
+    {
+        m_doc->CloseArchive();
+        QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
+    }
+    int IndexOf(const std::string& name)
+    {
+        EntryInfo info;
+        for (uint32_t i = 0; i < m_doc->Engine().GetEntryCount(); ++i)
+            if (m_doc->Engine().GetEntryInfo(i, info) && info.fileName == name)
+                return int(i);
+        return -1;
+    }
+
+private slots:
+    void init()
+    {
+        m_archive = Path("ops.zip");
+        QFile::remove(m_archive);
+        QVERIFY(MakeArchiveWithPython(m_archive, QStringLiteral(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('docs/', b'')
+    z.writestr('docs/a.txt', b'alpha' * 100)
+    z.writestr('docs/b.txt', b'beta')
+    z.writestr('empty.bin', b'')
+    zi = zipfile.ZipInfo('bytes.bin')
+    zi.comment = b'old note'
+    z.writestr(zi, bytes([0x41, 0x00, 0x0A, 0x7F, 0xFF]) + b'ABCDEFGHIJKL')
+)")));
+        m_seam = std::make_unique<ScriptedSeam>();
+        m_doc = std::make_unique<CKestruneDoc>(*m_seam);
+        QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
+        m_doc->SetCurrentFolder(m_doc->Root());
+    }
+    void cleanup()
+    {
+        CAddFilesPage::TestHook() = nullptr;
+        CFolderPicker::TestHook() = nullptr;
+        m_doc.reset();
+        m_seam.reset();
+    }
+
+    void addWithPasswordThenExtractThroughTheWizards()
+    {
+        for (const char* name : {"new1.txt", "new2.txt"})
+            QVERIFY(WriteFile(Path(name), QByteArray("fresh ") + name));
+        CAddFilesPage::TestHook() = [&](const QString& title, const QString&) {
+            return title == "Add Files To Archive" ? QStringList{Path("new1.txt"), Path("new2.txt"), Path("new1.txt")}
+                                                   : QStringList{};
+        };
+        ScriptedPasswords passwords;
+        passwords.answers = {"pw", ScriptedPasswords::cancel}; // the second item is left out
+        WhenModal<CDynDialogEx>([](CDynDialogEx* w) {
+            w->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);
+            w->Button(CDynDialogEx::idNext)->click();
+            w->findChild<QPushButton*>(QStringLiteral("AddFiles"))->click();
+            w->Button(CDynDialogEx::idNext)->click();
+            w->findChild<QCheckBox*>(QStringLiteral("usePassword"))->setChecked(true);
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
+        QCOMPARE(passwords.askedFor, (std::vector<std::string>{"new1.txt", "new2.txt"}));
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
+        Reopen();
+        const int added = IndexOf("new1.txt");
+        QVERIFY(added >= 0);
+        QCOMPARE(IndexOf("new2.txt"), -1);
+        EntryInfo info;
+        QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(added), info) && info.IsEncrypted());
+
+        // Extract it again: the destination from Browse, the password asked for the entry.
+        const QString out = Path("extracted");
+        std::vector<std::string> pickerCalls;
+        CFolderPicker::TestHook() = [&](const std::string& title, const std::string& initial) {
+            pickerCalls.push_back(title + "|" + initial);
+            return out.toStdString();
+        };
+        passwords.answers = {"pw"};
+        passwords.askedFor.clear();
+        WhenModal<CDynDialogEx>([](CDynDialogEx* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("destination"))->setText(QStringLiteral("/typed"));
+            w->findChild<QPushButton*>(QStringLiteral("Browse"))->click();
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        m_ops.RunExtract(*m_doc, nullptr, {uint32_t(added), uint32_t(IndexOf("docs/b.txt"))});
+        QCOMPARE(pickerCalls, std::vector<std::string>{"Choose the destinatio folder|/typed"});
+        QCOMPARE(passwords.askedFor, std::vector<std::string>{"new1.txt"});
+        QCOMPARE(ReadFile(out + "/new1.txt"), QByteArray("fresh new1.txt"));
+        QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta")); // full path off: bare names
+    }
+
+    void extractWizardCancelledExtractsNothing()
+    {
+        WhenModal<CDynDialogEx>([](CDynDialogEx* w) { w->Button(CDynDialogEx::idCancel)->click(); });
+        m_ops.RunExtract(*m_doc, nullptr, {0, 1});
+        QVERIFY(m_seam->messages.empty());
+        WhenModal<CDynDialogEx>([](CDynDialogEx* w) { w->Button(CDynDialogEx::idCancel)->click(); });
+        QVERIFY(!m_ops.RunAdd(*m_doc, nullptr));
+    }
+
+    void deleteRunRemovesTheEntries()
+    {
+        m_ops.RunDelete(*m_doc, nullptr, "Deleting Files/folders ...",
+                        {uint32_t(IndexOf("docs/a.txt")), uint32_t(IndexOf("empty.bin"))});
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
+        Reopen();
+        QCOMPARE(IndexOf("docs/a.txt"), -1);
+        QCOMPARE(IndexOf("empty.bin"), -1);
+        QVERIFY(IndexOf("docs/b.txt") >= 0);
+    }
+
+    void propertiesTextsAndCommentWrittenBack()
+    {
+        QCOMPARE(CrcText(0), std::string("0"));
+        QCOMPARE(CrcText(0x1234abcd), std::string("0x1234abcd"));
+        QCOMPARE(RatioText(0, 0), std::string("0.00%"));
+        QCOMPARE(RatioText(50, 200), std::string("25.00%"));
+        EntryInfo unixFile;
+        unixFile.attributes = attrArchive;
+        unixFile.unixMode = 0100644;
+        QCOMPARE(ExternalAttributesText(unixFile), std::string("-a-- -rw-r--r-- (0644)"));
+
+        // A folder with its own entry and two files: 2 files, 1 folder; folder layout.
+        WhenModal<CPropertiesDialog>([](CPropertiesDialog* d) {
+            QCOMPARE(d->FieldText(1059), QStringLiteral("2 Files, 1 Folders"));
+            QCOMPARE(d->FieldText(1003), QStringLiteral("docs"));
+            QCOMPARE(d->windowTitle(), QStringLiteral("File/Folder(s) Properties - docs"));
+            QVERIFY(!d->FieldVisible(1045) && !d->FieldVisible(1036));
+            d->accept();
+        });
+        m_ops.RunProperties(*m_doc, nullptr, {CSelectedRow{IndexOf("docs/"), "docs", true}});
+
+        // Two files: several rows.
+        WhenModal<CPropertiesDialog>([](CPropertiesDialog* d) {
+            QCOMPARE(d->FieldText(1003), QStringLiteral("Multiple selected"));
+            QCOMPARE(d->FieldText(1037), QStringLiteral("Multiple Types"));
+            QCOMPARE(d->FieldText(1059), QStringLiteral("2 Files, 0 Folders"));
+            d->reject();
+        });
+        m_ops.RunProperties(*m_doc, nullptr,
+                            {CSelectedRow{IndexOf("empty.bin"), "empty.bin", false},
+                             CSelectedRow{IndexOf("bytes.bin"), "bytes.bin", false}});
+
+        // One empty file: ratio 0.00%, CRC 0; the comment is written back on OK.
+        WhenModal<CPropertiesDialog>([](CPropertiesDialog* d) {
+            QCOMPARE(d->FieldText(1042), QStringLiteral("0.00%"));
+            QCOMPARE(d->FieldText(1045), QStringLiteral("0"));
+            QVERIFY(!d->FieldVisible(1059));
+            d->findChild<QLineEdit*>(QStringLiteral("1036"))->setText(QStringLiteral("new note"));
+            d->accept();
+        });
+        m_ops.RunProperties(*m_doc, nullptr, {CSelectedRow{IndexOf("empty.bin"), "empty.bin", false}});
+        Reopen();
+        EntryInfo info;
+        QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(IndexOf("empty.bin")), info));
+        QCOMPARE(info.comment, std::string("new note"));
+
+        // The root from the tree: empty name, caption ending in " - ".
+        WhenModal<CPropertiesDialog>([](CPropertiesDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("File/Folder(s) Properties - "));
+            QCOMPARE(d->FieldText(1059), QStringLiteral("4 Files, 1 Folders"));
+            d->accept();
+        });
+        m_ops.RunFolderProperties(*m_doc, nullptr, m_doc->Root());
+    }
+
+    void hexRowsSelectionAndCopy()
+    {
+        const uint8_t bytes[] = {0x41, 0x00, 0x0A, 0x7F, 0xFF, 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M'};
+        CHexListCtrl list;
+        list.SetData(bytes, sizeof bytes);
+        QCOMPARE(list.RowCount(), size_t(2));
+        QCOMPARE(list.LineText(0),
+                 std::string("41 00 0A 7F FF 42 43 44  45 46 47 48 49 4A 4B 4C  A....BCDEFGHIJKL"));
+        QCOMPARE(list.LineText(1),
+                 std::string("4D 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  M..............."));
+        const int cw = list.CellWidth();
+        QCOMPARE(list.BoundaryAt(0), 0);
+        QCOMPARE(list.BoundaryAt(cw - 1), 0);
+        QCOMPARE(list.BoundaryAt(cw), 3);
+        QCOMPARE(list.BoundaryAt(7 * cw), 9);
+        QVERIFY(!list.HasSelection());
+        // Downward from byte 5 of row 0 to byte 1 of row 1: F..L then M.
+        list.Press(0, 15);
+        list.Drag(1, 3);
+        list.Release();
+        QCOMPARE(list.SelectedText(), std::string("BCDEFGHIJKLM"));
+        // Upward from row 1 byte 1 to row 0 byte 3: the same bytes in file order, cut at row 0's zero byte.
+        list.Press(1, 3);
+        list.Drag(0, 0);
+        QCOMPARE(list.SelectedText(), std::string("A") + "M");
+        list.CopySelection();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("AM"));
+
+        // Copy stops at 999 bytes.
+        std::vector<uint8_t> many(5000, 'x');
+        list.SetData(many.data(), many.size());
+        list.Press(0, 0);
+        list.Drag(200, 48);
+        QCOMPARE(list.SelectedText().size(), size_t(999));
+    }
+
+    void quickViewOfALargeEntryGoesThroughATemporaryCopy()
+    {
+        const uint64_t saved = CQuickViewDialog::MemoryLimit();
+        CQuickViewDialog::MemoryLimit() = 4; // every entry here counts as large
+        CQuickViewDialog dlg;
+        dlg.Load(m_doc->Engine(), uint32_t(IndexOf("docs/a.txt")));
+        CQuickViewDialog::MemoryLimit() = saved;
+        QCOMPARE(dlg.List()->RowCount(), size_t((500 + 15) / 16));
+        QVERIFY(dlg.List()->LineText(0).ends_with("alphaalphaalphaa"));
+        QVERIFY(!dlg.Note().isEmpty());
+
+        CQuickViewDialog small;
+        small.Load(m_doc->Engine(), uint32_t(IndexOf("empty.bin")));
+        QCOMPARE(small.List()->RowCount(), size_t(0));
+        QVERIFY(small.Note().isEmpty());
+    }
+};
+
+static RegisterViewTest<OpArchiveOperationsTest> registered;
+
+#include "OpArchiveOperationsTest.moc"
