@@ -1,6 +1,7 @@
 // CZipEngine::AddFile: adding a file, a folder or a symbolic link as a new entry at the archive's end.
 #include "ZipEngine.h"
 
+#include "AddAhead.h"
 #include "ArchiveFile.h"
 #include "ByteOrder.h"
 #include "CentralDirectoryReader.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr uint64_t kWholeFileLimit = 16u << 20; // files up to this size are compressed in one piece
 constexpr size_t kStreamChunk = 1 << 20;
 constexpr uint64_t kZip64Threshold = 0xFFFF0000u; // leaves room for deflate's worst-case growth
 
@@ -52,21 +52,6 @@ std::string TimestampExtra(time_t mtime)
     if (mtime < 0 || static_cast<uint64_t>(mtime) > 0xFFFFFFFFu) return out;
     ByteWriter(out).U16(0x5455).U16(5).U8(1).U32(static_cast<uint32_t>(mtime));
     return out;
-}
-
-size_t ReadFull(int fd, uint8_t* buf, size_t size, const std::string& path)
-{
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buf + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            CFileException::ThrowErrno(errno, path);
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return got;
 }
 
 class FileHandle {
@@ -185,7 +170,6 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
 uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level)
 {
     auto& s = *m_state;
-    FileHandle in(path);
     const std::string& name = r.name;
     const bool encrypt = !m_password.empty();
     ProgressCallback* cb = CallbackFor(cbAdd);
@@ -210,35 +194,40 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
     uint64_t end;
 
     if (static_cast<uint64_t>(st.st_size) <= kWholeFileLimit) {
-        // Small file: read and compress in memory, then write header and data in one go.
-        std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
-        const size_t n = ReadFull(in.Fd(), data.data(), data.size(), path);
-        if (n == data.size()) CZipException::Throw(CZipException::generic, path, EAGAIN, "the file grew while being added");
-        data.resize(n);
-        r.crc = Crc32(0, data.data(), n);
-        r.uncompressedSize = n;
-        std::vector<uint8_t> packed;
-        if (level > 0 && n > 0) {
-            packed.resize(DeflateBound(level, n));
-            packed.resize(DeflateWhole(level, data.data(), n, packed.data(), packed.size()));
+        // Small file: compressed in memory (perhaps already, on another thread), then written in one go.
+        std::optional<PreparedFile> prepared;
+        if (m_ahead) prepared = m_ahead->Take(path, st, level);
+        if (!prepared) {
+            FileHandle in(path);
+            prepared = PrepareFileFrom(in.Fd(), path, st, level);
         }
-        const bool deflated = !packed.empty() && packed.size() < n;
-        std::vector<uint8_t>& body = deflated ? packed : data;
-        r.method = deflated ? 8 : 0;
+        std::vector<uint8_t>& body = prepared->body;
+        r.crc = prepared->crc;
+        r.uncompressedSize = prepared->size;
+        r.method = prepared->deflated ? 8 : 0;
         if (crypto) crypto->Encrypt(body.data(), body.size());
         r.compressedSize = body.size() + cryptHeader.size();
         std::string bytes = BuildLocalHeader(r, r.extra, false);
+        bytes.reserve(bytes.size() + cryptHeader.size() + body.size() + 24);
         bytes += cryptHeader;
         bytes.append(reinterpret_cast<const char*>(body.data()), body.size());
         if (encrypt) bytes += BuildDataDescriptor(r, false);
         s.file.WriteAt(headerAt, bytes.data(), bytes.size());
-        step(n, true);
+        step(prepared->size, true);
         end = headerAt + bytes.size();
     } else {
+        FileHandle in(path);
         end = StreamFileEntry(r, in.Fd(), path, st, level, crypto, cryptHeader, step);
     }
     if (cb) cb->End();
     return end;
+}
+
+void CZipEngine::PrepareAhead(const std::vector<std::string>& paths, int level)
+{
+    m_ahead.reset();
+    if (level < 0 || level > 9) level = 6;
+    if (!paths.empty()) m_ahead = std::make_unique<AddAhead>(paths, level);
 }
 
 uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st,

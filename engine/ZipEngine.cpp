@@ -1,6 +1,7 @@
 // CZipEngine: opening, closing, flushing, entry information, comments, password and callbacks.
 #include "ZipEngine.h"
 
+#include "AddAhead.h"
 #include "CentralDirectoryReader.h"
 #include "RecordWriter.h"
 #include "WriteJournal.h"
@@ -92,6 +93,7 @@ bool CZipEngine::IsReadOnly() const { return m_state && m_state->readOnly; }
 
 void CZipEngine::Flush()
 {
+    m_ahead.reset();
     if (!m_state || !m_state->dirty) return;
     if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     auto& s = *m_state;
@@ -133,6 +135,7 @@ void CZipEngine::RollBack()
 
 void CZipEngine::Close(int afterError)
 {
+    m_ahead.reset();
     if (!m_state) return;
     if (afterError != afterAbandon) Flush();
     else RollBack();

@@ -15,6 +15,7 @@
 
 struct CentralRecord;
 struct stat;
+class AddAhead;
 struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
 
 class CZipEngine {
@@ -68,6 +69,10 @@ public:
     bool AddFile(const std::string& path, int level = -1, bool fullPath = true, int options = 15,
                  size_t bufferSize = 65535);
     void AbortNewEntry(bool afterError = true);
+    // Tells the engine which files the coming AddFile calls will add, in order, so small ones are read and
+    // compressed ahead on other threads. Optional; AddFile works the same without it. An empty list, Flush
+    // and Close end it.
+    void PrepareAhead(const std::vector<std::string>& paths, int level);
     void SetBaseFolder(const char* folder);
     // Null or empty clears. False (and cleared) when a byte lies outside 1-127.
     bool SetPassword(const char* password);
@@ -101,6 +106,7 @@ private:
                              const std::function<void(uint64_t, bool)>& step);
 
     std::unique_ptr<ZipArchiveState> m_state;
+    std::unique_ptr<AddAhead> m_ahead;
     std::string m_path;
     std::string m_password;
     std::string m_baseFolder;

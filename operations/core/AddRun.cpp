@@ -57,6 +57,16 @@ void AddRun(const OperationParams& params, RunContext& ctx)
     const std::vector<AddItem> items = CollectItems(params.paths, ctx);
     const std::string base = params.paths.empty() ? std::string() : params.paths[0];
     engine.SetBaseFolder(base.c_str());
+    // Small files are read and compressed on other threads ahead of the loop; the loop keeps its order.
+    std::vector<std::string> files;
+    for (const AddItem& item : items)
+        if (!item.isFolder)
+            files.push_back(item.path);
+    engine.PrepareAhead(files, params.option2);
+    struct EndAhead { // however the loop ends, the workers stop and their memory goes
+        CZipEngine& engine;
+        ~EndAhead() { engine.PrepareAhead({}, 0); }
+    } endAhead{engine};
 
     double total = 0;
     for (const AddItem& item : items)
