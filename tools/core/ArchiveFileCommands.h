@@ -20,7 +20,8 @@ struct ArchiveFileOutcome {
 // The archive's file name (the rename dialog's "From:" and the start of its "To:").
 std::string ArchiveFileName(const CKestruneDoc& doc);
 
-// Copies the archive file to destination; the archive stays open and unchanged.
+// Writes any pending central directory, then copies the archive file to destination; the archive stays
+// open. A failed flush raises what the engine raised, before anything is copied.
 ArchiveFileOutcome CopyArchiveFile(CKestruneDoc& doc, const std::string& destination);
 // Closes the archive, moves its file (replacing a file at destination), and on success opens it there.
 ArchiveFileOutcome MoveArchiveFile(CKestruneDoc& doc, const std::string& destination);
