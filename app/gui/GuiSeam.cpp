@@ -85,12 +85,12 @@ QString CGuiSeam::QtFilter(const std::string& filter)
     const QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i];
+        const QString name = parts[i];
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        // The display name often carries the pattern already ("All Files (*.zip)"); Qt reads the pattern
-        // from the last parentheses, so give it the real one there.
-        filters << (name.endsWith(")") && name.contains("(" + patterns + ")") ? name : name + " (" + patterns + ")");
+        // Qt reads the patterns from the last parentheses; the dialogs hide that part again
+        // (HideNameFilterDetails), so the display name shows exactly as given.
+        filters << name + " (" + patterns + ")";
     }
     return filters.join(";;");
 }
@@ -102,6 +102,7 @@ std::string CGuiSeam::SaveFileDialog(const std::string& title, const std::string
         return TestHooks().fileDialog(title, filter);
 
     QFileDialog dialog(m_owner, QString::fromStdString(title), QString(), QtFilter(filter));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
@@ -127,6 +128,7 @@ std::string CGuiSeam::OpenFileDialog(const std::string& title, const std::string
         return TestHooks().fileDialog(title, filter);
 
     QFileDialog dialog(m_owner, QString::fromStdString(title), QString(), QtFilter(filter));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -144,7 +144,7 @@ private slots:
         app.MainFrame()->Action(ID_FILE_OPEN)->trigger();
         QCOMPARE(m_user->dialogTitles, std::vector<std::string>{"Open"});
         QCOMPARE(CGuiSeam::QtFilter(m_user->dialogFilters[0]),
-                 QString("Kestrune Files (*.zip);;All Files (*.*) (*)"));
+                 QString("Kestrune Files (*.zip) (*.zip);;All Files (*.*) (*)"));
         QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[1]);
 
         // Cancel leaves the archive as it is.
