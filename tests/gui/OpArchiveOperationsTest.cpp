@@ -222,6 +222,21 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         list.CopySelection();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("AM"));
 
+        // With the mouse: a press in the character cells starts nothing; from the left edge it selects from 0.
+        list.resize(80 * cw, 10 * list.RowHeight());
+        list.show();
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(55 * cw, 2));
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(55 * cw, 2));
+        QCOMPARE(list.SelectedText(), std::string("A") + "M"); // unchanged
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(0, 2));
+        QVERIFY(!list.HasSelection());
+        QTest::mouseMove(list.viewport(), QPoint(17 * cw, list.RowHeight() + 2));
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(17 * cw, list.RowHeight() + 2));
+        QCOMPARE(list.SelectedText(), std::string("A") + "M");
+        list.Press(0, 15);
+        list.Drag(0, 24); // bytes 5 to 7 of the first row
+        QCOMPARE(list.SelectedText(), std::string("BCD"));
+
         // Copy stops at 999 bytes.
         std::vector<uint8_t> many(5000, 'x');
         list.SetData(many.data(), many.size());
