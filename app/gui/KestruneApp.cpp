@@ -2,9 +2,12 @@
 #include "KestruneApp.h"
 
 #include "AboutDialog.h"
+#include "ArchiveOperations.h"
 #include "CommandIds.h"
+#include "KestruneView.h"
 #include "MainFrame.h"
 #include "SplashWindow.h"
+#include "TreeInfoBar.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,7 +20,10 @@ constexpr int kRecentCount = 4;
 
 } // namespace
 
-CKestruneApp::CKestruneApp() : m_doc(std::make_unique<CKestruneDoc>(m_seam)) {}
+CKestruneApp::CKestruneApp()
+    : m_doc(std::make_unique<CKestruneDoc>(m_seam)), m_operations(std::make_unique<CArchiveOperations>())
+{
+}
 
 CKestruneApp::~CKestruneApp()
 {
@@ -61,6 +67,10 @@ bool CKestruneApp::InitInstance(const QStringList& arguments)
     m_frame = std::make_unique<CMainFrame>(*m_doc, this);
     m_seam.SetOwner(m_frame.get());
     m_frame->SetRecentFiles(m_recent);
+    // The views gather an operation's parameters; the wizards and the progress dialog run it.
+    if (CKestruneView* list = m_frame->ContentsView())
+        list->SetOperationsHost(m_operations.get());
+    m_frame->TreeInfoBar()->SetOperationsHost(m_operations.get());
     connect(m_frame.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         // Opened in turn; with one document the last one stays open.
         for (const QString& path : paths)

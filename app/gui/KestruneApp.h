@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CArchiveOperations;
 class CMainFrame;
 
 class CKestruneApp : public QObject, public CCommandTarget {
@@ -56,6 +57,7 @@ private:
 
     CGuiSeam m_seam;
     std::unique_ptr<CKestruneDoc> m_doc;
+    std::unique_ptr<CArchiveOperations> m_operations;
     std::unique_ptr<CMainFrame> m_frame;
     QStringList m_recent;
 };
