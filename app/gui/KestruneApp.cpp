@@ -3,6 +3,7 @@
 
 #include "AboutDialog.h"
 #include "ArchiveOperations.h"
+#include "ArchiveTools.h"
 #include "CommandIds.h"
 #include "KestruneView.h"
 #include "MainFrame.h"
@@ -71,6 +72,8 @@ bool CKestruneApp::InitInstance(const QStringList& arguments)
     if (CKestruneView* list = m_frame->ContentsView())
         list->SetOperationsHost(m_operations.get());
     m_frame->TreeInfoBar()->SetOperationsHost(m_operations.get());
+    m_tools = std::make_unique<CArchiveTools>(*m_doc);
+    m_frame->SetTools(m_tools.get());
     connect(m_frame.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         // Opened in turn; with one document the last one stays open.
         for (const QString& path : paths)

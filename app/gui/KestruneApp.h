@@ -11,6 +11,7 @@
 #include <memory>
 
 class CArchiveOperations;
+class CArchiveTools;
 class CMainFrame;
 
 class CKestruneApp : public QObject, public CCommandTarget {
@@ -58,6 +59,7 @@ private:
     CGuiSeam m_seam;
     std::unique_ptr<CKestruneDoc> m_doc;
     std::unique_ptr<CArchiveOperations> m_operations;
+    std::unique_ptr<CArchiveTools> m_tools;
     std::unique_ptr<CMainFrame> m_frame;
     QStringList m_recent;
 };

@@ -121,6 +121,11 @@ bool CreateSfx(CKestruneDoc& doc, const std::string& outputPath)
     // A copy: the document's member is assigned again by OpenArchive.
     const std::string archivePath = doc.ArchivePath();
     doc.CloseArchive();
-    WriteSfx(SfxStubBytes(), archivePath, outputPath);
+    try {
+        WriteSfx(SfxStubBytes(), archivePath, outputPath);
+    } catch (...) {
+        doc.OpenArchive(archivePath); // a failed write must not leave the archive closed
+        throw;
+    }
     return doc.OpenArchive(archivePath);
 }

@@ -1,0 +1,63 @@
+// The frame's tool commands over the headless tools and the progress dialog.
+#include "ArchiveTools.h"
+
+#include "HtmlFileList.h"
+#include "KestruneDoc.h"
+#include "OperationDlg.h"
+#include "SfxBuilder.h"
+#include "ZipException.h"
+
+#include <exception>
+
+namespace {
+
+// File errors show the standard file-error text; anything else its own message.
+void ShowFailure(CUserSeam& seam, const std::exception& e)
+{
+    seam.MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
+}
+
+} // namespace
+
+void CArchiveTools::TestArchive(QWidget* frame)
+{
+    COperationDlg dlg(frame);
+    dlg.SetCaption("Testing ...");
+    dlg.Params().kind = 't';
+    dlg.Params().document = &m_doc;
+    dlg.exec();
+}
+
+void CArchiveTools::ExportHtmlList(QWidget* /*frame*/)
+{
+    const std::string path =
+        m_doc.Seam().SaveFileDialog("Save Files List...", "htm", "fileslist", "All Files (*.htm)|*.htm|");
+    if (path.empty()) return;
+    try {
+        WriteHtmlFileList(m_doc, path);
+    } catch (const std::exception& e) {
+        ShowFailure(m_doc.Seam(), e);
+    }
+}
+
+void CArchiveTools::CreateSfx(QWidget* /*frame*/)
+{
+    const std::string path = m_doc.Seam().SaveFileDialog("Where do you want to save output...", "exe", "sfx",
+                                                         "All Files (*.exe)|*.exe|");
+    if (path.empty()) return;
+    try {
+        ::CreateSfx(m_doc, path);
+    } catch (const std::exception& e) {
+        ShowFailure(m_doc.Seam(), e);
+    }
+}
+
+void CArchiveTools::BackupFolder(QWidget*) { NotAvailable(); }
+void CArchiveTools::DownloadTimeCalculator(QWidget*) { NotAvailable(); }
+void CArchiveTools::ManageArchiveFile(QWidget*, int) { NotAvailable(); }
+
+void CArchiveTools::NotAvailable()
+{
+    m_doc.Seam().MessageBox("This tool is not available in this version of Kestrune yet.", std::string(),
+                            CUserSeam::buttonsOk, CUserSeam::iconInformation);
+}
