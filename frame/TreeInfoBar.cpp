@@ -3,6 +3,7 @@
 
 #include "CommandIds.h"
 #include "CommentView.h"
+#include "ZipException.h"
 #include "FolderTreeView.h"
 
 #include <QAction>
@@ -93,10 +94,17 @@ void CTreeInfoBar::SaveComments()
         m_comments->clear();
         return;
     }
+    // A comment that is not written must not vanish unseen: the reopen below shows the stored one.
     try {
-        m_doc.Engine().SetArchiveComment(m_comments->toPlainText().toStdString());
-    } catch (const std::exception&) {
-        // A comment that cannot be set (read-only archive) leaves the stored one; the reopen shows it.
+        if (!m_doc.Engine().SetArchiveComment(m_comments->toPlainText().toStdString()))
+            m_doc.Seam().MessageBox("The comment was not saved: the archive is open read-only, or the comment is "
+                                    "longer than 65535 bytes.",
+                                    std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
+        else
+            m_doc.Engine().Flush();
+    } catch (const std::exception& e) {
+        m_doc.Seam().MessageBox("The comment was not saved: " + DescribeException(e), std::string(),
+                                CUserSeam::buttonsOk, CUserSeam::iconStop);
     }
     // Closing writes the central directory; reopening rebuilds the tree and reloads the comment.
     const std::string path = m_doc.ArchivePath();

@@ -262,6 +262,14 @@ private slots:
         m_bar->CommentEditor()->clear();
         QVERIFY(m_bar->OnCommand(ID_SAVE_COMMENTS));
         QCOMPARE(QString::fromStdString(m_doc->Engine().GetArchiveComment()), QString());
+
+        // A comment the format cannot hold is not dropped silently.
+        m_seam->messages.clear();
+        m_bar->CommentEditor()->setPlainText(QString(70000, QLatin1Char('c')));
+        QVERIFY(m_bar->OnCommand(ID_SAVE_COMMENTS));
+        QCOMPARE(m_seam->messages.size(), size_t(1));
+        QVERIFY(m_seam->messages[0].text.find("not saved") != std::string::npos);
+        QCOMPARE(QString::fromStdString(m_doc->Engine().GetArchiveComment()), QString());
     }
 
     void commentEditorTakesTheEditCommands()
