@@ -133,6 +133,19 @@ bool CDynDialogEx::ActivatePage(CWizardPage* page)
     return true;
 }
 
+CWizardPage* CDynDialogEx::TargetPage(CWizardPage* current, int target, int step) const
+{
+    // A page's answer names the page to go to; 0 means the neighbour in the order of AddPage.
+    if (target != 0)
+        return PageById(target);
+    const auto it = std::find(m_pages.begin(), m_pages.end(), current);
+    if (it == m_pages.end())
+        return nullptr;
+    if (step < 0)
+        return it != m_pages.begin() ? *(it - 1) : nullptr;
+    return it + 1 < m_pages.end() ? *(it + 1) : nullptr;
+}
+
 void CDynDialogEx::OnBack()
 {
     CWizardPage* current = CurrentPage();
@@ -141,14 +154,7 @@ void CDynDialogEx::OnBack()
     const int target = current->OnWizardBack();
     if (target == -1)
         return;
-    CWizardPage* page = nullptr;
-    if (target != 0) {
-        page = PageById(target);
-    } else {
-        const auto it = std::find(m_pages.begin(), m_pages.end(), current);
-        if (it != m_pages.begin())
-            page = *(it - 1);
-    }
+    CWizardPage* page = TargetPage(current, target, -1);
     if (!page || !ActivatePage(page))
         return;
     if (page == FirstPage()) {
@@ -167,14 +173,7 @@ void CDynDialogEx::OnNext()
     const int target = current->OnWizardNext();
     if (target == -1)
         return;
-    CWizardPage* page = nullptr;
-    if (target != 0) {
-        page = PageById(target);
-    } else {
-        const auto it = std::find(m_pages.begin(), m_pages.end(), current);
-        if (it + 1 < m_pages.end())
-            page = *(it + 1);
-    }
+    CWizardPage* page = TargetPage(current, target, +1);
     if (!page || !ActivatePage(page))
         return;
     if (page == LastPage()) {

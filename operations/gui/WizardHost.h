@@ -52,6 +52,7 @@ protected:
 private:
     void StartWizard();
     bool ActivatePage(CWizardPage* page);
+    CWizardPage* TargetPage(CWizardPage* current, int target, int step) const;
     void PlaceButtons(int width, int height);
     void ClosePages();
     void End(int result);
