@@ -101,16 +101,16 @@ CBarOperation::CBarOperation(CKestruneDoc& doc, QWidget* parent) : QToolBox(pare
         page->setObjectName(QString::fromLatin1(groupTitles[group]));
         auto* layout = new QVBoxLayout(page);
         layout->addStretch(1);
-        for (const ButtonSpec& spec : groupButtons[group]) {
+        for (const ButtonSpec& item : groupButtons[group]) {
             auto* button = new QToolButton(page);
-            button->setText(QString::fromLatin1(spec.caption));
-            button->setIcon(StripImage(spec.image));
+            button->setText(QString::fromLatin1(item.caption));
+            button->setIcon(StripImage(item.image));
             button->setIconSize(QSize(imageSize, imageSize));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setAutoRaise(true);
-            button->setProperty("commandId", spec.command);
+            button->setProperty("commandId", item.command);
             button->installEventFilter(this); // no tool tips
-            const int command = spec.command;
+            const int command = item.command;
             connect(button, &QToolButton::clicked, this, [this, command] { emit commandRequested(command); });
             layout->addWidget(button, 0, Qt::AlignHCenter);
             m_buttons[group].push_back(button);
