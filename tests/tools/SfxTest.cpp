@@ -185,9 +185,10 @@ TEST_F(SfxTest, DocumentClosesWritesAndReopensEvenOntoItsOwnFile)
     EXPECT_EQ(doc.Engine().GetEntryCount(), entries);
     EXPECT_EQ(ReadFile(archive).substr(SfxStubBytes().size()), before);
 
-    // A failure raises the file error and leaves the archive closed.
+    // A failure raises the file error and the archive is open again, as before the command.
     EXPECT_THROW(CreateSfx(doc, tmp / "no/such/kit"), CFileException);
-    EXPECT_EQ(doc.Root(), nullptr);
+    ASSERT_NE(doc.Root(), nullptr);
+    EXPECT_EQ(doc.Engine().GetEntryCount(), entries);
     EXPECT_TRUE(seam.messages.empty());
 }
 

@@ -17,6 +17,6 @@ std::span<const uint8_t> SfxStubBytes();
 void WriteSfx(std::span<const uint8_t> stub, const std::string& archivePath, const std::string& outputPath);
 
 // The command on the document: closes the archive (so its file is complete), writes the self-extractor
-// to outputPath, and opens the archive again. On a failure the exception goes to the caller and the
-// archive stays closed. Returns whether reopening succeeded.
+// to outputPath, and opens the archive again. On a failure the archive is opened again too and the
+// exception goes to the caller. Returns whether reopening succeeded.
 bool CreateSfx(CKestruneDoc& doc, const std::string& outputPath);
