@@ -52,3 +52,7 @@ if(KESTRUNE_BUILD_TESTS)
     set_tests_properties(kestrune_gui_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   endif()
 endif()
+
+# Benchmark (bench/): opening a large archive and showing its root in the window's views.
+add_executable(kestrune_bench_open EXCLUDE_FROM_ALL bench/OpenLargeArchive.cpp)
+target_link_libraries(kestrune_bench_open PRIVATE kestrune_gui)
