@@ -3,7 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
 
 set(KESTRUNE_CONTACT_EMAIL "kestrune@localhost" CACHE STRING "The maker's contact address shown in the About box")
 
-file(GLOB GUI_SOURCES CONFIGURE_DEPENDS app/gui/*.cpp frame/*.cpp operations/gui/*.cpp)
+file(GLOB GUI_SOURCES CONFIGURE_DEPENDS app/gui/*.cpp frame/*.cpp operations/gui/*.cpp tools/gui/*.cpp)
 list(FILTER GUI_SOURCES EXCLUDE REGEX ".*/app/gui/main\\.cpp$")
 file(GLOB GUI_RESOURCES CONFIGURE_DEPENDS res/*.qrc)
 
@@ -16,7 +16,7 @@ target_link_libraries(kestrune_resources PRIVATE Qt6::Core)
 # Everything but main(), so the window's tests link the same code.
 add_library(kestrune_gui STATIC ${GUI_SOURCES})
 set_target_properties(kestrune_gui PROPERTIES AUTOMOC ON)
-target_include_directories(kestrune_gui PUBLIC app/gui frame operations/gui res)
+target_include_directories(kestrune_gui PUBLIC app/gui frame operations/gui tools/gui res)
 target_link_libraries(kestrune_gui PUBLIC kestrune_core Qt6::Widgets Qt6::Svg)
 target_sources(kestrune_gui INTERFACE $<TARGET_OBJECTS:kestrune_resources>)
 add_dependencies(kestrune_gui kestrune_resources)

@@ -33,7 +33,8 @@ kestrune_ensure_packages() {
 }
 
 KESTRUNE_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev libdeflate-dev
-                         libgtest-dev googletest qt6-base-dev libqt6svg6-dev)
+                         libgtest-dev googletest qt6-base-dev libqt6svg6-dev
+                         libssl-dev libbz2-dev liblzma-dev dpkg-dev file)
 # The peers the interoperability tests compare against.
 KESTRUNE_TEST_PACKAGES=(python3 zip unzip 7zip libarchive-tools)
 
