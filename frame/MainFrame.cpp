@@ -192,21 +192,12 @@ bool CMainFrame::Dispatch(int id)
     bool handled = false;
     if (CCommandTarget* view = ActiveView())
         handled = view->OnCommand(id);
-    if (!handled && id == ID_FILE_SAVE)
-        handled = OnSave();
     if (!handled)
         handled = OnFrameCommand(id);
     if (!handled && m_app)
         handled = m_app->OnCommand(id);
     UpdateCommandUI();
     return handled;
-}
-
-// Save of the document: the archive's central directory is written now.
-bool CMainFrame::OnSave()
-{
-    m_doc.OnSaveDocument(m_doc.PathName());
-    return true;
 }
 
 bool CMainFrame::OnFrameCommand(int id)

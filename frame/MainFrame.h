@@ -80,7 +80,6 @@ private:
     void UpdateKeyIndicators();
     QAction* MakeAction(int id, const QString& text, const QString& shortcut = {});
     bool OnFrameCommand(int id);
-    bool OnSave();
     void MovePane(int step);
     QStringList BarNames() const;
 

@@ -62,6 +62,8 @@ public:
     void SetCurrentFolder(CFolderNode* folder) { m_current = folder; }
     const std::string& ArchivePath() const { return m_archivePath; }
     const std::string& PathName() const { return m_pathName; } // the document's path name (title, recent list)
+    // Save As: the chosen name becomes the path name only; the archive stays where it is.
+    void SetPathName(const std::string& path) { m_pathName = path; }
     CUserSeam& Seam() { return m_seam; }
 
 private:

@@ -9,15 +9,31 @@
 #include "MainFrame.h"
 #include "SplashWindow.h"
 #include "TreeInfoBar.h"
+#include "ZipException.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <exception>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
+
+// A file the program may not write: no write permission for us, or no write bit at all (which root's
+// access() check would overlook).
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
 
 } // namespace
 
@@ -98,6 +114,9 @@ bool CKestruneApp::OnCommand(int id)
     case ID_FILE_OPEN:
         FileOpen();
         return true;
+    case ID_FILE_SAVE:
+        FileSave();
+        return true;
     case ID_APP_ABOUT:
         ShowAbout();
         return true;
@@ -144,6 +163,28 @@ bool CKestruneApp::FileOpen()
     if (path.empty())
         return false;
     return OpenDocumentFile(QString::fromStdString(path));
+}
+
+bool CKestruneApp::FileSave()
+{
+    const std::string current = m_doc->PathName();
+    if (current.empty() || IsReadOnlyFile(current)) {
+        const std::string initial =
+            current.empty() ? std::string("archive1")
+                            : QFileInfo(QString::fromStdString(current)).completeBaseName().toStdString();
+        const std::string path =
+            m_seam.SaveFileDialog("Save As", "zip", initial, "Kestrune Files (*.zip)|*.zip|");
+        if (path.empty())
+            return false;
+        m_doc->SetPathName(path);
+        AddToRecentFiles(QString::fromStdString(path));
+    }
+    try {
+        return m_doc->OnSaveDocument(m_doc->PathName());
+    } catch (const std::exception& e) {
+        m_seam.MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
+        return false;
+    }
 }
 
 void CKestruneApp::ShowAbout()

@@ -33,6 +33,9 @@ public:
     bool FileNew();
     // Open: asks for an existing file, then opens it.
     bool FileOpen();
+    // Save: flushes the archive; without a path name or for a read-only file a "Save As" name is asked
+    // for first and becomes the document's path name (nothing is written to it).
+    bool FileSave();
     void ShowAbout();
 
     CKestruneDoc& Document() { return *m_doc; }

@@ -136,6 +136,48 @@ private slots:
         QVERIFY(!app.MainFrame()->Action(ID_ACTION_EXTRACT)->isEnabled());
     }
 
+    void saveAsksForANameOnlyWithoutPathOrForAReadOnlyFile()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+
+        // No path name yet: "Save As" is asked; Cancel changes nothing.
+        app.MainFrame()->Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(m_user->dialogTitles, std::vector<std::string>{"Save As"});
+        QVERIFY(app.Document().PathName().empty());
+
+        // The chosen name becomes the path name and enters the recent list; nothing is written to it.
+        const QString named = m_dir.filePath("named.zip");
+        m_user->paths.push_back(named.toStdString());
+        app.MainFrame()->Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(QString::fromStdString(app.Document().PathName()), named);
+        QCOMPARE(StoredRecentFiles().first(), named);
+        QVERIFY(!QFile::exists(named));
+
+        // A writable archive: Save asks nothing.
+        QVERIFY(app.OpenDocumentFile(m_archives[2]));
+        m_user->dialogTitles.clear();
+        app.MainFrame()->Action(ID_FILE_SAVE)->trigger();
+        QVERIFY(m_user->dialogTitles.empty());
+        QVERIFY(m_user->boxes.empty());
+
+        // A read-only archive: the name is asked for; the archive stays open where it is.
+        const QString locked = m_dir.filePath("locked.zip");
+        QVERIFY(QFile::copy(m_archives[2], locked));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(app.OpenDocumentFile(locked));
+        const QString elsewhere = m_dir.filePath("elsewhere.zip");
+        m_user->paths.push_back(elsewhere.toStdString());
+        app.MainFrame()->Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(m_user->dialogTitles, std::vector<std::string>{"Save As"});
+        QCOMPARE(QString::fromStdString(app.Document().PathName()), elsewhere);
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), locked);
+        QVERIFY(app.Document().Root());
+        QVERIFY(!QFile::exists(elsewhere));
+        QVERIFY(m_user->boxes.empty());
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
     void openAsksForAnExistingFile()
     {
         CKestruneApp app;
