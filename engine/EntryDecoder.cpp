@@ -1,10 +1,14 @@
-// Decoding an entry's data with its checks; the whole-buffer path uses libdeflate, big entries stream.
+// Decoding an entry's data with its checks; the whole-buffer path uses libdeflate, big entries stream, the
+// other methods go through their stream decoders, and WinZip AES data is authenticated as it is read.
 #include "EntryDecoder.h"
 
 #include "ArchiveFile.h"
 #include "ByteOrder.h"
 #include "Codec.h"
+#include "ExtraFields.h"
+#include "MethodDecoders.h"
 #include "ProgressCallback.h"
+#include "WinZipAes.h"
 #include "ZipCrypto.h"
 #include "ZipException.h"
 
@@ -40,9 +44,19 @@ const char* MethodName(uint16_t method)
     }
 }
 
+constexpr uint16_t kMethodAes = 99;
+constexpr uint16_t flagLzmaEndMarker = 0x0002; // method 14: the data ends in an end marker
+
+bool IsDecodableMethod(uint16_t method)
+{
+    return method == 0 || method == 8 || method == 9 || method == 12 || method == 14;
+}
+
 struct Failure {
+    Failure(int c, const char* d) : code(c), detail(d ? d : "") {}
+    Failure(int c, std::string d) : code(c), detail(std::move(d)) {}
     int code;
-    const char* detail;
+    std::string detail;
 };
 
 // Feeds decoded pieces to the sink and the callback, keeping the CRC and the count.
@@ -99,12 +113,19 @@ uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r)
 
 void CheckDecodable(const CentralRecord& r, const std::string& name)
 {
-    if (r.method == 99 || (r.flags & flagStrongEncryption))
-        CZipException::Throw(CZipException::unsupportedEncryption, name, 0, r.method == 99 ? "AES" : "strong encryption");
-    if (r.method != 0 && r.method != 8) {
-        const char* m = MethodName(r.method);
+    if (r.flags & flagStrongEncryption)
+        CZipException::Throw(CZipException::unsupportedEncryption, name, 0, "strong encryption");
+    uint16_t method = r.method;
+    if (method == kMethodAes) {
+        AesExtra aes;
+        if (!(r.flags & flagEncrypted) || !AesFromExtra(r.extra, aes) || WinZipAes::SaltSize(aes.strength) == 0)
+            CZipException::Throw(CZipException::unsupportedEncryption, name, 0, "AES without a valid AES field");
+        method = aes.actualMethod;
+    }
+    if (!IsDecodableMethod(method)) {
+        const char* m = MethodName(method);
         CZipException::Throw(CZipException::unsupportedMethod, name, 0,
-                             m ? std::string(m) : "method " + std::to_string(r.method));
+                             m ? std::string(m) : "method " + std::to_string(method));
     }
 }
 
@@ -120,9 +141,27 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
         CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data goes past the end of the archive");
 
     const bool encrypted = (r.flags & flagEncrypted) != 0;
+    uint16_t method = r.method;
+    bool checkCrc = !req.ignoreCrc;
     std::optional<ZipCrypto> crypto;
-    if (encrypted) {
-        if (!req.password || req.password->empty()) CZipException::Throw(CZipException::badPassword, name);
+    std::unique_ptr<WinZipAes> aes;
+    if (encrypted && (!req.password || req.password->empty())) CZipException::Throw(CZipException::badPassword, name);
+    if (method == kMethodAes) {
+        AesExtra field;
+        AesFromExtra(r.extra, field); // CheckDecodable made sure it is there
+        const size_t saltSize = WinZipAes::SaltSize(field.strength);
+        if (csize < saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize)
+            CZipException::Throw(CZipException::badZipFile, name, 0, "the AES header is missing");
+        uint8_t head[16 + WinZipAes::kVerifierSize];
+        file.ReadExactAt(offset, head, saltSize + WinZipAes::kVerifierSize);
+        aes = std::make_unique<WinZipAes>(*req.password, field.strength, head);
+        if (!aes->VerifierMatches(head + saltSize)) CZipException::Throw(CZipException::badPassword, name);
+        offset += saltSize + WinZipAes::kVerifierSize;
+        csize -= saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize;
+        method = field.actualMethod;
+        // AE-2 stores no CRC; the authentication code stands for it.
+        if (field.vendorVersion == 2) checkCrc = false;
+    } else if (encrypted) {
         if (csize < ZipCrypto::kHeaderSize)
             CZipException::Throw(CZipException::badZipFile, name, 0, "the encryption header is missing");
         uint8_t header[ZipCrypto::kHeaderSize];
@@ -137,27 +176,46 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
         offset += ZipCrypto::kHeaderSize;
         csize -= ZipCrypto::kHeaderSize;
     }
+    const auto decrypt = [&](uint8_t* p, size_t n) {
+        if (crypto) crypto->Decrypt(p, n);
+        else if (aes) aes->Decrypt(p, n);
+    };
 
     const size_t chunk = std::max(req.bufferSize, kMinChunk);
     Output out(req, sink, r.uncompressedSize);
     bool leftover = false;
+    uint64_t readSoFar = 0; // compressed bytes read (and decrypted) so far
+    // Reads the compressed data in order, decrypted; 0 at its end.
+    const auto readNext = [&](uint8_t* buf, size_t cap) -> size_t {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(cap, csize - readSoFar));
+        if (n == 0) return 0;
+        file.ReadExactAt(offset + readSoFar, buf, n);
+        decrypt(buf, n);
+        readSoFar += n;
+        return n;
+    };
+    // The authentication code covers all the encrypted data, read or not.
+    const auto authenticated = [&]() {
+        std::vector<uint8_t> rest(static_cast<size_t>(std::min<uint64_t>(chunk, csize - readSoFar)));
+        while (readNext(rest.data(), rest.size()) > 0) {
+        }
+        uint8_t stored[WinZipAes::kAuthCodeSize];
+        file.ReadExactAt(offset + csize, stored, sizeof stored);
+        return aes->AuthCode() == std::string(reinterpret_cast<const char*>(stored), sizeof stored);
+    };
     try {
-        if (r.method == 0) {
+        if (method == 0) {
             if (csize != r.uncompressedSize)
                 throw Failure{CZipException::badZipFile, "the entry's sizes disagree"};
             std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(chunk, csize)));
-            for (uint64_t done = 0; done < csize;) {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), csize - done));
-                file.ReadExactAt(offset + done, buf.data(), n);
-                if (crypto) crypto->Decrypt(buf.data(), n);
-                done += n;
+            while (readSoFar < csize) {
+                const size_t n = readNext(buf.data(), buf.size());
                 out.Put(buf.data(), n);
-                out.CheckAbort(done == csize);
+                out.CheckAbort(readSoFar == csize);
             }
-        } else if (csize <= kWholeBufferLimit && r.uncompressedSize <= kWholeBufferLimit) {
+        } else if (method == 8 && csize <= kWholeBufferLimit && r.uncompressedSize <= kWholeBufferLimit) {
             std::vector<uint8_t> in(static_cast<size_t>(csize));
-            file.ReadExactAt(offset, in.data(), in.size());
-            if (crypto) crypto->Decrypt(in.data(), in.size());
+            readNext(in.data(), in.size());
             std::vector<uint8_t> data(static_cast<size_t>(r.uncompressedSize));
             size_t produced = 0, consumed = 0;
             switch (InflateWhole(in.data(), in.size(), data.data(), data.size(), produced, consumed)) {
@@ -168,20 +226,15 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
             }
             leftover = consumed < in.size();
             PutInPieces(out, data.data(), produced, chunk);
-        } else {
+        } else if (method == 8) {
             StreamInflater inflater;
             std::vector<uint8_t> inBuf(chunk), outBuf(chunk);
-            uint64_t readSoFar = 0;
             const uint8_t* inPtr = inBuf.data();
             size_t inLeft = 0;
             for (;;) {
                 if (inLeft == 0 && readSoFar < csize) {
-                    const size_t n = static_cast<size_t>(std::min<uint64_t>(inBuf.size(), csize - readSoFar));
-                    file.ReadExactAt(offset + readSoFar, inBuf.data(), n);
-                    if (crypto) crypto->Decrypt(inBuf.data(), n);
-                    readSoFar += n;
+                    inLeft = readNext(inBuf.data(), inBuf.size());
                     inPtr = inBuf.data();
-                    inLeft = n;
                 }
                 size_t produced = 0;
                 const size_t before = inLeft;
@@ -195,16 +248,33 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
                 out.CheckAbort(false);
             }
             leftover = inLeft > 0 || readSoFar < csize;
+        } else {
+            const ByteSink put = [&](const uint8_t* p, size_t n) {
+                out.Put(p, n);
+                out.CheckAbort(out.Total() == r.uncompressedSize);
+            };
+            try {
+                if (method == 9) leftover = DecodeDeflate64(readNext, put, chunk);
+                else if (method == 12) leftover = DecodeBzip2(readNext, put, chunk);
+                else leftover = DecodeZipLzma(readNext, put, chunk, (r.flags & flagLzmaEndMarker) != 0, r.uncompressedSize);
+            } catch (const MethodDataError& e) {
+                throw Failure{e.code, e.detail};
+            }
         }
         if (out.Total() != r.uncompressedSize)
             throw Failure{CZipException::badZipFile, "the entry's size does not match its data"};
     } catch (const Failure& f) {
+        // Damaged AES data shows in its authentication code; the check of the data comes second.
+        if (aes && !authenticated())
+            CZipException::Throw(CZipException::badZipFile, name, 0, "the AES authentication code does not match");
         // With a password that passed the one-byte check by chance, the data comes out as garbage.
-        if (encrypted) CZipException::Throw(CZipException::badPassword, name);
-        CZipException::Throw(f.code, name, 0, f.detail ? f.detail : "");
+        if (crypto) CZipException::Throw(CZipException::badPassword, name);
+        CZipException::Throw(f.code, name, 0, f.detail);
     }
-    if (out.Crc() != r.crc && !req.ignoreCrc) {
-        if (encrypted) CZipException::Throw(CZipException::badPassword, name);
+    if (aes && !authenticated())
+        CZipException::Throw(CZipException::badZipFile, name, 0, "the AES authentication code does not match");
+    if (out.Crc() != r.crc && checkCrc) {
+        if (crypto) CZipException::Throw(CZipException::badPassword, name);
         CZipException::Throw(CZipException::badCrc, name);
     }
     if (out.Aborted()) CZipException::Throw(CZipException::abortedSafely, name);

@@ -127,6 +127,26 @@ uint16_t AesMethodFromExtra(std::string_view extra)
     return Le16(aes->data, 5);
 }
 
+bool AesFromExtra(std::string_view extra, AesExtra& out)
+{
+    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
+    const ExtraBlock* aes = FindBlock(blocks, extraWinZipAes);
+    if (!aes || aes->data.size() < 7 || aes->data.substr(2, 2) != "AE")
+        return false;
+    out.vendorVersion = Le16(aes->data, 0);
+    out.strength = static_cast<uint8_t>(aes->data[4]);
+    out.actualMethod = Le16(aes->data, 5);
+    return true;
+}
+
+std::string AesExtraBlock(const AesExtra& aes)
+{
+    const auto lo = [](uint16_t v) { return static_cast<char>(v & 0xFF); };
+    const auto hi = [](uint16_t v) { return static_cast<char>(v >> 8); };
+    return std::string{lo(extraWinZipAes), hi(extraWinZipAes), 7, 0, lo(aes.vendorVersion), hi(aes.vendorVersion), 'A',
+                       'E', static_cast<char>(aes.strength), lo(aes.actualMethod), hi(aes.actualMethod)};
+}
+
 bool UnicodePathFromExtra(const std::string& extra, const std::string& rawName, std::string& utf8Out)
 {
     const std::vector<ExtraBlock> blocks = SplitExtra(extra);

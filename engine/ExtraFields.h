@@ -43,3 +43,14 @@ int64_t UtcModTimeFromExtra(std::string_view extra);
 
 // The real compression method inside a WinZip AES block (0x9901), 0 when there is none.
 uint16_t AesMethodFromExtra(std::string_view extra);
+
+// The fields of a WinZip AES block (0x9901).
+struct AesExtra {
+    uint16_t vendorVersion = 0; // 1 = AE-1 (CRC kept), 2 = AE-2 (CRC 0)
+    uint8_t strength = 0;       // 1, 2, 3 = 128, 192, 256-bit keys
+    uint16_t actualMethod = 0;  // the compression method of the data inside
+};
+// False when the extra field has no well-formed AES block (7 bytes, vendor id "AE").
+bool AesFromExtra(std::string_view extra, AesExtra& out);
+// The AES block with its 4-byte header, as writers put it in both headers.
+std::string AesExtraBlock(const AesExtra& aes);
