@@ -24,16 +24,18 @@ const std::vector<CliCommand>& CliCommandTable()
          "Nothing is ever written outside DEST; an entry that would be fails with a message.",
          {{"--full-path", "--overwrite", "--password-stdin"}, {}}, RunExtractCommand},
         {"add",
-         "add [--full-path] [--level N] [--password-stdin] ARCHIVE PATH...\n"
-         "  kestrune-cli add [--full-path] [--level N] [--password-stdin] --folder DIR ARCHIVE",
+         "add [--full-path] [--level N] [--password-stdin [--aes]] ARCHIVE PATH...\n"
+         "  kestrune-cli add [--full-path] [--level N] [--password-stdin [--aes]] --folder DIR ARCHIVE",
          "Adds files (PATH...; a folder among them is added with everything beneath it) or, with\n"
          "--folder DIR, the contents of DIR stored relative to DIR. ARCHIVE is created when it does\n"
          "not exist. Symbolic links are stored as links, never followed.\n"
          "  --full-path       store each item's whole path (without the leading '/')\n"
          "  --level N         compression level 0 (stored) to 9 (strongest, the default)\n"
          "  --password-stdin  encrypt every item with the password read as one line of standard input\n"
-         "                    (add never asks on the terminal; without this option nothing is encrypted)",
-         {{"--full-path", "--password-stdin"}, {"--level", "--folder"}}, RunAddCommand},
+         "                    (add never asks on the terminal; without this option nothing is encrypted)\n"
+         "  --aes             encrypt with WinZip AES-256 instead of the traditional ZIP encryption\n"
+         "                    (stronger; older unzip programs cannot read it)",
+         {{"--full-path", "--password-stdin", "--aes"}, {"--level", "--folder"}}, RunAddCommand},
         {"delete", "delete ARCHIVE NAME...",
          "Removes the named entries; a folder NAME removes the folder and everything beneath it.\n"
          "An unknown NAME stops the command before anything is deleted.",

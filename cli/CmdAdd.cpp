@@ -53,6 +53,8 @@ int RunAddCommand(const ParsedArgs& args)
     params.option1 = args.Has("--full-path") ? 1 : 0;
     params.option2 = ParseLevel(args);
     params.option3 = args.Has("--password-stdin") ? 1 : 0;
+    if (args.Has("--aes") && !params.option3)
+        throw CliArgumentError("--aes encrypts with the password of --password-stdin; give both");
     if (folderMode) {
         std::string folder = CheckedAbsolute(args.Value("--folder"));
         if (!fs::is_directory(folder))
@@ -68,6 +70,7 @@ int RunAddCommand(const ParsedArgs& args)
     session.OpenOrCreate(positional[0]);
     params.document = &session.Doc();
     params.engine = &session.Engine();
+    session.Engine().SetAesEncryption(args.Has("--aes"));
 
     PasswordSource passwords(PasswordSource::fromStdin);
     CTerminalObserver observer(params.option3 ? &passwords : nullptr);

@@ -6,10 +6,11 @@
 #include "ByteOrder.h"
 #include "CentralDirectoryReader.h"
 #include "Codec.h"
+#include "EntryCipher.h"
+#include "ExtraFields.h"
 #include "RecordWriter.h"
 #include "WriteJournal.h"
 #include "ZipArchiveState.h"
-#include "ZipCrypto.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,19 @@ namespace {
 
 constexpr size_t kStreamChunk = 1 << 20;
 constexpr uint64_t kZip64Threshold = 0xFFFF0000u; // leaves room for deflate's worst-case growth
+constexpr uint16_t kMethodAes = 99;
+constexpr uint8_t kAes256 = 3;
+
+// An AES entry carries method 99 and the real method in its AES field; AE-2 leaves the CRC out (0), so the
+// plain data's checksum does not leak beside its encryption.
+void MarkAes(CentralRecord& r, const std::string& plainExtra, uint16_t actualMethod)
+{
+    r.aesActualMethod = actualMethod;
+    r.method = kMethodAes;
+    r.crc = 0;
+    r.versionNeeded = std::max<uint16_t>(r.versionNeeded, 51);
+    r.extra = plainExtra + AesExtraBlock({2, kAes256, actualMethod});
+}
 
 bool IsAscii(const std::string& s)
 {
@@ -172,6 +186,7 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
     auto& s = *m_state;
     const std::string& name = r.name;
     const bool encrypt = !m_password.empty();
+    const bool aes = encrypt && m_aesEncryption;
     ProgressCallback* cb = CallbackFor(cbAdd);
     if (cb) {
         cb->Init(name.c_str(), path.c_str());
@@ -181,15 +196,13 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
         if (cb && !cb->Step(n))
             CZipException::Throw(last ? CZipException::abortedSafely : CZipException::abortedAction, path);
     };
-    if (encrypt) r.flags |= flagEncrypted | flagDataDescriptor;
-    std::optional<ZipCrypto> crypto;
-    std::string cryptHeader;
-    if (encrypt) {
-        crypto.emplace(m_password);
-        uint8_t h[ZipCrypto::kHeaderSize];
-        crypto->MakeHeader(h, static_cast<uint8_t>(r.dosTime >> 8)); // the check byte of bit-3 entries
-        cryptHeader.assign(reinterpret_cast<char*>(h), sizeof h);
-    }
+    // Traditional encryption takes its check byte from the time, so its sizes and CRC follow the data; AES
+    // needs no check byte and its headers are written complete.
+    if (encrypt) r.flags |= aes ? flagEncrypted : flagEncrypted | flagDataDescriptor;
+    std::unique_ptr<EntryCipher> cipher;
+    if (aes) cipher = MakeAesCipher(m_password, kAes256);
+    else if (encrypt) cipher = MakeTraditionalCipher(m_password, static_cast<uint8_t>(r.dosTime >> 8));
+    const std::string plainExtra = r.extra;
     const uint64_t headerAt = r.localHeaderOffset;
     uint64_t end;
 
@@ -205,19 +218,26 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
         r.crc = prepared->crc;
         r.uncompressedSize = prepared->size;
         r.method = prepared->deflated ? 8 : 0;
-        if (crypto) crypto->Encrypt(body.data(), body.size());
-        r.compressedSize = body.size() + cryptHeader.size();
+        std::string header, trailer;
+        if (cipher) {
+            header = cipher->Header();
+            cipher->Encrypt(body.data(), body.size());
+            trailer = cipher->Trailer();
+        }
+        if (aes) MarkAes(r, plainExtra, r.method);
+        r.compressedSize = header.size() + body.size() + trailer.size();
         std::string bytes = BuildLocalHeader(r, r.extra, false);
-        bytes.reserve(bytes.size() + cryptHeader.size() + body.size() + 24);
-        bytes += cryptHeader;
+        bytes.reserve(bytes.size() + header.size() + body.size() + trailer.size() + 24);
+        bytes += header;
         bytes.append(reinterpret_cast<const char*>(body.data()), body.size());
-        if (encrypt) bytes += BuildDataDescriptor(r, false);
+        bytes += trailer;
+        if (r.flags & flagDataDescriptor) bytes += BuildDataDescriptor(r, false);
         s.file.WriteAt(headerAt, bytes.data(), bytes.size());
         step(prepared->size, true);
         end = headerAt + bytes.size();
     } else {
         FileHandle in(path);
-        end = StreamFileEntry(r, in.Fd(), path, st, level, crypto, cryptHeader, step);
+        end = StreamFileEntry(r, in.Fd(), path, st, level, cipher.get(), step);
     }
     if (cb) cb->End();
     return end;
@@ -231,23 +251,25 @@ void CZipEngine::PrepareAhead(const std::vector<std::string>& paths, int level)
 }
 
 uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st,
-                                     int level, std::optional<ZipCrypto>& crypto, const std::string& cryptHeader,
-                                     const std::function<void(uint64_t, bool)>& step)
+                                     int level, EntryCipher* cipher, const std::function<void(uint64_t, bool)>& step)
 {
     auto& s = *m_state;
     const bool zip64 = static_cast<uint64_t>(st.st_size) >= kZip64Threshold;
     const uint64_t headerAt = r.localHeaderOffset;
-    const std::optional<ZipCrypto> cryptoStart = crypto;
+    const bool aes = cipher && !(r.flags & flagDataDescriptor);
+    const std::string plainExtra = r.extra;
+    const std::string cryptHeader = cipher ? cipher->Header() : std::string();
+    uint64_t crc = 0;
 
     // Writes the data once with the given method; returns the bytes of data written.
     const auto writeData = [&](uint16_t method, uint64_t dataAt, bool report) -> uint64_t {
         if (::lseek(fd, 0, SEEK_SET) < 0) CFileException::ThrowErrno(errno, path);
-        crypto = cryptoStart;
+        if (cipher) cipher->Restart();
         std::optional<StreamDeflater> deflater;
         if (method == 8) deflater.emplace(level);
         std::vector<uint8_t> buf(kStreamChunk), out;
         uint64_t at = dataAt, total = 0;
-        uint32_t crc = 0;
+        uint32_t dataCrc = 0;
         if (!cryptHeader.empty()) {
             s.file.WriteAt(at, cryptHeader.data(), cryptHeader.size());
             at += cryptHeader.size();
@@ -255,37 +277,49 @@ uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string
         for (;;) {
             const size_t n = ReadFull(fd, buf.data(), buf.size(), path);
             const bool last = n < buf.size();
-            crc = Crc32(crc, buf.data(), n);
+            dataCrc = Crc32(dataCrc, buf.data(), n);
             total += n;
             out.clear();
             if (deflater) deflater->Deflate(buf.data(), n, last, out);
             else out.assign(buf.begin(), buf.begin() + static_cast<long>(n));
-            if (crypto) crypto->Encrypt(out.data(), out.size());
+            if (cipher) cipher->Encrypt(out.data(), out.size());
             s.file.WriteAt(at, out.data(), out.size());
             at += out.size();
             if (report) step(n, last);
             if (last) break;
         }
+        if (cipher) {
+            const std::string trailer = cipher->Trailer();
+            s.file.WriteAt(at, trailer.data(), trailer.size());
+            at += trailer.size();
+        }
         if (!zip64 && (total >= kMax32 || at - dataAt >= kMax32))
             CZipException::Throw(CZipException::generic, path, EFBIG, "the file grew past 4 GiB while being added");
-        r.crc = crc;
+        crc = dataCrc;
         r.uncompressedSize = total;
         return at - dataAt;
     };
 
-    r.method = level > 0 ? 8 : 0;
+    uint16_t method = level > 0 ? 8 : 0;
+    // The header written first has the size of the final one: method and AES field are already in place.
+    r.method = method;
+    if (aes) MarkAes(r, plainExtra, method);
+    const size_t overhead = cryptHeader.size() + (aes ? WinZipAes::kAuthCodeSize : 0);
     const uint64_t dataAt = headerAt + BuildLocalHeader(r, r.extra, zip64).size();
-    uint64_t written = writeData(r.method, dataAt, true);
-    if (r.method == 8 && written - cryptHeader.size() >= r.uncompressedSize) {
-        r.method = 0; // did not shrink: store it instead
+    uint64_t written = writeData(method, dataAt, true);
+    if (method == 8 && written - overhead >= r.uncompressedSize) {
+        method = 0; // did not shrink: store it instead
         written = writeData(0, dataAt, false);
     }
+    r.method = method;
+    r.crc = static_cast<uint32_t>(crc);
+    if (aes) MarkAes(r, plainExtra, method);
     r.compressedSize = written;
-    if (zip64) r.versionNeeded = 45;
+    if (zip64) r.versionNeeded = std::max<uint16_t>(r.versionNeeded, 45);
     const std::string header = BuildLocalHeader(r, r.extra, zip64);
     s.file.WriteAt(headerAt, header.data(), header.size());
     uint64_t end = dataAt + written;
-    if (!cryptHeader.empty()) {
+    if (r.flags & flagDataDescriptor) {
         const std::string dd = BuildDataDescriptor(r, zip64);
         s.file.WriteAt(end, dd.data(), dd.size());
         end += dd.size();

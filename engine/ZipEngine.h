@@ -76,6 +76,9 @@ public:
     void SetBaseFolder(const char* folder);
     // Null or empty clears. False (and cleared) when a byte lies outside 1-127.
     bool SetPassword(const char* password);
+    // Files added with a password are encrypted with WinZip AES-256 (AE-2) instead of the traditional method.
+    void SetAesEncryption(bool aes) { m_aesEncryption = aes; }
+    bool GetAesEncryption() const { return m_aesEncryption; }
 
     void DeleteEntries(std::vector<uint32_t> indexes);
 
@@ -102,8 +105,7 @@ private:
     std::string StoredNameFor(const std::string& path, bool fullPath) const;
     uint64_t WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level);
     uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,
-                             std::optional<ZipCrypto>& crypto, const std::string& cryptHeader,
-                             const std::function<void(uint64_t, bool)>& step);
+                             class EntryCipher* cipher, const std::function<void(uint64_t, bool)>& step);
 
     std::unique_ptr<ZipArchiveState> m_state;
     std::unique_ptr<AddAhead> m_ahead;
@@ -111,6 +113,7 @@ private:
     std::string m_password;
     std::string m_baseFolder;
     bool m_ignoreCrc = false;
+    bool m_aesEncryption = false;
     int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;
     ProgressCallback* m_callbacks[8] = {};
     struct PendingFolder {
