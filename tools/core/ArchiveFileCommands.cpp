@@ -21,6 +21,13 @@ ArchiveFileOutcome RunOp(int function, int flags, const std::string& source, con
     return outcome;
 }
 
+// The archive stays closed after a failed move, rename or delete (or a failed reopen): the views still
+// hold the folder tree that closing freed, so they are told to show no archive.
+void TellViewsItIsClosed(CKestruneDoc& doc)
+{
+    doc.UpdateAllViews(nullptr, hintArchiveChanged);
+}
+
 // A copy: OpenArchive stores the path again into the member the reference would point at.
 std::string PathOf(const CKestruneDoc& doc)
 {
@@ -54,6 +61,8 @@ ArchiveFileOutcome MoveArchiveFile(CKestruneDoc& doc, const std::string& destina
     ArchiveFileOutcome outcome = RunOp(CShellFileOp::foMove, CShellFileOp::fofNoConfirmation, source, destination);
     if (outcome.succeeded)
         outcome.reopened = doc.OpenArchive(destination);
+    if (!outcome.reopened)
+        TellViewsItIsClosed(doc);
     return outcome;
 }
 
@@ -69,6 +78,8 @@ ArchiveFileOutcome RenameArchiveFile(CKestruneDoc& doc, const std::string& toNam
     ArchiveFileOutcome outcome = RunOp(CShellFileOp::foRename, 0, source, target);
     if (outcome.succeeded)
         outcome.reopened = doc.OpenArchive(target);
+    if (!outcome.reopened)
+        TellViewsItIsClosed(doc);
     return outcome;
 }
 
@@ -79,7 +90,6 @@ ArchiveFileOutcome DeleteArchiveFileForGood(CKestruneDoc& doc)
     const std::string source = PathOf(doc);
     doc.CloseArchive();
     ArchiveFileOutcome outcome = RunOp(CShellFileOp::foDelete, CShellFileOp::fofNoConfirmation, source, {});
-    if (outcome.succeeded)
-        doc.UpdateAllViews(nullptr, hintArchiveChanged);
+    TellViewsItIsClosed(doc);
     return outcome;
 }

@@ -24,10 +24,12 @@ std::string ArchiveFileName(const CKestruneDoc& doc);
 // open. A failed flush raises what the engine raised, before anything is copied.
 ArchiveFileOutcome CopyArchiveFile(CKestruneDoc& doc, const std::string& destination);
 // Closes the archive, moves its file (replacing a file at destination), and on success opens it there.
+// When it stays closed (the move or the reopen failed) the views are told no archive is open.
 ArchiveFileOutcome MoveArchiveFile(CKestruneDoc& doc, const std::string& destination);
 // When toName differs from the file name (byte for byte): closes the archive, renames its file within
-// its folder and on success opens it under the new name. An unchanged name does nothing.
+// its folder and on success opens it under the new name. An unchanged name does nothing. When it stays
+// closed the views are told no archive is open.
 ArchiveFileOutcome RenameArchiveFile(CKestruneDoc& doc, const std::string& toName);
-// Closes the archive and removes its file for good; on success the views are told no archive is open.
-// The document keeps the path.
+// Closes the archive and removes its file for good; the views are told no archive is open, also when the
+// removal failed (the archive is closed either way). The document keeps the path.
 ArchiveFileOutcome DeleteArchiveFileForGood(CKestruneDoc& doc);

@@ -20,22 +20,20 @@ bool IsTheOpenArchive(CKestruneDoc& doc, const std::string& path)
 
 } // namespace
 
-BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,
-                              RunObserver& observer, CancelEvent& cancel)
+bool CreateBackupArchive(CKestruneDoc& doc, CZipEngine& engine, const std::string& archivePath)
 {
-    BackupOutcome outcome;
-    CZipEngine engine;
     if (IsTheOpenArchive(doc, archivePath)) {
         doc.Seam().MessageBox("CANN'T OPEN FILE", "FAILED", CUserSeam::buttonsOk, CUserSeam::iconStop);
-        return outcome;
+        return false;
     }
     // The engine creates only new files; replacing was agreed to in the save dialog, as for New.
     if (FileExists(archivePath) == 1)
         doc.DeleteArchiveFile(archivePath);
-    if (!doc.OpenZip(engine, archivePath, CZipEngine::zipCreate, 0))
-        return outcome;
-    outcome.created = true;
+    return doc.OpenZip(engine, archivePath, CZipEngine::zipCreate, 0);
+}
 
+OperationParams BackupRunParams(CKestruneDoc& doc, CZipEngine& engine, const std::string& folder)
+{
     OperationParams params;
     params.kind = 'a';
     params.document = &doc;
@@ -44,8 +42,19 @@ BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, cons
     params.option1 = 1;
     params.option2 = 9;
     params.option3 = 0;
+    return params;
+}
+
+BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,
+                              RunObserver& observer, CancelEvent& cancel)
+{
+    BackupOutcome outcome;
+    CZipEngine engine;
+    if (!CreateBackupArchive(doc, engine, archivePath))
+        return outcome;
+    outcome.created = true;
     try {
-        outcome.run = ExecuteRun(params, observer, cancel);
+        outcome.run = ExecuteRun(BackupRunParams(doc, engine, folder), observer, cancel);
     } catch (...) {
         doc.CloseZip(engine);
         throw;
