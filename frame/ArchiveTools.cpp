@@ -1,10 +1,13 @@
 // The frame's tool commands over the headless tools and the progress dialog.
 #include "ArchiveTools.h"
 
+#include "ArchiveFileManager.h"
+#include "FolderBackupCommand.h"
 #include "HtmlFileList.h"
 #include "KestruneDoc.h"
 #include "OperationDlg.h"
 #include "SfxBuilder.h"
+#include "TimeToGetDialog.h"
 #include "ZipException.h"
 
 #include <exception>
@@ -52,12 +55,18 @@ void CArchiveTools::CreateSfx(QWidget* /*frame*/)
     }
 }
 
-void CArchiveTools::BackupFolder(QWidget*) { NotAvailable(); }
-void CArchiveTools::DownloadTimeCalculator(QWidget*) { NotAvailable(); }
-void CArchiveTools::ManageArchiveFile(QWidget*, int) { NotAvailable(); }
-
-void CArchiveTools::NotAvailable()
+void CArchiveTools::BackupFolder(QWidget* frame)
 {
-    m_doc.Seam().MessageBox("This tool is not available in this version of Kestrune yet.", std::string(),
-                            CUserSeam::buttonsOk, CUserSeam::iconInformation);
+    RunFolderBackupCommand(m_doc, frame);
+}
+
+void CArchiveTools::DownloadTimeCalculator(QWidget* frame)
+{
+    CTimeToGetDialog dlg(m_doc.Seam(), frame);
+    dlg.exec();
+}
+
+void CArchiveTools::ManageArchiveFile(QWidget* frame, int command)
+{
+    RunArchiveFileCommand(m_doc, frame, command);
 }

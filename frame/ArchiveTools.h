@@ -1,5 +1,5 @@
-// CArchiveTools: the frame's tool commands that are built so far (test run, HTML file list, self-extractor).
-// The rest of the CFrameTools commands tell the user they are not available yet.
+// CArchiveTools: the frame's tool commands: test run, HTML file list, self-extractor, folder backup, the
+// download-time calculator and the archive file commands (copy, move, rename, delete).
 #pragma once
 
 #include "FrameTools.h"
@@ -18,7 +18,5 @@ public:
     void ManageArchiveFile(QWidget* frame, int command) override;
 
 private:
-    void NotAvailable();
-
     CKestruneDoc& m_doc;
 };

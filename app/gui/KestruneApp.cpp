@@ -4,7 +4,9 @@
 #include "AboutDialog.h"
 #include "ArchiveOperations.h"
 #include "ArchiveTools.h"
+#include "BarOperation.h"
 #include "CommandIds.h"
+#include "FavouritesDlgHost.h"
 #include "KestruneView.h"
 #include "MainFrame.h"
 #include "SplashWindow.h"
@@ -90,6 +92,10 @@ bool CKestruneApp::InitInstance(const QStringList& arguments)
     m_frame->TreeInfoBar()->SetOperationsHost(m_operations.get());
     m_tools = std::make_unique<CArchiveTools>(*m_doc);
     m_frame->SetTools(m_tools.get());
+    // A favourite opens like File > Open after its dialog (it enters the recent-file list).
+    m_favourites = std::make_unique<CFavouritesDlgHost>(
+        [this](const std::string& path) { return OpenDocumentFile(QString::fromStdString(path)); });
+    m_frame->OperationsBar()->SetFavouritesHost(m_favourites.get());
     connect(m_frame.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         // Opened in turn; with one document the last one stays open.
         for (const QString& path : paths)

@@ -12,6 +12,7 @@
 
 class CArchiveOperations;
 class CArchiveTools;
+class CFavouritesDlgHost;
 class CMainFrame;
 
 class CKestruneApp : public QObject, public CCommandTarget {
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<CKestruneDoc> m_doc;
     std::unique_ptr<CArchiveOperations> m_operations;
     std::unique_ptr<CArchiveTools> m_tools;
+    std::unique_ptr<CFavouritesDlgHost> m_favourites;
     std::unique_ptr<CMainFrame> m_frame;
     QStringList m_recent;
 };

@@ -1,17 +1,60 @@
-// The frame's tool commands: the HTML file list and the self-extractor through their save dialogs,
-// and a failed write that leaves the archive open and says why.
-#include "ViewFixture.h"
+// The frame's tool commands: the HTML file list and the self-extractor through their save dialogs, a
+// failed write that leaves the archive open and says why, and a folder backup from the window.
+#include "OpFixture.h"
 
 #include "ArchiveTools.h"
+#include "ZipEngine.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <map>
+
+namespace {
+
+// Records, with every message, what the progress dialog showed at that moment (its caption and bar).
+struct ProgressWatchingSeam : ScriptedSeam {
+    std::vector<QString> captions;
+    std::vector<int> bars;
+    int MessageBox(const std::string& text, const std::string& caption, int buttons, int icon) override
+    {
+        auto* dlg = qobject_cast<COperationDlg*>(QApplication::activeModalWidget());
+        captions.push_back(dlg ? dlg->windowTitle() : QString());
+        bars.push_back(dlg ? dlg->BarValue() : -1);
+        return ScriptedSeam::MessageBox(text, caption, buttons, icon);
+    }
+};
+
+// Entry name -> bytes ("" for folders), read with an engine of its own.
+std::map<std::string, QByteArray> ArchiveContents(const QString& path)
+{
+    std::map<std::string, QByteArray> out;
+    CZipEngine engine;
+    engine.Open(path.toStdString(), CZipEngine::zipOpenReadOnly);
+    EntryInfo info;
+    for (uint32_t i = 0; i < engine.GetEntryCount(); ++i) {
+        if (!engine.GetEntryInfo(i, info))
+            continue;
+        std::vector<uint8_t> data;
+        if (!info.isFolder)
+            engine.ExtractEntryToMemory(i, data);
+        out[info.fileName] = QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    }
+    engine.Close(CZipEngine::afterAbandon);
+    return out;
+}
+
+} // namespace
 
 class FrameToolsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QString m_path;
+
+    void cleanup() { CFolderPicker::TestHook() = nullptr; }
 
     static QByteArray Read(const QString& path)
     {
@@ -69,6 +112,78 @@ private slots:
         tools.CreateSfx(nullptr);
         QCOMPARE(seam.messages.size(), size_t(1));
         QVERIFY(doc.Root() != nullptr); // the failed write did not leave the archive closed
+    }
+
+    void backupPacksTheFolderAndLeavesTheDocumentAlone()
+    {
+        // A nested tree under its canonical path (the stored names are the full paths).
+        const QString src = QFileInfo(m_dir.path()).canonicalFilePath() + "/src";
+        QVERIFY(QDir().mkpath(src + "/sub/deep") && QDir().mkpath(src + "/empty"));
+        QVERIFY(WriteFile(src + "/top.txt", "top"));
+        const QByteArray zeros(300000, '\0');
+        QVERIFY(WriteFile(src + "/sub/deep/zeros.bin", zeros));
+
+        ProgressWatchingSeam seam;
+        CKestruneDoc doc(seam);
+        QVERIFY(doc.OpenArchive(m_path.toStdString()));
+        const CFolderNode* root = doc.Root();
+        HintRecorder hints(doc);
+        CArchiveTools tools(doc);
+        std::vector<std::string> picked;
+        CFolderPicker::TestHook() = [&](const std::string& title, const std::string& initial) {
+            picked.push_back(title + "|" + initial);
+            return src.toStdString();
+        };
+        ScriptedPasswords passwords;
+        const QString out = m_dir.filePath(QStringLiteral("backup.zip"));
+        QVERIFY(WriteFile(out, "an older file that the backup replaces"));
+        seam.savePaths.push_back(out.toStdString());
+        tools.BackupFolder(nullptr);
+
+        QCOMPARE(picked, std::vector<std::string>{"Choose a folder to backup|"});
+        QCOMPARE(seam.saveRequests.size(), size_t(1));
+        QCOMPARE(seam.saveRequests[0].title, std::string("Where do you want to save output..."));
+        QCOMPARE(seam.saveRequests[0].initialName, std::string("backup1"));
+        QCOMPARE(seam.saveRequests[0].defaultExtension, std::string("zip"));
+        QCOMPARE(seam.saveRequests[0].filter, std::string("All Files (*.zip)|*.zip|"));
+        QCOMPARE(seam.Texts(), std::vector<std::string>{"Operation done Successful,No errors"});
+        QCOMPARE(seam.captions[0], QString("Backup Archive ..."));
+        QCOMPARE(seam.bars[0], 100); // the bytes of the backup's own engine moved the bar
+        QVERIFY(passwords.askedFor.empty());
+
+        const std::string base = src.mid(1).toStdString();
+        const std::map<std::string, QByteArray> expected = {
+            {base + "/", ""},           {base + "/top.txt", "top"},         {base + "/sub/", ""},
+            {base + "/sub/deep/", ""}, {base + "/sub/deep/zeros.bin", zeros}, {base + "/empty/", ""}};
+        QCOMPARE(ArchiveContents(out), expected);
+
+        // The open archive is as it was, and closes normally.
+        QCOMPARE(doc.Root(), root);
+        QCOMPARE(doc.ArchivePath(), m_path.toStdString());
+        QVERIFY(hints.hints.empty());
+        doc.CloseArchive();
+        QVERIFY(!doc.Root());
+    }
+
+    void backupThatStartsNoRun()
+    {
+        ProgressWatchingSeam seam;
+        CKestruneDoc doc(seam);
+        CArchiveTools tools(doc);
+        CFolderPicker::TestHook() = [](const std::string&, const std::string&) { return std::string(); };
+        tools.BackupFolder(nullptr); // no folder: no save dialog
+        QVERIFY(seam.saveRequests.empty());
+
+        CFolderPicker::TestHook() = [&](const std::string&, const std::string&) { return m_dir.path().toStdString(); };
+        tools.BackupFolder(nullptr); // save dialog cancelled
+        QCOMPARE(seam.saveRequests.size(), size_t(1));
+        QVERIFY(seam.messages.empty());
+
+        seam.savePaths.push_back(m_dir.filePath(QStringLiteral("missing/b.zip")).toStdString());
+        tools.BackupFolder(nullptr);
+        QCOMPARE(seam.Texts(), std::vector<std::string>{"CANN'T OPEN FILE"});
+        QCOMPARE(seam.messages[0].caption, std::string("FAILED"));
+        QCOMPARE(seam.captions[0], QString()); // no progress dialog was shown
     }
 };
 

@@ -1,0 +1,187 @@
+// CTimeToGetDialog: the speed table, Browse, Calculate and Export to HTML over the download-time core.
+#include "TimeToGetDialog.h"
+
+#include "ByteSizeText.h"
+#include "DownloadTime.h"
+#include "FlatButton.h"
+#include "GuiSeam.h"
+#include "ToolIcons.h"
+#include "ZipException.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// Twips to pixels at the 96 dots per inch the widths were chosen for (1440 twips an inch).
+constexpr int Twips(int twips) { return twips * 96 / 1440; }
+
+} // namespace
+
+CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(parent), m_seam(seam)
+{
+    setWindowTitle(QStringLiteral("Rare Ve Vez!!!"));
+    auto* layout = new QVBoxLayout(this);
+
+    layout->addWidget(new QLabel(QStringLiteral("File Name :"), this));
+    auto* fileRow = new QHBoxLayout;
+    m_fileName = new QLineEdit(this);
+    m_fileName->setReadOnly(true);
+    fileRow->addWidget(m_fileName, 1);
+    m_browse = new CFlatButton(QString(), 1007, this);
+    m_browse->SetIcons(ToolIcon(204), ToolIcon(204), CFlatButton::iconLeft);
+    m_browse->setFixedSize(46, 37);
+    m_browse->setAccessibleName(QStringLiteral("Browse"));
+    fileRow->addWidget(m_browse);
+    layout->addLayout(fileRow);
+
+    layout->addWidget(new QLabel(QStringLiteral("Calculations for diffrent speed"), this));
+    auto* tableRow = new QHBoxLayout;
+    m_grid = new QTableWidget(int(kSpeedRowCount), 2, this);
+    m_grid->horizontalHeader()->hide();
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFrameShape(QFrame::Box); // no sunken edge
+    m_grid->setColumnWidth(0, Twips(1400));
+    m_grid->setColumnWidth(1, Twips(2200));
+    for (int r = 0; r < int(kSpeedRowCount); ++r) {
+        for (int c = 0; c < 2; ++c) {
+            auto* item = new QTableWidgetItem(c == 0 ? QString::fromLatin1(kSpeedTable[r].label) : QString());
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+            m_grid->setItem(r, c, item);
+        }
+    }
+    m_grid->setMinimumSize(Twips(1400) + Twips(2200) + 2 * m_grid->frameWidth(),
+                           m_grid->verticalHeader()->length() + 2 * m_grid->frameWidth());
+    tableRow->addWidget(m_grid);
+    auto* side = new QVBoxLayout;
+    m_sizeText = new QLineEdit(this);
+    side->addWidget(m_sizeText);
+    m_export = new CFlatButton(QStringLiteral("Export to HTML"), 1002, this);
+    m_export->setMinimumHeight(50);
+    side->addWidget(m_export);
+    side->addStretch();
+    tableRow->addLayout(side);
+    layout->addLayout(tableRow);
+
+    layout->addWidget(new QLabel(QStringLiteral("Enter specified speed  in BPS(example:28800)"), this));
+    auto* speedRow = new QHBoxLayout;
+    m_speedEdit = new QLineEdit(QString::number(m_speed), this);
+    m_speedEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    speedRow->addWidget(m_speedEdit);
+    m_calculate = new CFlatButton(QStringLiteral("Calculate"), 1004, this);
+    speedRow->addWidget(m_calculate);
+    m_result = new QLineEdit(this);
+    m_result->setAlignment(Qt::AlignCenter);
+    speedRow->addWidget(m_result);
+    layout->addLayout(speedRow);
+
+    m_ok = new CFlatButton(QStringLiteral("OK"), 1, this);
+    m_ok->setDefault(true);
+    m_ok->setMinimumWidth(87);
+    layout->addWidget(m_ok, 0, Qt::AlignHCenter);
+
+    connect(m_browse, &QPushButton::clicked, this, &CTimeToGetDialog::Browse);
+    connect(m_calculate, &QPushButton::clicked, this, &CTimeToGetDialog::Calculate);
+    connect(m_export, &QPushButton::clicked, this, &CTimeToGetDialog::ExportHtml);
+    connect(m_ok, &QPushButton::clicked, this, &CTimeToGetDialog::accept);
+}
+
+int CTimeToGetDialog::Message(const std::string& text)
+{
+    return m_seam.MessageBox(text, std::string(), CUserSeam::buttonsOk);
+}
+
+void CTimeToGetDialog::Browse()
+{
+    CGuiSeam dialogs;
+    dialogs.SetOwner(this);
+    const std::string path = dialogs.OpenFileDialog("Open", "All Files (*.*)|*|");
+    if (path.empty())
+        return;
+    SetFile(QString::fromStdString(path));
+}
+
+void CTimeToGetDialog::SetFile(const QString& path)
+{
+    m_fileName->setText(path);
+    const std::string shown = m_fileName->text().toStdString();
+    uint64_t size = 0;
+    try {
+        size = DownloadFileSize(shown);
+    } catch (const std::exception& e) {
+        m_seam.MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
+        return;
+    }
+    m_fileSize = static_cast<int64_t>(size);
+    m_sizeText->setText(QString::fromStdString(ByteSizeText(size)));
+    const SpeedTimes times = SpeedTableTimes(size);
+    for (int r = 0; r < int(kSpeedRowCount); ++r)
+        m_grid->item(r, 1)->setText(QString::fromStdString(times[r]));
+}
+
+bool CTimeToGetDialog::TransferSpeed()
+{
+    bool ok = false;
+    const uint64_t speed = m_speedEdit->text().toULongLong(&ok);
+    if (!ok) {
+        Message("Please enter an integer.");
+        m_speedEdit->setFocus();
+        return false;
+    }
+    m_speed = speed;
+    return true;
+}
+
+void CTimeToGetDialog::Calculate()
+{
+    // A speed that does not parse stops here: a result for the last accepted speed would not match the box.
+    if (!TransferSpeed())
+        return;
+    // A path whose file could not be read has no size to work with.
+    if (m_fileName->text().isEmpty() || m_fileSize < 0) {
+        Message("Please choose a file first.");
+        return;
+    }
+    if (m_speed == 0) {
+        Message("Check if you write speed correctly, Please");
+        return;
+    }
+    m_result->setText(QString::fromStdString(DurationText(DownloadSeconds(uint64_t(m_fileSize), m_speed))));
+}
+
+void CTimeToGetDialog::ExportHtml()
+{
+    if (m_fileName->text().isEmpty()) {
+        Message("Please choose a file first.");
+        return;
+    }
+    const std::string out = m_seam.SaveFileDialog("Save As", "htm", "list", "htm Files (*.htm)|*.htm|");
+    if (out.empty())
+        return;
+    SpeedTimes times;
+    for (int r = 0; r < int(kSpeedRowCount); ++r)
+        times[r] = m_grid->item(r, 1)->text().toStdString();
+    const std::string page =
+        BuildDownloadTimePage(m_fileName->text().toStdString(), m_sizeText->text().toStdString(), times);
+    try {
+        WriteDownloadTimePage(out, page);
+    } catch (const std::exception& e) {
+        m_seam.MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
+    }
+}
+
+void CTimeToGetDialog::accept()
+{
+    if (!TransferSpeed())
+        return;
+    QDialog::accept();
+}
