@@ -1,6 +1,7 @@
 // ArchiveSession: one archive opened through the document for a command, and entry names resolved to indexes.
 #include "ArchiveSession.h"
 
+#include "ArgParser.h"
 #include "CliStatus.h"
 #include "FolderNode.h"
 #include "ZipEngine.h"
@@ -32,6 +33,14 @@ void ArchiveSession::Open(const std::string& path)
     if (!m_doc.OpenArchive(path))
         ThrowOpenFailure(path);
     m_open = true;
+}
+
+void ArchiveSession::Open(const std::string& path, const ParsedArgs& args)
+{
+    if (args.Has("--encoding") && !m_doc.Engine().SetNameEncoding(args.Value("--encoding")))
+        throw CliUsageError("unknown encoding '" + args.Value("--encoding") + "' (try CP866, SHIFT_JIS, CP1251; "
+                            "`iconv --list` names them all)");
+    Open(path);
 }
 
 void ArchiveSession::OpenOrCreate(const std::string& path)

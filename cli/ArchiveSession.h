@@ -15,6 +15,8 @@ public:
 
     // Opens an existing archive; raises CliUsageError with the reason when it cannot be opened.
     void Open(const std::string& path);
+    // Opens it with --encoding's character set for the stored names when the option is given.
+    void Open(const std::string& path, const class ParsedArgs& args);
     // Opens the archive, or creates it when no file is there (add).
     void OpenOrCreate(const std::string& path);
     // Writes the central directory and closes; false (and the reason on stderr) when the write failed.

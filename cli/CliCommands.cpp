@@ -1,28 +1,34 @@
 // The table of kestrune-cli commands: name, usage, help text, accepted options and the code that runs it.
 #include "CliCommands.h"
 
+// The option that reads names written in a character set other than UTF-8 or code page 437.
+#define ENCODING_HELP                                                                                          \
+    "  --encoding NAME   decode the stored names with the character set NAME (iconv's names: CP866,\n"          \
+    "                    SHIFT_JIS, CP1251, ...) instead of UTF-8 or code page 437; names marked UTF-8\n"      \
+    "                    stay UTF-8"
+
 const std::vector<CliCommand>& CliCommandTable()
 {
     static const std::vector<CliCommand> table = {
-        {"list", "list ARCHIVE",
+        {"list", "list [--encoding NAME] ARCHIVE",
          "Prints one line per entry in index order: SIZE<TAB>PACKED<TAB>CRC<TAB>NAME.\n"
          "Sizes are in bytes, CRC is 8 lower-case hex digits, NAME uses '/' and folders end in '/'.\n"
-         "Control characters in a name are printed as \\xNN.",
-         {}, RunListCommand},
-        {"test", "test ARCHIVE",
+         "Control characters in a name are printed as \\xNN.\n" ENCODING_HELP,
+         {{}, {"--encoding"}}, RunListCommand},
+        {"test", "test [--password-stdin] [--encoding NAME] ARCHIVE",
          "Reads every file entry and checks its CRC. Failing entries are named on stderr.\n"
          "Encrypted entries ask for the password on the terminal (asked once, used for every entry);\n"
-         "with --password-stdin one line of standard input is the password.",
-         {{"--password-stdin"}, {}}, RunTestCommand},
-        {"extract", "extract [--full-path] [--overwrite] [--password-stdin] ARCHIVE DEST [NAME...]",
+         "with --password-stdin one line of standard input is the password.\n" ENCODING_HELP,
+         {{"--password-stdin"}, {"--encoding"}}, RunTestCommand},
+        {"extract", "extract [--full-path] [--overwrite] [--password-stdin] [--encoding NAME] ARCHIVE DEST [NAME...]",
          "Writes entries under the folder DEST (created when missing). NAME is an entry or a folder\n"
          "as `list` prints it; a folder stands for everything beneath it; no NAME means every entry.\n"
          "  --full-path       recreate the stored folders under DEST (default: bare names)\n"
          "  --overwrite       replace existing files (default: an existing file is kept, the entry skipped)\n"
          "  --password-stdin  read the password as one line of standard input instead of asking on\n"
          "                    the terminal; it serves every encrypted entry\n"
-         "Nothing is ever written outside DEST; an entry that would be fails with a message.",
-         {{"--full-path", "--overwrite", "--password-stdin"}, {}}, RunExtractCommand},
+         "Nothing is ever written outside DEST; an entry that would be fails with a message.\n" ENCODING_HELP,
+         {{"--full-path", "--overwrite", "--password-stdin"}, {"--encoding"}}, RunExtractCommand},
         {"add",
          "add [--full-path] [--level N] [--password-stdin [--aes]] ARCHIVE PATH...\n"
          "  kestrune-cli add [--full-path] [--level N] [--password-stdin [--aes]] --folder DIR ARCHIVE",

@@ -38,7 +38,7 @@ int RunExtractCommand(const ParsedArgs& args)
     args.ExpectPositional(2);
     const auto& positional = args.Positional();
     ArchiveSession session;
-    session.Open(positional[0]);
+    session.Open(positional[0], args);
 
     std::vector<std::string> names(positional.begin() + 2, positional.end());
     std::vector<uint32_t> indexes;

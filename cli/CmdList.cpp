@@ -31,7 +31,7 @@ int RunListCommand(const ParsedArgs& args)
 {
     args.ExpectPositional(1, 1);
     ArchiveSession session;
-    session.Open(args.Positional()[0]);
+    session.Open(args.Positional()[0], args);
     CZipEngine& engine = session.Engine();
     uint32_t count = engine.GetEntryCount();
     EntryInfo info;

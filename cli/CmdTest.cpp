@@ -29,7 +29,7 @@ int RunTestCommand(const ParsedArgs& args)
 {
     args.ExpectPositional(1, 1);
     ArchiveSession session;
-    session.Open(args.Positional()[0]);
+    session.Open(args.Positional()[0], args);
 
     PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     SetPasswordForEncryptedEntries(session.Engine(), passwords);

@@ -404,3 +404,15 @@ std::string DecodeEntryName(const std::string& raw, [[maybe_unused]] uint16_t fl
         std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
+
+void DecodeNamesWith(CentralDirectory& cd, const NameCharset& charset)
+{
+    std::string unicodeName, name;
+    for (CentralRecord& r : cd.records) {
+        if ((r.flags & flagUtf8) || UnicodePathFromExtra(r.extra, r.rawName, unicodeName)) continue;
+        if (!charset.Decode(r.rawName, name)) continue;
+        // After decoding: a 0x5C byte inside a double-byte character is no separator.
+        if (r.Host() != hostUnix && r.Host() != hostOsx) std::replace(name.begin(), name.end(), '\\', '/');
+        r.name = std::move(name);
+    }
+}

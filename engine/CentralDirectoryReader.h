@@ -23,6 +23,11 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
 // else code page 437. Backslashes become '/' for names made on non-Unix hosts.
 std::string DecodeEntryName(const std::string& raw, uint16_t flags, uint8_t host);
 
+// Decodes again, with the chosen character set, the names that carry no mark of UTF-8 (flag bit 11, a Unicode
+// path field). A name that is not text of that set keeps its automatic decoding.
+class NameCharset;
+void DecodeNamesWith(CentralDirectory& cd, const NameCharset& charset);
+
 // The Unicode path extra field (0x7075), when present and its CRC matches the stored name.
 bool UnicodePathFromExtra(const std::string& extra, const std::string& rawName, std::string& utf8Out);
 

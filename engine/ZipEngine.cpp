@@ -3,6 +3,7 @@
 
 #include "AddAhead.h"
 #include "CentralDirectoryReader.h"
+#include "NameEncoding.h"
 #include "RecordWriter.h"
 #include "WriteJournal.h"
 #include "ZipArchiveState.h"
@@ -14,11 +15,13 @@
 
 namespace {
 
-CentralDirectory LoadDirectory(const ArchiveFile& file, size_t searchBuffer)
+CentralDirectory LoadDirectory(const ArchiveFile& file, size_t searchBuffer, const NameCharset* charset)
 {
-    return ReadCentralDirectory(
+    CentralDirectory cd = ReadCentralDirectory(
         [&file](uint64_t offset, void* buf, size_t size) { return file.ReadAt(offset, buf, size); }, file.Size(),
         searchBuffer, file.Path());
+    if (charset) DecodeNamesWith(cd, *charset);
+    return cd;
 }
 
 // The first byte past every entry's data that starts at or after the directory (normally none).
@@ -51,6 +54,7 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
     if (m_state) return;
     auto state = std::make_unique<ZipArchiveState>();
     if (mode == zipCreate) {
+        m_openCharset.reset(); // names added are written as UTF-8
         state->file.Open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
         try {
             // A new archive is a valid empty archive from its first moment.
@@ -79,7 +83,8 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
         if (::fstat(state->file.Fd(), &st) == 0 && S_ISDIR(st.st_mode))
             CFileException::ThrowErrno(EISDIR, path);
         state->readOnly = mode == zipOpenReadOnly;
-        state->cd = LoadDirectory(state->file, static_cast<size_t>(m_searchBuffer));
+        m_openCharset = m_charsetChooser ? m_charsetChooser(path) : m_nameCharset;
+        state->cd = LoadDirectory(state->file, static_cast<size_t>(m_searchBuffer), m_openCharset.get());
     }
     state->appendOffset = AppendPosition(state->cd);
     m_state = std::move(state);
@@ -88,6 +93,11 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
 }
 
 bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_state; }
+
+std::string CZipEngine::GetNameEncoding() const
+{
+    return m_state && m_openCharset ? m_openCharset->Name() : std::string();
+}
 
 bool CZipEngine::IsReadOnly() const { return m_state && m_state->readOnly; }
 
@@ -125,7 +135,7 @@ void CZipEngine::RollBack()
     try {
         WriteJournal::Rollback(s.file);
         s.journalActive = false;
-        s.cd = LoadDirectory(s.file, static_cast<size_t>(m_searchBuffer));
+        s.cd = LoadDirectory(s.file, static_cast<size_t>(m_searchBuffer), m_openCharset.get());
         s.appendOffset = AppendPosition(s.cd);
         s.dirty = false;
     } catch (...) {

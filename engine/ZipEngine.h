@@ -15,6 +15,7 @@
 
 struct CentralRecord;
 struct stat;
+class NameCharset;
 class AddAhead;
 struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
 
@@ -37,6 +38,19 @@ public:
     // CZipException 116 (no central directory) or 101 (malformed). Does nothing when already open.
     // Opening for writing first rolls back an interrupted write (see WriteJournal.h).
     void Open(const std::string& path, int mode = zipOpen, uint64_t volumeSize = 0);
+
+    // Stored names without a UTF-8 mark are decoded with this character set from the next Open on; null (the
+    // default) decodes them as UTF-8 when valid, else as code page 437.
+    void SetNameCharset(std::shared_ptr<const NameCharset> charset) { m_nameCharset = std::move(charset); }
+    // The same by iconv's name ("CP866", "SHIFT_JIS"); "" is the automatic decoding. False, and nothing
+    // changed, when the name is not known. (ZipEngineNames.cpp)
+    bool SetNameEncoding(const std::string& name);
+    // Asked at every Open with the archive's path: its answer (null: automatic) decodes that archive's names
+    // instead of the set character set. A window keeps a choice per archive with it.
+    using NameCharsetChooser = std::function<std::shared_ptr<const NameCharset>(const std::string& path)>;
+    void SetNameCharsetChooser(NameCharsetChooser chooser) { m_charsetChooser = std::move(chooser); }
+    // The character set the open archive's names were decoded with; "" for the automatic decoding.
+    std::string GetNameEncoding() const;
 
     void SetIgnoreCrc(bool ignore) { m_ignoreCrc = ignore; }
     bool GetIgnoreCrc() const { return m_ignoreCrc; }
@@ -114,6 +128,8 @@ private:
     std::string m_baseFolder;
     bool m_ignoreCrc = false;
     bool m_aesEncryption = false;
+    std::shared_ptr<const NameCharset> m_nameCharset, m_openCharset;
+    NameCharsetChooser m_charsetChooser;
     int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;
     ProgressCallback* m_callbacks[8] = {};
     struct PendingFolder {

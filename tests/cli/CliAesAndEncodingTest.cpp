@@ -1,0 +1,91 @@
+// kestrune-cli add --aes and --encoding NAME of list, test and extract.
+#include "CliHarness.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CliAes, AddWithAesMakesAes256EntriesThatReadBack)
+{
+    TempDir tmp;
+    WriteFile(tmp / "a.txt", std::string(5000, 'a'));
+    WriteFile(tmp / "b.bin", PseudoRandomBytes(70000, 4));
+    const std::string archive = tmp / "aes.zip";
+    CommandResult add = RunCli({"add", "--password-stdin", "--aes", archive, tmp / "a.txt", tmp / "b.bin"}, "pass\n");
+    ASSERT_TRUE(add.Exited(0)) << add.Describe();
+    CommandResult test = RunCli({"test", "--password-stdin", archive}, "pass\n");
+    EXPECT_TRUE(test.Exited(0)) << test.Describe();
+    CommandResult wrong = RunCli({"test", "--password-stdin", archive}, "Pass\n");
+    EXPECT_TRUE(wrong.Exited(1)) << wrong.Describe();
+    CommandResult extract = RunCli({"extract", "--password-stdin", archive, tmp / "out"}, "pass\n");
+    ASSERT_TRUE(extract.Exited(0)) << extract.Describe();
+    EXPECT_EQ(ReadFile(tmp / "out/b.bin"), PseudoRandomBytes(70000, 4));
+    if (HaveProgram("7zz")) {
+        CommandResult peer = RunShell("7zz t -bd -ppass '" + archive + "' && 7zz l -slt '" + archive + "'");
+        EXPECT_TRUE(peer.Exited(0)) << peer.Describe();
+        EXPECT_NE(peer.out.find("Method = AES-256"), std::string::npos) << peer.out;
+    }
+}
+
+TEST(CliAes, AesWithoutAPasswordIsAUsageError)
+{
+    TempDir tmp;
+    WriteFile(tmp / "a.txt", "a");
+    CommandResult add = RunCli({"add", "--aes", tmp / "x.zip", tmp / "a.txt"});
+    EXPECT_TRUE(add.Exited(2)) << add.Describe();
+    EXPECT_NE(add.err.find("--password-stdin"), std::string::npos) << add.err;
+}
+
+// Names in CP866 with the UTF-8 flag off, made on an MS-DOS host (see EncodingNamesTest.cpp for the method).
+std::string MakeCp866Archive(const TempDir& tmp)
+{
+    const std::string archive = tmp / "cp866.zip";
+    CommandResult made = RunPython(R"(import sys, zipfile
+names = ["Привет.txt", "папка/файл.txt"]
+raws = [n.encode("cp866") for n in names]
+marks = [("@%02d" % i).encode() + b"Q" * (len(r) - 3) for i, r in enumerate(raws)]
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for n, mark in zip(names, marks):
+        info = zipfile.ZipInfo(mark.decode("ascii"), (2021, 3, 4, 5, 6, 8))
+        info.create_system = 0
+        z.writestr(info, n.encode())
+data = open(sys.argv[1], "rb").read()
+for raw, mark in zip(raws, marks):
+    data = data.replace(mark, raw)
+open(sys.argv[1], "wb").write(data))",
+                                   {archive});
+    EXPECT_TRUE(made.Exited(0)) << made.Describe();
+    return archive;
+}
+
+TEST(CliEncoding, ListTestAndExtractDecodeNamesWithTheChosenCharacterSet)
+{
+    if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    TempDir tmp;
+    const std::string archive = MakeCp866Archive(tmp);
+    CommandResult plain = RunCli({"list", archive});
+    ASSERT_TRUE(plain.Exited(0)) << plain.Describe();
+    EXPECT_EQ(ParseList(plain.out).Names().front().find("Привет"), std::string::npos);
+
+    CommandResult list = RunCli({"list", "--encoding", "CP866", archive});
+    ASSERT_TRUE(list.Exited(0)) << list.Describe();
+    EXPECT_EQ(ParseList(list.out).Names(), (std::vector<std::string>{"Привет.txt", "папка/файл.txt"}));
+    CommandResult test = RunCli({"test", "--encoding", "cp866", archive});
+    EXPECT_TRUE(test.Exited(0)) << test.Describe();
+    CommandResult extract = RunCli({"extract", "--full-path", "--encoding", "CP866", archive, tmp / "out", "папка"});
+    ASSERT_TRUE(extract.Exited(0)) << extract.Describe();
+    EXPECT_EQ(ReadFile(tmp / "out/папка/файл.txt"), "папка/файл.txt");
+}
+
+TEST(CliEncoding, UnknownCharacterSetStopsTheCommand)
+{
+    TempDir tmp;
+    WriteFile(tmp / "a.txt", "a");
+    ASSERT_TRUE(RunCli({"add", tmp / "x.zip", tmp / "a.txt"}).Exited(0));
+    CommandResult list = RunCli({"list", "--encoding", "NO-SUCH-SET", tmp / "x.zip"});
+    EXPECT_TRUE(list.Exited(2)) << list.Describe();
+    EXPECT_NE(list.err.find("unknown encoding 'NO-SUCH-SET'"), std::string::npos) << list.err;
+}
+
+} // namespace
