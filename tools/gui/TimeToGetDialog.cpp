@@ -50,8 +50,8 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setFrameShape(QFrame::Box); // no sunken edge
-    m_grid->setColumnWidth(0, Twips(1400));
-    m_grid->setColumnWidth(1, Twips(2200));
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     for (int r = 0; r < int(kSpeedRowCount); ++r) {
         for (int c = 0; c < 2; ++c) {
             auto* item = new QTableWidgetItem(c == 0 ? QString::fromLatin1(kSpeedTable[r].label) : QString());
@@ -59,8 +59,12 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
             m_grid->setItem(r, c, item);
         }
     }
-    m_grid->setMinimumSize(Twips(1400) + Twips(2200) + 2 * m_grid->frameWidth(),
-                           m_grid->verticalHeader()->length() + 2 * m_grid->frameWidth());
+    // The widths in twips, made wider where this font needs it (the labels, a duration of many days).
+    m_grid->resizeColumnToContents(0);
+    m_grid->setColumnWidth(0, qMax(Twips(1400), m_grid->columnWidth(0)));
+    m_grid->setColumnWidth(1, qMax(Twips(2200), fontMetrics().horizontalAdvance(QStringLiteral("999 days 00:00:00")) + 12));
+    m_grid->setMinimumWidth(m_grid->columnWidth(0) + m_grid->columnWidth(1) + 2 * m_grid->frameWidth());
+    m_grid->setFixedHeight(m_grid->verticalHeader()->length() + 2 * m_grid->frameWidth());
     tableRow->addWidget(m_grid);
     auto* side = new QVBoxLayout;
     m_sizeText = new QLineEdit(this);
