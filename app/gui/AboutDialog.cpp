@@ -4,6 +4,7 @@
 #include "LinkLabel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
@@ -17,19 +18,45 @@
 
 namespace {
 
-// Dialog units to pixels for an 8-point dialog font (4 horizontal and 8 vertical units per average character).
-QRect Units(int x, int y, int w, int h)
-{
-    auto px = [](int u) { return u * 3 / 2; };
-    auto py = [](int u) { return u * 13 / 8; };
-    return QRect(px(x), py(y), px(w), py(h));
-}
+// Dialog units to pixels, from the dialog font's own metrics as the classic dialogs measured them: a
+// horizontal unit is a quarter of the average width of the letters, a vertical unit an eighth of the line
+// height. A fixed ratio would clip the texts in any font wider than the classic 8-point one.
+class CDialogUnits {
+public:
+    explicit CDialogUnits(const QFont& font)
+    {
+        const QFontMetrics metrics(font);
+        const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        m_baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
+        m_baseY = metrics.height();
+    }
+    int X(int units) const { return units * m_baseX / 4; }
+    int Y(int units) const { return units * m_baseY / 8; }
+    QRect Rect(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
 
+private:
+    int m_baseX = 6;
+    int m_baseY = 13;
+};
+
+// A one-line static is widened to its text where the font needs more room than the units give, kept
+// within the dialog's width (moved left if it must be).
 QLabel* Static(QWidget* parent, const QString& text, QRect where)
 {
     auto* label = new QLabel(text, parent);
+    const bool wraps = where.height() > 2 * label->fontMetrics().height() - 4;
+    label->setWordWrap(wraps);
+    if (!wraps) {
+        const int needed = label->fontMetrics().horizontalAdvance(text) + 2;
+        where.setHeight(std::max(where.height(), label->fontMetrics().height()));
+        if (needed > where.width()) {
+            where.setWidth(needed);
+            const int overflow = where.right() - (parent->width() - 8);
+            if (overflow > 0)
+                where.moveLeft(std::max(8, where.left() - overflow));
+        }
+    }
     label->setGeometry(where);
-    label->setWordWrap(where.height() > 20);
     return label;
 }
 
@@ -49,11 +76,14 @@ QString CAboutDialog::ContactAddress()
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("About Kestrune");
+    const CDialogUnits units(font());
+    auto Units = [&units](int x, int y, int w, int h) { return units.Rect(x, y, w, h); };
     setFixedSize(Units(0, 0, 237, 167).size());
 
     auto* icon = new QLabel(this);
     icon->setGeometry(Units(11, 17, 21, 20));
-    icon->setPixmap(QIcon(":/res/icons/frame-app128.svg").pixmap(32, 32));
+    icon->setPixmap(QIcon(":/res/icons/frame-app128.svg").pixmap(32, 32, QIcon::Normal));
+    icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Static(this, "Kestrune Version 1.0", Units(45, 15, 119, 8));
     Static(this, "Written by the Kestrune developers", Units(47, 37, 145, 8));

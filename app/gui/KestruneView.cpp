@@ -129,7 +129,11 @@ void CKestruneView::SetDisplayMode(int layoutCommandId)
         m_icons->setFlow(QListView::LeftToRight);
         m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(32, 32));
-        m_icons->setGridSize(QSize(96, 64));
+        // Room for about twelve characters on two lines below the icon, in whatever font is in use;
+        // each name is measured on its own, or every cell would take the first name's width.
+        m_icons->setUniformItemSizes(false);
+        m_icons->setGridSize(QSize(std::max(96, 12 * fontMetrics().averageCharWidth() + 8),
+                                   32 + 2 * fontMetrics().lineSpacing() + 12));
         m_icons->setWordWrap(true);
         m_icons->setMovement(QListView::Static);
         break;
@@ -144,6 +148,10 @@ void CKestruneView::SetDisplayMode(int layoutCommandId)
         break;
     default:
         return;
+    }
+    if (layoutCommandId != ID_VIEW_LARGEICON) {
+        m_icons->setUniformItemSizes(true);
+        m_icons->setWordWrap(false);
     }
     m_icons->setResizeMode(QListView::Adjust);
     const bool hadFocus = CurrentView()->hasFocus();

@@ -142,7 +142,9 @@ void CArchiveOperations::RunProperties(CKestruneDoc& doc, QWidget* parent, const
         dlg.caption += " - Multiple selected";
         dlg.name = "Multiple selected";
         dlg.type = "Multiple Types";
-        dlg.icon = QApplication::windowIcon();
+        // The program's icon, as its main window carries it.
+        dlg.icon = parent && !parent->window()->windowIcon().isNull() ? parent->window()->windowIcon()
+                                                                       : QApplication::windowIcon();
         dlg.folderLayout = true;
         dlg.exec();
         return;

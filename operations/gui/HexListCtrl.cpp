@@ -1,9 +1,12 @@
 // CHexListCtrl: drawing the visible rows only, the byte-boundary selection and the clipboard copy.
 #include "HexListCtrl.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,7 +20,9 @@ CHexListCtrl::CHexListCtrl(QWidget* parent) : QAbstractScrollArea(parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     setFont(font);
     const QFontMetrics fm(font);
-    m_cellWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+    // The cells are whole pixels; a fractional glyph advance rounded down would let a line drawn as one
+    // string run past its last cell, so each character is drawn in its own cell, rounded up.
+    m_cellWidth = std::max(1, int(std::ceil(QFontMetricsF(font).horizontalAdvance(QLatin1Char('0')))));
     m_rowHeight = fm.height() + 2;
     viewport()->setMouseTracking(false);
 }
@@ -237,7 +242,12 @@ void CHexListCtrl::paintEvent(QPaintEvent*)
                 fill(kCharCell + from / 3, kCharCell + to / 3);
         }
         p.setPen(palette().color(QPalette::Text));
-        p.drawText(QRect(-scrollX, y, kLineCells * m_cellWidth + m_cellWidth, m_rowHeight),
-                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QString::fromLatin1(LineText(row)));
+        const std::string line = LineText(row);
+        const int baseline = y + (m_rowHeight - fontMetrics().height()) / 2 + fontMetrics().ascent();
+        for (size_t cell = 0; cell < line.size(); ++cell) {
+            const int x = int(cell) * m_cellWidth - scrollX;
+            if (line[cell] != ' ' && x + m_cellWidth > 0 && x < viewport()->width())
+                p.drawText(QPoint(x, baseline), QString(QLatin1Char(line[cell])));
+        }
     }
 }

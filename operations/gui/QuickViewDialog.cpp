@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 CQuickViewDialog::CQuickViewDialog(QWidget* parent) : QDialog(parent)
@@ -18,7 +19,10 @@ CQuickViewDialog::CQuickViewDialog(QWidget* parent) : QDialog(parent)
     m_note->hide();
     layout->addWidget(m_note);
     m_list = new CHexListCtrl(this);
-    m_list->setMinimumSize(CHexListCtrl::kLineCells * m_list->CellWidth() + 24, 16 * m_list->RowHeight());
+    // A whole line beside the vertical scroll bar, inside the frame.
+    const int chrome = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) +
+                       2 * m_list->frameWidth() + 4;
+    m_list->setMinimumSize(CHexListCtrl::kLineCells * m_list->CellWidth() + chrome, 16 * m_list->RowHeight());
     layout->addWidget(m_list, 1);
     auto* close = new CFlatButton(QStringLiteral("Close"), 1, this);
     close->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
