@@ -176,6 +176,21 @@ private slots:
         QVERIFY(app.Document().Root());
         QCOMPARE(app.RecentFiles().first(), m_archives[1]);
         QCOMPARE(StoredValue(), Bytes({first, m_archives[1].toStdString()}));
+
+        // A favourite whose file has gone: the error is shown and the entry stays in the list.
+        const std::string gone = m_dir.filePath("gone.zip").toStdString();
+        Store(Bytes({gone}));
+        user.boxes.clear();
+        WhenModal<CFavouritesDlg>([](CFavouritesDlg* dlg) {
+            dlg->List()->topLevelItem(0)->setSelected(true);
+            dlg->OpenButton()->click();
+        });
+        bar->Buttons(0)[0]->click();
+        QCOMPARE(user.boxes.size(), size_t(1));
+        QVERIFY(user.boxes[0].text.find("gone.zip") != std::string::npos ||
+                user.boxes[0].text == "CANN'T OPEN FILE");
+        QCOMPARE(StoredValue(), Bytes({gone}));
+        QCOMPARE(app.RecentFiles().first(), m_archives[1]);
     }
 };
 
