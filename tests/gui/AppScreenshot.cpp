@@ -227,14 +227,14 @@ void ShootMainWindow(CShooter& shots)
     shots.Save(frame, "main-window");
 
     // The three groups of the operations bar.
-    if (auto* box = frame->OperationsBar()->findChild<QToolBox*>()) {
+    if (QToolBox* box = frame->OperationsBar()) {
         const char* names[] = {"operations-folders", "operations-files", "operations-archive"};
         for (int page = 0; page < box->count() && page < 3; ++page) {
             box->setCurrentIndex(page);
             Settle(200);
             shots.Save(frame->OperationsBar(), names[page]);
         }
-        box->setCurrentIndex(0);
+        box->setCurrentIndex(2); // as it starts
     }
     CTreeInfoBar* bar = frame->TreeInfoBar();
     bar->Tabs()->setCurrentIndex(1);
