@@ -85,6 +85,10 @@ bool DecodeZipLzma(const ByteSource& source, const ByteSink& sink, size_t chunk,
     // The extended filter knows the size, so a stream without end marker ends exactly there; the marker
     // is accepted right after the size when the writer says it wrote one.
     filters[0].id = LZMA_FILTER_LZMA1EXT;
+    // No match reaches further back than the entry's size, so a larger dictionary than that is never used;
+    // a hostile header must not make the decoder reserve gigabytes.
+    options->dict_size = static_cast<uint32_t>(
+        std::clamp<uint64_t>(uncompressedSize, LZMA_DICT_SIZE_MIN, std::max<uint64_t>(options->dict_size, LZMA_DICT_SIZE_MIN)));
     lzma_set_ext_size(*options, uncompressedSize);
     options->ext_flags = eosMarker ? LZMA_LZMA1EXT_ALLOW_EOPM : 0;
 

@@ -7,6 +7,7 @@
 #include "FrameTools.h"
 #include "GuiSeam.h"
 #include "KestruneView.h"
+#include "NameEncodingChoice.h"
 #include "SplashWindow.h"
 #include "TreeInfoBar.h"
 
@@ -142,6 +143,9 @@ void CMainFrame::UpdateCommand(int id, bool& enabled, bool& checked) const
         return;
     }
     switch (id) {
+    case ID_FILE_NAMEENCODING:
+        enabled = m_doc.Root() != nullptr;
+        return;
     case ID_FILE_CREATE:
     case ID_FILE_PROPERTIES:
         enabled = false; // in the menu, with no handler anywhere
@@ -206,6 +210,9 @@ bool CMainFrame::OnFrameCommand(int id)
     case ID_FILE_CLOSEARCHIVE:
         m_doc.CloseArchive();
         m_doc.UpdateAllViews(nullptr, hintArchiveChanged);
+        return true;
+    case ID_FILE_NAMEENCODING:
+        CNameEncodingChoice::Reopen(m_doc, this);
         return true;
     case ID_VIEW_TREEINFOBAR:
         m_treeInfo->setVisible(m_treeInfo->isHidden());

@@ -2,6 +2,7 @@
 #include "MainFrame.h"
 
 #include "CommandIds.h"
+#include "NameEncodingChoice.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -120,6 +121,10 @@ void CMainFrame::CreateActions()
     MakeAction(ID_FILE_CREATE, "Create");
     MakeAction(ID_FILE_OPEN, "&Open...\tCtrl+O", "Ctrl+O");
     MakeAction(ID_FILE_CLOSEARCHIVE, "Close Archive");
+    MakeAction(ID_FILE_NAMEENCODING, "Reopen with Encoding...")
+        ->setStatusTip("Read the names of the open archive in another character set");
+    // Every archive the document opens from now on is read with the character set kept for it.
+    CNameEncodingChoice::Install(m_doc);
     MakeAction(ID_FILE_PROPERTIES, "Properties...");
     MakeAction(ID_FILE_COPYARCHIVE, "Copy Archive...");
     MakeAction(ID_FILE_MOVEARCHIVE, "Move Archive...");
@@ -177,7 +182,7 @@ void CMainFrame::CreateMenus()
     auto add = [this](QMenu* menu, int id) { menu->addAction(m_actions.value(id)); };
 
     m_fileMenu = bar->addMenu("&File");
-    for (int id : {ID_FILE_NEW, ID_FILE_CREATE, ID_FILE_OPEN, ID_FILE_CLOSEARCHIVE})
+    for (int id : {ID_FILE_NEW, ID_FILE_CREATE, ID_FILE_OPEN, ID_FILE_CLOSEARCHIVE, ID_FILE_NAMEENCODING})
         add(m_fileMenu, id);
     m_fileMenu->addSeparator();
     add(m_fileMenu, ID_FILE_PROPERTIES);

@@ -51,6 +51,7 @@ inline constexpr int ID_ACTION_QUICKVIEW = 32822;
 inline constexpr int ID_ACTION_DELETE = 32823;
 inline constexpr int ID_ACTION_EXTRACT = 32824;
 inline constexpr int ID_ACTION_PROPERTIES = 32826;
+inline constexpr int ID_FILE_NAMEENCODING = 32840; // reopen the archive with a chosen character set for names
 
 // Operations bar's own commands (in no menu).
 inline constexpr int ID_FAVORITES = 5600;

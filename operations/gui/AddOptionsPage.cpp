@@ -1,4 +1,5 @@
-// CAddOptionsPage: the level slider 0-9 starting at 9, the two check boxes, and back to the page it came from.
+// CAddOptionsPage: the level slider 0-9 starting at 9, the two check boxes with the encryption choice beside the
+// password, and back to the page it came from.
 #include "AddOptionsPage.h"
 
 #include "AddChoicePage.h"
@@ -7,6 +8,8 @@
 #include "WizardHost.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,10 +40,23 @@ void CAddOptionsPage::BuildPage(QWidget* window)
     m_fullPath->setObjectName(QStringLiteral("fullPath"));
     m_fullPath->setChecked(fullPath != 0);
     inner->addWidget(m_fullPath);
+    auto* passwordRow = new QHBoxLayout;
     m_password = new QCheckBox(QStringLiteral("Use Password for your files"), other);
     m_password->setObjectName(QStringLiteral("usePassword"));
     m_password->setChecked(usePassword != 0);
-    inner->addWidget(m_password);
+    passwordRow->addWidget(m_password);
+    // The traditional method first: every unzip program reads it; AES is stronger but needs a newer one.
+    m_encryption = new QComboBox(other);
+    m_encryption->setObjectName(QStringLiteral("encryption"));
+    m_encryption->addItem(QStringLiteral("Traditional ZIP encryption"));
+    m_encryption->addItem(QStringLiteral("AES-256 (WinZip)"));
+    m_encryption->setCurrentIndex(aesEncryption != 0 ? 1 : 0);
+    m_encryption->setEnabled(m_password->isChecked());
+    m_encryption->setToolTip(QStringLiteral("How the password protects the files; older unzip programs cannot read AES"));
+    QObject::connect(m_password, &QCheckBox::toggled, m_encryption, &QWidget::setEnabled);
+    passwordRow->addWidget(m_encryption);
+    passwordRow->addStretch();
+    inner->addLayout(passwordRow);
     layout->addWidget(other);
     layout->addStretch();
     layout->addWidget(new QLabel(QStringLiteral("Click \"Finish to start the Adding operation"), window));
@@ -58,4 +74,5 @@ void CAddOptionsPage::StoreValues()
     fullPath = m_fullPath->isChecked() ? 1 : 0;
     level = m_level->value();
     usePassword = m_password->isChecked() ? 1 : 0;
+    aesEncryption = usePassword && m_encryption->currentIndex() == 1 ? 1 : 0;
 }

@@ -1,9 +1,10 @@
-// CAddOptionsPage: the Add wizard's last page: compression level, full paths, password.
+// CAddOptionsPage: the Add wizard's last page: compression level, full paths, password and its encryption.
 #pragma once
 
 #include "WizardPage.h"
 
 class QCheckBox;
+class QComboBox;
 class QSlider;
 
 class CAddOptionsPage : public CWizardPage {
@@ -14,10 +15,13 @@ public:
     int fullPath = 0;
     int level = 9;
     int usePassword = 0;
+    // 0: the traditional ZIP encryption; 1: WinZip AES-256 (the engine's SetAesEncryption for the run).
+    int aesEncryption = 0;
 
     int OnWizardBack() override;
 
     QSlider* Slider() const { return m_level; }
+    QComboBox* EncryptionBox() const { return m_encryption; }
 
 protected:
     void BuildPage(QWidget* window) override;
@@ -27,4 +31,5 @@ private:
     QCheckBox* m_fullPath = nullptr;
     QSlider* m_level = nullptr;
     QCheckBox* m_password = nullptr;
+    QComboBox* m_encryption = nullptr;
 };
