@@ -4,22 +4,16 @@
 #pragma once
 
 #include "PreparedFile.h"
+#include "WorkAhead.h"
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class AddAhead {
 public:
     // paths: the files the run will add, in order; only regular files up to kWholeFileLimit are prepared.
     AddAhead(const std::vector<std::string>& paths, int level);
-    ~AddAhead();
-    AddAhead(const AddAhead&) = delete;
-    AddAhead& operator=(const AddAhead&) = delete;
 
     // The prepared data for path when it is queued at or after the current position (earlier ones are
     // dropped); waits for a worker or prepares it here. Empty when path is not queued, could not be read
@@ -27,25 +21,6 @@ public:
     std::optional<PreparedFile> Take(const std::string& path, const struct stat& now, int level);
 
 private:
-    enum class State { waiting, working, done, failed, skipped };
-    struct Slot {
-        std::string path;
-        uint64_t size = 0;
-        State state = State::waiting;
-        bool abandoned = false; // passed over by the run while a worker had it
-        std::optional<PreparedFile> data;
-    };
-
-    void Work();
-    bool Prepare(size_t index, std::unique_lock<std::mutex>& lock);
-
-    std::vector<Slot> m_slots;
     int m_level;
-    size_t m_next = 0;     // next slot a worker starts
-    size_t m_consume = 0;  // next slot the run may take
-    uint64_t m_inFlight = 0; // bytes of input prepared or being prepared and not yet taken
-    bool m_stop = false;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::thread> m_workers;
+    WorkAhead<std::string, PreparedFile> m_work;
 };

@@ -2,6 +2,7 @@
 #include "ZipEngine.h"
 
 #include "AddAhead.h"
+#include "DecodeAhead.h"
 #include "ArchiveFile.h"
 #include "ByteOrder.h"
 #include "CentralDirectoryReader.h"
@@ -111,6 +112,7 @@ std::string CZipEngine::StoredNameFor(const std::string& path, bool fullPath) co
 
 bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int /*options*/, size_t /*bufferSize*/)
 {
+    m_readAhead.reset();
     if (!m_state) return false;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) CFileException::ThrowErrno(errno, path);

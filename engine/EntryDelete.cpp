@@ -88,6 +88,7 @@ std::string TempPathBeside(const std::string& path, ArchiveFile& out)
 
 void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
 {
+    EndAhead();
     if (!m_state) return;
     auto& s = *m_state;
     const size_t count = s.cd.records.size();

@@ -1,6 +1,7 @@
 // CZipEngine's reading operations: extract to disk or memory, test, and where an entry would be written.
 #include "ZipEngine.h"
 
+#include "DecodeAhead.h"
 #include "EntryDecoder.h"
 #include "ExtractTarget.h"
 #include "ZipArchiveState.h"
@@ -108,7 +109,7 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
         if (info.uncompressedSize > kMaxLinkTarget)
             CZipException::Throw(CZipException::badZipFile, info.fileName, 0, "the link target is too long");
         std::string linkTarget;
-        whole = DecodeWithProgress(r, info, cbExtract, externalPath.c_str(), bufferSize, [&](const uint8_t* p, size_t n) {
+        whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize, [&](const uint8_t* p, size_t n) {
             linkTarget.append(reinterpret_cast<const char*>(p), n);
         });
         if (!ExtractTarget::LinkStaysInside(linkTarget, fullPath ? parts.size() : 0))
@@ -119,7 +120,7 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
         const uint32_t mode = info.unixMode ? (info.unixMode & 0777) : 0;
         where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
             FdWriter out(fd, externalPath);
-            whole = DecodeWithProgress(r, info, cbExtract, externalPath.c_str(), bufferSize,
+            whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize,
                                        [&](const uint8_t* p, size_t n) { out.Put(p, n); });
             out.Drain();
         });
@@ -127,21 +128,41 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
     return whole;
 }
 
-bool CZipEngine::DecodeWithProgress(const CentralRecord& r, const EntryInfo& info, int kind, const char* externalPath,
-                                    size_t bufferSize, const std::function<void(const uint8_t*, size_t)>& sink)
+bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, const EntryInfo& info, int kind,
+                                    const char* externalPath, size_t bufferSize,
+                                    const std::function<void(const uint8_t*, size_t)>& sink)
 {
     ProgressCallback* cb = CallbackFor(kind);
     if (cb) {
         cb->Init(info.fileName.c_str(), externalPath);
         cb->SetTotal(info.uncompressedSize);
     }
-    DecodeRequest req;
-    req.password = &m_password;
-    req.ignoreCrc = m_ignoreCrc;
-    req.bufferSize = bufferSize;
-    req.callback = cb;
-    req.nameForErrors = &info.fileName;
-    const bool whole = DecodeEntryData(m_state->file, r, req, sink);
+    std::optional<DecodedEntry> ready;
+    if (m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc);
+    bool whole;
+    if (ready) {
+        // Decoded and checked already: handed on in the pieces the decoder would use, with the same
+        // abort rule (105 before the end of the data, 106 after it).
+        const size_t piece = std::max<size_t>(bufferSize, 1 << 20);
+        const std::vector<uint8_t>& data = ready->data;
+        for (size_t at = 0; at < data.size();) {
+            const size_t n = std::min(piece, data.size() - at);
+            sink(data.data() + at, n);
+            at += n;
+            if (cb && !cb->Step(n))
+                CZipException::Throw(at < data.size() ? CZipException::abortedAction : CZipException::abortedSafely,
+                                     info.fileName);
+        }
+        whole = ready->whole;
+    } else {
+        DecodeRequest req;
+        req.password = &m_password;
+        req.ignoreCrc = m_ignoreCrc;
+        req.bufferSize = bufferSize;
+        req.callback = cb;
+        req.nameForErrors = &info.fileName;
+        whole = DecodeEntryData(m_state->file, r, req, sink);
+    }
     if (cb) cb->End();
     return whole;
 }
@@ -162,7 +183,7 @@ bool CZipEngine::ExtractEntryToMemory(uint32_t index, std::vector<uint8_t>& out,
     if (r.uncompressedSize > limit) CZipException::Throw(CZipException::entryTooLarge, info.fileName);
     // The declared size is only a hint: a hostile one must not reserve memory the data never fills.
     out.reserve(out.size() + static_cast<size_t>(std::min<uint64_t>(r.uncompressedSize, kMaxReserve)));
-    return DecodeWithProgress(r, info, cbExtract, nullptr, bufferSize,
+    return DecodeWithProgress(index, r, info, cbExtract, nullptr, bufferSize,
                               [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
 }
 
@@ -175,5 +196,5 @@ bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
         if (info.uncompressedSize > 0 && !emptyEncrypted) CZipException::Throw(CZipException::dirWithSize, info.fileName);
         return true;
     }
-    return DecodeWithProgress(r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {});
+    return DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {});
 }

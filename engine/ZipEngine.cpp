@@ -2,6 +2,7 @@
 #include "ZipEngine.h"
 
 #include "AddAhead.h"
+#include "DecodeAhead.h"
 #include "CentralDirectoryReader.h"
 #include "NameEncoding.h"
 #include "RecordWriter.h"
@@ -92,6 +93,19 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
     m_baseFolder.clear();
 }
 
+void CZipEngine::EndAhead()
+{
+    m_ahead.reset();
+    m_readAhead.reset();
+}
+
+void CZipEngine::ReadAhead(const std::vector<uint32_t>& indexes)
+{
+    m_readAhead.reset();
+    if (m_state && !indexes.empty())
+        m_readAhead = std::make_unique<DecodeAhead>(m_state->file, m_state->cd.records, indexes, m_ignoreCrc);
+}
+
 bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_state; }
 
 std::string CZipEngine::GetNameEncoding() const
@@ -103,7 +117,7 @@ bool CZipEngine::IsReadOnly() const { return m_state && m_state->readOnly; }
 
 void CZipEngine::Flush()
 {
-    m_ahead.reset();
+    EndAhead();
     if (!m_state || !m_state->dirty) return;
     if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     auto& s = *m_state;
@@ -130,6 +144,7 @@ void CZipEngine::Flush()
 
 void CZipEngine::RollBack()
 {
+    EndAhead();
     auto& s = *m_state;
     if (!s.journalActive) return;
     try {
@@ -145,7 +160,7 @@ void CZipEngine::RollBack()
 
 void CZipEngine::Close(int afterError)
 {
-    m_ahead.reset();
+    EndAhead();
     if (!m_state) return;
     if (afterError != afterAbandon) Flush();
     else RollBack();
@@ -207,6 +222,7 @@ bool CZipEngine::SetArchiveComment(const std::string& comment)
 bool CZipEngine::SetEntryComment(uint32_t index, const std::string& comment)
 {
     if (!m_state || m_state->readOnly || index >= m_state->cd.records.size() || comment.size() > kMax16) return false;
+    m_readAhead.reset();
     m_state->cd.records[index].comment = comment;
     m_state->dirty = true;
     return true;

@@ -17,6 +17,7 @@ struct CentralRecord;
 struct stat;
 class NameCharset;
 class AddAhead;
+class DecodeAhead;
 struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
 
 class CZipEngine {
@@ -87,6 +88,10 @@ public:
     // compressed ahead on other threads. Optional; AddFile works the same without it. An empty list, Flush
     // and Close end it.
     void PrepareAhead(const std::vector<std::string>& paths, int level);
+    // Tells the engine which entries the coming TestEntry/ExtractEntry calls will read, in order, so those
+    // needing no password are decoded ahead on other threads. Optional; the calls work the same without it.
+    // An empty list and every change of the archive end it.
+    void ReadAhead(const std::vector<uint32_t>& indexes);
     void SetBaseFolder(const char* folder);
     // Null or empty clears. False (and cleared) when a byte lies outside 1-127.
     bool SetPassword(const char* password);
@@ -110,12 +115,15 @@ private:
     static EntryInfo MakeEntryInfo(const CentralRecord& r);
     // Undoes the writes since the last consistent state (journal) and reloads the directory.
     void RollBack();
+    // Stops the work ahead of add and read runs (before the directory changes or the archive closes).
+    void EndAhead();
     // Saves the archive's tail before the first byte of it is overwritten.
     void BeginWrite();
     const CentralRecord& Record(uint32_t index) const;
     // Decodes an entry with the callback of that kind around it.
-    bool DecodeWithProgress(const CentralRecord& r, const EntryInfo& info, int kind, const char* externalPath,
-                            size_t bufferSize, const std::function<void(const uint8_t*, size_t)>& sink);
+    bool DecodeWithProgress(uint32_t index, const CentralRecord& r, const EntryInfo& info, int kind,
+                            const char* externalPath, size_t bufferSize,
+                            const std::function<void(const uint8_t*, size_t)>& sink);
     std::string StoredNameFor(const std::string& path, bool fullPath) const;
     uint64_t WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level);
     uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,
@@ -123,6 +131,7 @@ private:
 
     std::unique_ptr<ZipArchiveState> m_state;
     std::unique_ptr<AddAhead> m_ahead;
+    std::unique_ptr<DecodeAhead> m_readAhead;
     std::string m_path;
     std::string m_password;
     std::string m_baseFolder;

@@ -1,6 +1,8 @@
 // AddRun: adds files, or a folder with everything beneath it, into an engine's archive.
 #include "Runs.h"
 
+#include "AheadScope.h"
+
 #include "KestruneDoc.h"
 #include "WalkFolder.h"
 
@@ -63,10 +65,7 @@ void AddRun(const OperationParams& params, RunContext& ctx)
         if (!item.isFolder)
             files.push_back(item.path);
     engine.PrepareAhead(files, params.option2);
-    struct EndAhead { // however the loop ends, the workers stop and their memory goes
-        CZipEngine& engine;
-        ~EndAhead() { engine.PrepareAhead({}, 0); }
-    } endAhead{engine};
+    const AheadScope ahead(engine);
 
     double total = 0;
     for (const AddItem& item : items)

@@ -1,6 +1,8 @@
 // ExtractRun: writes the listed entries under a destination folder, one by one.
 #include "Runs.h"
 
+#include "AheadScope.h"
+
 #include "FileUtil.h"
 #include "KestruneDoc.h"
 
@@ -44,6 +46,10 @@ void ExtractRun(const OperationParams& params, RunContext& ctx)
         if (engine.GetEntryInfo(index, info) && !info.isFolder)
             total += static_cast<double>(info.uncompressedSize);
     ctx.Begin(total);
+
+    // The entries needing no password are decoded on other threads ahead of the loop, which writes them.
+    engine.ReadAhead(params.indexes);
+    const AheadScope ahead(engine);
 
     for (uint32_t index : params.indexes) {
         if (ctx.CancelRequested())

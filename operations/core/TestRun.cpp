@@ -1,6 +1,8 @@
 // TestRun: reads every file entry of the archive through the engine's integrity test.
 #include "Runs.h"
 
+#include "AheadScope.h"
+
 #include "KestruneDoc.h"
 
 #include <thread>
@@ -17,6 +19,13 @@ void TestRun(const OperationParams& params, RunContext& ctx)
         if (engine.GetEntryInfo(i, info))
             total += static_cast<double>(info.uncompressedSize);
     ctx.Begin(total);
+
+    // The entries needing no password are decoded and checked on other threads ahead of the loop.
+    std::vector<uint32_t> all(count);
+    for (uint32_t i = 0; i < count; ++i)
+        all[i] = i;
+    engine.ReadAhead(all);
+    const AheadScope ahead(engine);
 
     for (uint32_t i = 0; i < count; ++i) {
         if (ctx.CancelRequested())

@@ -1,0 +1,66 @@
+// Worker threads decoding a run's entries ahead of it, with bounded memory.
+#include "DecodeAhead.h"
+
+#include "EntryDecoder.h"
+#include "PreparedFile.h"
+#include "ZipRecords.h"
+
+namespace {
+
+// Decoded bytes that may be held at once; bounds the memory of the run.
+constexpr uint64_t kAheadBytes = 64u << 20;
+
+// Entries the workers take: stored or deflated, unencrypted, not folders, small enough to hold whole.
+bool Decodable(const CentralRecord& r)
+{
+    const bool folder = !r.name.empty() && (r.name.back() == '/' || r.name.back() == '\\');
+    return !folder && (r.flags & 1) == 0 && (r.method == 0 || r.method == 8) &&
+           r.uncompressedSize <= kWholeFileLimit && r.compressedSize <= kWholeFileLimit;
+}
+
+std::vector<WorkAhead<uint32_t, DecodedEntry>::Item> Items(const std::vector<CentralRecord>& records,
+                                                           const std::vector<uint32_t>& indexes)
+{
+    std::vector<WorkAhead<uint32_t, DecodedEntry>::Item> items;
+    items.reserve(indexes.size());
+    for (uint32_t i : indexes) {
+        const bool ahead = i < records.size() && Decodable(records[i]);
+        items.push_back({i, ahead ? records[i].uncompressedSize : 0, ahead});
+    }
+    return items;
+}
+
+// Raised by the sink when the data outgrows the declared size: the run then decodes the entry itself and
+// reports what it finds.
+struct Outgrown {};
+
+} // namespace
+
+DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
+                         const std::vector<uint32_t>& indexes, bool ignoreCrc)
+    : m_ignoreCrc(ignoreCrc),
+      m_work(Items(records, indexes),
+             [&file, &records, ignoreCrc](const uint32_t& index) -> std::optional<DecodedEntry> {
+                 const CentralRecord& r = records[index];
+                 DecodedEntry out;
+                 out.data.reserve(static_cast<size_t>(r.uncompressedSize));
+                 DecodeRequest req;
+                 req.ignoreCrc = ignoreCrc;
+                 req.bufferSize = 1 << 20;
+                 req.nameForErrors = &r.name;
+                 out.whole = DecodeEntryData(file, r, req, [&out, &r](const uint8_t* p, size_t n) {
+                     if (out.data.size() + n > r.uncompressedSize) throw Outgrown{};
+                     out.data.insert(out.data.end(), p, p + n);
+                 });
+                 return out;
+             },
+             kAheadBytes)
+{
+}
+
+std::optional<DecodedEntry> DecodeAhead::Take(uint32_t index, bool ignoreCrc)
+{
+    std::optional<DecodedEntry> entry = m_work.Take(index);
+    if (ignoreCrc != m_ignoreCrc) return std::nullopt;
+    return entry;
+}

@@ -1,0 +1,35 @@
+// DecodeAhead: decodes the coming entries of a test or extract run on worker threads while the run works
+// through them in its own order (asking for passwords, writing files, reporting). Only entries that need
+// no password and fit in memory are decoded ahead; the run decodes the rest, and any entry whose decoding
+// ahead failed, the usual way, so errors are raised where they always were.
+#pragma once
+
+#include "WorkAhead.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class ArchiveFile;
+struct CentralRecord;
+
+struct DecodedEntry {
+    std::vector<uint8_t> data;
+    bool whole = true; // false: compressed data was left over after the end of the stream
+};
+
+class DecodeAhead {
+public:
+    // records: the archive's directory, unchanged while this object lives; indexes: the entries the run
+    // will read, in order.
+    DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
+                const std::vector<uint32_t>& indexes, bool ignoreCrc);
+
+    // The decoded entry when index is queued at or after the run's position and decoded ahead with the
+    // same CRC rule; empty otherwise.
+    std::optional<DecodedEntry> Take(uint32_t index, bool ignoreCrc);
+
+private:
+    bool m_ignoreCrc;
+    WorkAhead<uint32_t, DecodedEntry> m_work;
+};
