@@ -42,8 +42,10 @@ private:
 
 } // namespace
 
-int RunOnTerminal(const OperationParams& params, CTerminalObserver& observer)
+int RunOnTerminal(const OperationParams& request, CTerminalObserver& observer)
 {
+    OperationParams params = request;
+    params.pauseAtStart = false; // Ctrl+C works at any moment here
     CancelEvent cancel;
     RunOutcome outcome;
     {

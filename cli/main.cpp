@@ -1,4 +1,5 @@
 // kestrune-cli: the archive runs of Kestrune from a terminal; dispatches to the command table.
+#include "ByteBuffer.h"
 #include "CliCommands.h"
 #include "CliStatus.h"
 
@@ -41,6 +42,7 @@ const CliCommand* FindCommand(const std::string& name)
 
 int main(int argc, char** argv)
 {
+    KeepFreedBuffersForReuse();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintOverview(stderr);

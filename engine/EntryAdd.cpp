@@ -216,7 +216,7 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
             FileHandle in(path);
             prepared = PrepareFileFrom(in.Fd(), path, st, level);
         }
-        std::vector<uint8_t>& body = prepared->body;
+        ByteBuffer& body = prepared->body;
         r.crc = prepared->crc;
         r.uncompressedSize = prepared->size;
         r.method = prepared->deflated ? 8 : 0;

@@ -3,6 +3,7 @@
 #include "EntryDecoder.h"
 
 #include "ArchiveFile.h"
+#include "ByteBuffer.h"
 #include "ByteOrder.h"
 #include "Codec.h"
 #include "ExtraFields.h"
@@ -214,9 +215,9 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
                 out.CheckAbort(readSoFar == csize);
             }
         } else if (method == 8 && csize <= kWholeBufferLimit && r.uncompressedSize <= kWholeBufferLimit) {
-            std::vector<uint8_t> in(static_cast<size_t>(csize));
+            ScratchBuffer in(0, static_cast<size_t>(csize));
             readNext(in.data(), in.size());
-            std::vector<uint8_t> data(static_cast<size_t>(r.uncompressedSize));
+            ScratchBuffer data(1, static_cast<size_t>(r.uncompressedSize));
             size_t produced = 0, consumed = 0;
             switch (InflateWhole(in.data(), in.size(), data.data(), data.size(), produced, consumed)) {
             case InflateWholeResult::badData: throw Failure{CZipException::zlibData, nullptr};

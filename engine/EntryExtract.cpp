@@ -20,11 +20,12 @@ constexpr uint64_t kMaxReserve = 64u << 20;
 // Buffers the decoder's pieces into large writes.
 class FdWriter {
 public:
-    FdWriter(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) { m_buf.reserve(kSize); }
+    FdWriter(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
     void Put(const uint8_t* p, size_t n)
     {
         if (m_buf.size() + n > kSize) Drain();
-        if (n >= kSize) return Write(p, n);
+        // Large pieces, and any piece with nothing before it, go out as they are: no copy.
+        if (n >= kSize || (m_buf.empty() && n >= kDirect)) return Write(p, n);
         m_buf.insert(m_buf.end(), p, p + n);
     }
     void Drain()
@@ -35,6 +36,7 @@ public:
 
 private:
     static constexpr size_t kSize = 1 << 20;
+    static constexpr size_t kDirect = 64 << 10;
     void Write(const uint8_t* p, size_t n)
     {
         while (n > 0) {
@@ -95,7 +97,8 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
         CZipException::Throw(CZipException::unsafePath, info.fileName, 0, "the entry's name has no usable part");
     const std::string leaf = parts.back();
     parts.pop_back();
-    ExtractTarget where(destination, parts);
+    if (!m_extractFolder) m_extractFolder = std::make_unique<ExtractFolderCache>();
+    ExtractTarget where(destination, parts, m_extractFolder.get());
 
     if (info.isFolder) {
         const std::string path = where.MakeFolder(leaf);
@@ -169,6 +172,7 @@ bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, cons
 
 void CZipEngine::ApplyPendingFolderAttributes()
 {
+    m_extractFolder.reset(); // the run is over: nothing is kept open past it
     // Deepest first, so setting a folder's time is not undone by touching one inside it.
     for (auto it = m_pendingFolders.rbegin(); it != m_pendingFolders.rend(); ++it)
         ApplyFolderAttributes(it->path, it->mode & 0777, it->mtime);

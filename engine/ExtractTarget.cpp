@@ -61,7 +61,47 @@ std::vector<std::string> SafeNameComponents(const std::string& storedName)
     return parts;
 }
 
-ExtractTarget::ExtractTarget(const std::string& destination, const std::vector<std::string>& parents)
+void ExtractFolderCache::Clear()
+{
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_destination.clear();
+    m_parents.clear();
+    m_path.clear();
+}
+
+ExtractTarget::ExtractTarget(const std::string& destination, const std::vector<std::string>& parents,
+                             ExtractFolderCache* cache)
+{
+    if (cache && cache->m_fd >= 0 && cache->m_destination == destination && cache->m_parents == parents) {
+        // Still the same folder under the same path (not removed, moved or replaced since)?
+        struct stat st;
+        const std::string& path = cache->m_path.empty() ? std::string(".") : cache->m_path;
+        if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_dev == cache->m_dev && st.st_ino == cache->m_ino) {
+            m_fd = cache->m_fd;
+            m_ownsFd = false;
+            m_path = cache->m_path;
+            return;
+        }
+    }
+    Walk(destination, parents);
+    if (cache) {
+        struct stat st;
+        if (::fstat(m_fd, &st) == 0) {
+            cache->Clear();
+            cache->m_destination = destination;
+            cache->m_parents = parents;
+            cache->m_path = m_path;
+            cache->m_fd = m_fd;
+            cache->m_dev = st.st_dev;
+            cache->m_ino = st.st_ino;
+            m_ownsFd = false;
+        }
+    }
+}
+
+void ExtractTarget::Walk(const std::string& destination, const std::vector<std::string>& parents)
 {
     std::string dest = destination;
     while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
@@ -95,7 +135,7 @@ ExtractTarget::ExtractTarget(const std::string& destination, const std::vector<s
 
 ExtractTarget::~ExtractTarget()
 {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0 && m_ownsFd) ::close(m_fd);
 }
 
 std::string ExtractTarget::TempName() const

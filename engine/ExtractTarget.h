@@ -2,6 +2,8 @@
 // files are written to a temporary name and renamed into place only when their data checked out.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -11,11 +13,33 @@
 // The components of a stored name that are kept on extraction: "", "." and ".." are dropped.
 std::vector<std::string> SafeNameComponents(const std::string& storedName);
 
+// The folder the previous entry went into, kept open: the files of one folder, which archives keep
+// together, then cost one check instead of a walk each. It is used only while its path still leads to it.
+class ExtractFolderCache {
+public:
+    ExtractFolderCache() = default;
+    ~ExtractFolderCache() { Clear(); }
+    ExtractFolderCache(const ExtractFolderCache&) = delete;
+    ExtractFolderCache& operator=(const ExtractFolderCache&) = delete;
+    void Clear();
+
+private:
+    friend class ExtractTarget;
+    std::string m_destination;
+    std::vector<std::string> m_parents;
+    std::string m_path;
+    int m_fd = -1;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+};
+
 class ExtractTarget {
 public:
     // destination: created (with its parents) when missing; "" means the current folder.
     // parents: the folders below it, created as needed, never through a symbolic link.
-    ExtractTarget(const std::string& destination, const std::vector<std::string>& parents);
+    // cache: where the folder reached is kept for the next target (optional).
+    ExtractTarget(const std::string& destination, const std::vector<std::string>& parents,
+                  ExtractFolderCache* cache = nullptr);
     ~ExtractTarget();
     ExtractTarget(const ExtractTarget&) = delete;
     ExtractTarget& operator=(const ExtractTarget&) = delete;
@@ -34,9 +58,12 @@ public:
     const std::string& FolderPath() const { return m_path; }
 
 private:
+    // Opens the folder from destination down through parents, creating what is missing, never through a link.
+    void Walk(const std::string& destination, const std::vector<std::string>& parents);
     std::string TempName() const;
 
     int m_fd = -1;
+    bool m_ownsFd = true;  // false: the cache holds it
     std::string m_path; // the folder the entry goes into
 };
 

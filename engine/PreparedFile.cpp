@@ -28,14 +28,13 @@ PreparedFile PrepareFileFrom(int fd, const std::string& path, const struct stat&
 {
     PreparedFile out;
     out.st = st;
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
+    ScratchBuffer data(2, static_cast<size_t>(st.st_size) + 1);
     const size_t n = ReadFull(fd, data.data(), data.size(), path);
     if (n == data.size()) CZipException::Throw(CZipException::generic, path, EAGAIN, "the file grew while being added");
-    data.resize(n);
     out.size = n;
     out.crc = Crc32(0, data.data(), n);
     if (level > 0 && n > 0) {
-        std::vector<uint8_t> packed(DeflateBound(level, n));
+        ByteBuffer packed(DeflateBound(level, n));
         packed.resize(DeflateWhole(level, data.data(), n, packed.data(), packed.size()));
         if (!packed.empty() && packed.size() < n) {
             out.body = std::move(packed);
@@ -43,7 +42,7 @@ PreparedFile PrepareFileFrom(int fd, const std::string& path, const struct stat&
             return out;
         }
     }
-    out.body = std::move(data);
+    out.body.assign(data.data(), data.data() + n);
     return out;
 }
 

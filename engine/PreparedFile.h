@@ -2,6 +2,8 @@
 // engine state, so several can be prepared on other threads while the archive is written in order.
 #pragma once
 
+#include "ByteBuffer.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 
 struct PreparedFile {
     struct stat st {};
-    std::vector<uint8_t> body; // deflated data, or the file's own bytes when deflating did not shrink them
+    ByteBuffer body; // deflated data, or the file's own bytes when deflating did not shrink them
     bool deflated = false;
     uint32_t crc = 0;
     uint64_t size = 0;

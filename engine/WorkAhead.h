@@ -43,7 +43,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
-        m_changed.notify_all();
+        m_room.notify_all();
         for (auto& t : m_workers) t.join();
     }
     WorkAhead(const WorkAhead&) = delete;
@@ -62,7 +62,11 @@ public:
         m_consume = i + 1;
         Slot& slot = m_slots[i];
         if (slot.state == State::waiting) Run(slot, lock); // not started yet: do it here rather than wait
-        m_changed.wait(lock, [&] { return slot.state != State::working; });
+        if (slot.state == State::working) {
+            m_runWaits = true;
+            m_done.wait(lock, [&] { return slot.state != State::working; });
+            m_runWaits = false;
+        }
         std::optional<Result> result;
         if (slot.state == State::done) {
             m_held -= slot.cost;
@@ -70,7 +74,7 @@ public:
         }
         slot.state = State::skipped;
         slot.result.reset();
-        m_changed.notify_all();
+        if (m_workersWait > 0) m_room.notify_all();
         return result;
     }
 
@@ -114,7 +118,9 @@ private:
             slot.result = std::move(result);
             slot.state = State::done;
         }
-        m_changed.notify_all();
+        // Only the run waits for a result; only workers wait for room, which a dropped result makes.
+        if (m_runWaits) m_done.notify_all();
+        if (slot.state == State::skipped && m_workersWait > 0) m_room.notify_all();
     }
 
     void Work()
@@ -126,7 +132,9 @@ private:
             if (m_stop || m_next >= m_slots.size()) return;
             // Stay within the budget, but never hold back when nothing is held (one large item may pass).
             if (m_held > 0 && m_held + m_slots[m_next].cost > m_budget) {
-                m_changed.wait(lock);
+                ++m_workersWait;
+                m_room.wait(lock);
+                --m_workersWait;
                 continue;
             }
             Run(m_slots[m_next++], lock);
@@ -140,7 +148,10 @@ private:
     size_t m_consume = 0; // next slot the run may take
     uint64_t m_held = 0;  // cost of the items worked or being worked and not yet taken
     bool m_stop = false;
+    bool m_runWaits = false;  // the run waits for a worker's result
+    int m_workersWait = 0;    // workers waiting for room in the budget
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_done; // a result is ready (the run waits on it)
+    std::condition_variable m_room; // the budget has room again, or the queue stops (workers wait on it)
     std::vector<std::thread> m_workers;
 };

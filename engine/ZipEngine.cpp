@@ -3,6 +3,7 @@
 
 #include "AddAhead.h"
 #include "DecodeAhead.h"
+#include "ExtractTarget.h"
 #include "CentralDirectoryReader.h"
 #include "NameEncoding.h"
 #include "RecordWriter.h"
@@ -97,6 +98,7 @@ void CZipEngine::EndAhead()
 {
     m_ahead.reset();
     m_readAhead.reset();
+    m_extractFolder.reset();
 }
 
 void CZipEngine::ReadAhead(const std::vector<uint32_t>& indexes)

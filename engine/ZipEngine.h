@@ -18,6 +18,7 @@ struct stat;
 class NameCharset;
 class AddAhead;
 class DecodeAhead;
+class ExtractFolderCache;
 struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
 
 class CZipEngine {
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<ZipArchiveState> m_state;
     std::unique_ptr<AddAhead> m_ahead;
     std::unique_ptr<DecodeAhead> m_readAhead;
+    std::unique_ptr<ExtractFolderCache> m_extractFolder; // the folder the last extracted entry went into
     std::string m_path;
     std::string m_password;
     std::string m_baseFolder;

@@ -8,7 +8,8 @@
 void DeleteRun(const OperationParams& params, RunContext& ctx)
 {
     CZipEngine& engine = params.document->Engine();
-    std::this_thread::sleep_for(kRunStartWait);
+    if (params.pauseAtStart)
+        std::this_thread::sleep_for(kRunStartWait);
     if (ctx.CancelRequested())
         return;
 

@@ -38,7 +38,8 @@ void ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
 void ExtractRun(const OperationParams& params, RunContext& ctx)
 {
     CZipEngine& engine = params.document->Engine();
-    std::this_thread::sleep_for(kRunStartWait);
+    if (params.pauseAtStart)
+        std::this_thread::sleep_for(kRunStartWait);
 
     double total = 0;
     EntryInfo info;

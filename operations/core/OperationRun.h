@@ -33,6 +33,8 @@ struct OperationParams {
     int option2 = 0;                    // e: overwrite; a: compression level 0-9
     int option3 = 0;                    // a: ask a password for every item
     std::string destination;            // e: destination folder
+    bool pauseAtStart = true;           // t/e/d: wait a moment first, so a Cancel pressed at once in the
+                                        // window still stops a delete; a terminal has no use for it
 };
 
 struct RunOutcome {

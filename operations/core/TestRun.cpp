@@ -10,7 +10,8 @@
 void TestRun(const OperationParams& params, RunContext& ctx)
 {
     CZipEngine& engine = params.document->Engine();
-    std::this_thread::sleep_for(kRunStartWait);
+    if (params.pauseAtStart)
+        std::this_thread::sleep_for(kRunStartWait);
 
     const uint32_t count = engine.GetEntryCount();
     double total = 0;
