@@ -17,12 +17,20 @@ struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
+// The libdeflate level for a ZIP level 1-9. libdeflate's levels compress better than zlib's of the same
+// number; its 8 and 9 take twice the time of 7 for about 0.3% on source code and binaries, while 7
+// already gives smaller output than zlib's (and Info-ZIP's) 9, so the top levels use 7.
+int LibdeflateLevel(int level)
+{
+    if (level < 1) return 1;
+    return level > 7 ? 7 : level;
+}
+
 // One compressor per level and thread: allocating one costs more than compressing a small file.
-libdeflate_compressor* CompressorFor(int level)
+libdeflate_compressor* CompressorFor(int zipLevel)
 {
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
-    if (level < 1) level = 1;
-    if (level > 12) level = 12;
+    const int level = LibdeflateLevel(zipLevel);
     auto& c = compressors[level];
     if (!c) {
         c.reset(libdeflate_alloc_compressor(level));

@@ -2,6 +2,7 @@
 #include "ZipEngine.h"
 
 #include "AddAhead.h"
+#include "ByteBuffer.h"
 #include "DecodeAhead.h"
 #include "ArchiveFile.h"
 #include "ByteOrder.h"
@@ -252,6 +253,27 @@ void CZipEngine::PrepareAhead(const std::vector<std::string>& paths, int level)
     if (!paths.empty()) m_ahead = std::make_unique<AddAhead>(paths, level);
 }
 
+namespace {
+
+// A sample from the start of a large file that deflate cannot shrink (packed or encrypted data) means the
+// whole file is stored at once, instead of being deflated in full and then written again stored.
+bool LooksIncompressible(int fd, const std::string& path)
+{
+    constexpr size_t kSample = 256 * 1024;
+    ScratchBuffer sample(3, kSample);
+    ScratchBuffer packed(0, DeflateBound(1, kSample));
+    ssize_t n;
+    do {
+        n = ::pread(fd, sample.data(), kSample, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) CFileException::ThrowErrno(errno, path);
+    if (static_cast<size_t>(n) < kSample) return false;
+    const size_t out = DeflateWhole(1, sample.data(), kSample, packed.data(), packed.size());
+    return out == 0 || out >= kSample - kSample / 64;
+}
+
+} // namespace
+
 uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st,
                                      int level, EntryCipher* cipher, const std::function<void(uint64_t, bool)>& step)
 {
@@ -302,7 +324,7 @@ uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string
         return at - dataAt;
     };
 
-    uint16_t method = level > 0 ? 8 : 0;
+    uint16_t method = level > 0 && !LooksIncompressible(fd, path) ? 8 : 0;
     // The header written first has the size of the final one: method and AES field are already in place.
     r.method = method;
     if (aes) MarkAes(r, plainExtra, method);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -140,14 +141,18 @@ ExtractTarget::~ExtractTarget()
 
 std::string ExtractTarget::TempName() const
 {
-    unsigned char r[8] = {};
-    if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
-        const auto t = static_cast<unsigned long>(::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
-        for (size_t i = 0; i < sizeof r; ++i) r[i] = static_cast<unsigned char>(t >> (i * 4));
-    }
-    char hex[17];
-    for (size_t i = 0; i < sizeof r; ++i) std::snprintf(hex + 2 * i, 3, "%02x", r[i]);
-    return std::string(".kestrune-") + hex + ".part";
+    // A random prefix per process and a counter: unpredictable to others, one system call in all.
+    static const uint64_t prefix = [] {
+        uint64_t r = 0;
+        if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
+            r = static_cast<uint64_t>(::time(nullptr)) ^ (static_cast<uint64_t>(::getpid()) << 32);
+        return r;
+    }();
+    static std::atomic<uint64_t> counter{0};
+    char name[64];
+    std::snprintf(name, sizeof name, ".kestrune-%016llx-%llu.part", static_cast<unsigned long long>(prefix),
+                  static_cast<unsigned long long>(counter.fetch_add(1)));
+    return name;
 }
 
 std::string ExtractTarget::MakeFolder(const std::string& name)
@@ -166,16 +171,18 @@ void ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_
     const std::string full = m_path.empty() ? name : m_path + "/" + name;
     std::string temp;
     int fd = -1;
+    const mode_t perms = mode ? (mode & 0777) : (0666 & ~ProcessUmask());
+    // Created with its final bits when the umask leaves them as they are; else set once written.
+    const bool exact = (perms & ~ProcessUmask()) == perms;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = TempName();
-        fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact ? perms : 0600);
         if (fd < 0 && errno != EEXIST) CFileException::ThrowErrno(errno, full);
     }
     if (fd < 0) CFileException::ThrowErrno(EEXIST, full);
     try {
         writer(fd);
-        const mode_t perms = mode ? (mode & 0777) : (0666 & ~ProcessUmask());
-        if (::fchmod(fd, perms) != 0) CFileException::ThrowErrno(errno, full);
+        if (!exact && ::fchmod(fd, perms) != 0) CFileException::ThrowErrno(errno, full);
         const struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
         ::futimens(fd, times);
         if (::close(fd) != 0) {
