@@ -13,7 +13,7 @@ add_custom_command(OUTPUT "${KESTRUNE_MAN_GZ}"
   DEPENDS "${KESTRUNE_MAN_PAGE}" VERBATIM)
 add_custom_target(kestrune_man_page ALL DEPENDS "${KESTRUNE_MAN_GZ}")
 install(FILES "${KESTRUNE_MAN_GZ}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrune)
 
 if(TARGET kestrune)
   # The help document and its pictures: shared data, plus a copy of the pictures beside the help document
@@ -63,14 +63,14 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Kestrune maintainers <${KESTRUNE_CONTACT_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kestrune maintainers <${KESTRUNE_CONTACT_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ZIP archive manager for the desktop and the terminal")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "ZIP archive manager for the desktop and the terminal
- Kestrune opens one ZIP archive at a time in an Explorer-like window: the folder
- tree, a column of operation buttons and the current folder's entries. It adds
- files or folders (optionally encrypted), extracts, deletes, tests, shows
- properties and a hex view, edits comments, writes an HTML file list, makes
- self-extracting archives and backs up folders.
- .
- kestrune-cli runs the same operations from a terminal or a script.")
+# CPack puts the summary first and indents the long description; an empty line becomes " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kestrune opens one ZIP archive at a time in an Explorer-like window: the folder
+tree, a column of operation buttons and the current folder's entries. It adds
+files or folders (optionally encrypted), extracts, deletes, tests, shows
+properties and a hex view, edits comments, writes an HTML file list, makes
+self-extracting archives and backs up folders.
+
+kestrune-cli runs the same operations from a terminal or a script.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
