@@ -139,14 +139,16 @@ std::vector<CorpusCase> Cases()
         {p(kLibarchive, "test_read_format_zip_size_exceeds_declared_deflate.zip"), {nullptr, 0, 2, {"second"}, {{"first", kAnyFailure}}}},
         {p(kLibarchive, "test_read_format_zip_size_exceeds_declared_stored.zip"), {nullptr, 0, 2, {"second"}, {{"first", kAnyFailure}}}},
 
+        // LZMA, Deflate64 and WinZip AES: decoded, every entry tests good.
+        {p(kLibzip, "testfile-lzma.zip"), {nullptr, 0, 1, {"abac-repeat.txt"}}},
+        {p(kCommons, "COMPRESS-380/COMPRESS-380.zip"), {nullptr, 0, 1, {"input2"}}}, // Deflate64
+        {p(kLibzip, "encrypt-aes128.zip"), {nullptr, 0, 2, {"plain", "encrypted"}, {}, "foofoofoo"}},
+
         // Methods and encryption the engine does not decode: listed, refused per entry.
         {p("info-zip/", "testmake_ppmd.zip"), {nullptr, 0, 2, {}, {{"notes", unsupportedMethod}, {"testmake.zipinfo", unsupportedMethod}}}},
-        {p(kLibzip, "testfile-lzma.zip"), {nullptr, 0, 1, {}, {{"abac-repeat.txt", unsupportedMethod}}}},
         {p(kLibzip, "testfile-zstd.zip"), {nullptr, 0, 1, {}, {{"abac-repeat.txt", unsupportedMethod}}}},
         {p(kCommons, "SHRUNK.ZIP"), {nullptr, 0, 2, {}, {{"TEST1.XML", unsupportedMethod}, {"TEST2.XML", unsupportedMethod}}}},
-        {p(kCommons, "COMPRESS-380/COMPRESS-380.zip"), {nullptr, 0, 1, {}, {{"input2", unsupportedMethod}}}},
         {p(kYauzl, "success/bogus-compression-method.zip"), {nullptr, 0, 1, {}, {{"index.js", unsupportedMethod}}}},
-        {p(kLibzip, "encrypt-aes128.zip"), {nullptr, 0, 2, {"plain"}, {{"encrypted", unsupportedEncryption}}, "foofoofoo"}},
         {p(kLibarchive, "test_read_format_zip_encryption_data.zip"), {nullptr, 0, 2, {}, {{"bar.txt", unsupportedEncryption}, {"foo.txt", unsupportedEncryption}}}},
         {p(kLibarchive, "test_read_format_zip_encryption_partially.zip"), {nullptr, 0, 2, {"bar.txt"}, {{"foo.txt", unsupportedEncryption}}}},
 

@@ -23,8 +23,9 @@ const MethodCase methodCases[] = {
     {"lzma_without_end_marker", "LZMA:eos=off"},
 };
 
-// Long repeats at distances past 32 KiB and of lengths past 258 bytes (Deflate64's window and its 16-bit
-// lengths), text, random bytes, a tiny and an empty file.
+// Long repeats at distances past 32 KiB (Deflate64's distance codes 30 and 31; 7-Zip keeps its matches to
+// 257 bytes, so the 16-bit length code is checked in MethodDeflate64Test), text, random bytes, a tiny and an
+// empty file.
 std::map<std::string, std::string> MakeInputs(const std::string& dir)
 {
     const std::string block = PseudoRandomBytes(40000, 3);
