@@ -131,6 +131,18 @@ public:
         };
     }
 
+    // A step that shoots the modal window as name and presses its button labelled answer (Esc without one).
+    Step ShotAndAnswer(const QString& name, const QString& answer)
+    {
+        return [this, name, answer](QWidget* modal) {
+            Save(modal, name);
+            if (QAbstractButton* button = FindButton(modal, answer))
+                QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+            else
+                Dismiss(modal);
+        };
+    }
+
     // A popup menu, shown at the main window's centre, shot and closed.
     void ShootMenu(QMenu* menu, const QString& name, const QPoint& at = {})
     {
@@ -379,6 +391,10 @@ void ShootTools(CShooter& shots)
         {ID_FILE_MOVEARCHIVE, "archive-move"},     {ID_FILE_RENAMEARCHIVE, "archive-rename"},
         {ID_FILE_DELETEARCHIVE, "archive-delete"},
     };
+    // The open archive goes on the favourites list first, so that the list shows it.
+    frame->SetActiveView(frame->OperationsBar());
+    shots.Shoot("favourite-add", [frame] { frame->Dispatch(ID_ADD_TO_FAVORITES); },
+                {shots.ShotAndAnswer("favourite-add", "OK")});
     for (const auto& [id, name] : tools) {
         frame->SetActiveView(frame->OperationsBar());
         shots.Shoot(name, [frame, id = id] { frame->Dispatch(id); }, {shots.ShotAndClose(name)});
