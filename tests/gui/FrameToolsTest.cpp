@@ -92,6 +92,35 @@ private slots:
         QCOMPARE(seam.saveRequests.back().title, std::string("Save Files List..."));
     }
 
+    void testFromTheFrameNamesTheDamagedEntry()
+    {
+        // One sound entry and one whose stored bytes were changed after the archive was written.
+        const QString damaged = m_dir.filePath(QStringLiteral("damaged.zip"));
+        QVERIFY(MakeArchiveWithPython(damaged, QStringLiteral("import sys, zipfile\n"
+                                                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                              "    z.writestr('good.txt', b'GOODDATA')\n"
+                                                              "    z.writestr('bad.txt', b'BADDATA')\n")));
+        QByteArray bytes = Read(damaged);
+        const qsizetype at = bytes.indexOf("BADDATA");
+        QVERIFY(at > 0);
+        bytes[at] = 'X';
+        QVERIFY(WriteFile(damaged, bytes));
+
+        ProgressWatchingSeam seam;
+        CKestruneDoc doc(seam);
+        QVERIFY(doc.OpenArchive(damaged.toStdString()));
+        CArchiveTools tools(doc);
+        tools.TestArchive(nullptr);
+
+        QCOMPARE(seam.captions.size(), size_t(1));
+        QCOMPARE(seam.captions[0], QString("Testing ..."));
+        const std::string text = seam.Texts().at(0);
+        QVERIFY2(text.find("Operation done with errors: 1 item failed") == 0, text.c_str());
+        QVERIFY2(text.find("bad.txt: ") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("good.txt") == std::string::npos, text.c_str());
+        QVERIFY(doc.Root()); // testing leaves the archive open as it was
+    }
+
     void sfxIsStubThenArchiveAndTheArchiveStaysOpen()
     {
         ScriptedSeam seam;

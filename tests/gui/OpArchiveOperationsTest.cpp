@@ -12,6 +12,8 @@
 #include "WizardHost.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QClipboard>
@@ -236,6 +238,22 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         list.Press(0, 15);
         list.Drag(0, 24); // bytes 5 to 7 of the first row
         QCOMPARE(list.SelectedText(), std::string("BCD"));
+
+        // A right click offers "&Copy" alone, which copies the selection as text.
+        QApplication::clipboard()->clear();
+        QStringList offered;
+        QTimer::singleShot(0, [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                offered << a->text();
+            menu->setActiveAction(menu->actions().value(0));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(list.viewport(), Qt::RightButton, {}, QPoint(cw, 2));
+        QCOMPARE(offered, QStringList{"&Copy"});
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("BCD"));
 
         // Copy stops at 999 bytes.
         std::vector<uint8_t> many(5000, 'x');
