@@ -105,7 +105,10 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
     params.option1 = optionsPage.fullPath;
     params.option2 = optionsPage.level;
     params.option3 = optionsPage.usePassword;
+    // The encryption the options page chose for the passwords; the engine's default again afterwards.
+    doc.Engine().SetAesEncryption(optionsPage.usePassword != 0 && optionsPage.aesEncryption != 0);
     dlg.exec();
+    doc.Engine().SetAesEncryption(false);
     return true;
 }
 

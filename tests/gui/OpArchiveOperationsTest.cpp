@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QClipboard>
 #include <QRadioButton>
@@ -119,6 +120,36 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QCOMPARE(passwords.askedFor, std::vector<std::string>{"new1.txt"});
         QCOMPARE(ReadFile(out + "/new1.txt"), QByteArray("fresh new1.txt"));
         QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta")); // full path off: bare names
+    }
+
+    void aesChosenInTheWizardEncryptsWithAes()
+    {
+        QVERIFY(WriteFile(Path("secret.txt"), QByteArray("kept under AES")));
+        CAddFilesPage::TestHook() = [&](const QString&, const QString&) { return QStringList{Path("secret.txt")}; };
+        ScriptedPasswords passwords;
+        passwords.answers = {"pw"};
+        WhenModal<CDynDialogEx>([](CDynDialogEx* w) {
+            w->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);
+            w->Button(CDynDialogEx::idNext)->click();
+            w->findChild<QPushButton*>(QStringLiteral("AddFiles"))->click();
+            w->Button(CDynDialogEx::idNext)->click();
+            w->findChild<QCheckBox*>(QStringLiteral("usePassword"))->setChecked(true);
+            w->findChild<QComboBox*>()->setCurrentIndex(1); // AES-256
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
+        Reopen();
+        const int added = IndexOf("secret.txt");
+        QVERIFY(added >= 0);
+        EntryInfo info;
+        QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(added), info) && info.IsEncrypted());
+        QCOMPARE(int(info.method), 99); // WinZip AES
+        std::vector<uint8_t> data;
+        m_doc->Engine().SetPassword("pw");
+        QVERIFY(m_doc->Engine().ExtractEntryToMemory(uint32_t(added), data));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())),
+                 QByteArray("kept under AES"));
     }
 
     void extractWizardCancelledExtractsNothing()
