@@ -183,8 +183,15 @@ bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev)
         return false;
 
     bool locatorSeen = false;
-    if (pos >= kLocatorSize && !FindZip64End(pos - kLocatorSize, ev, locatorSeen)) {
-        if (m_multiDisk)
+    // Only this record's own locator may call it a split archive: a decoy met earlier (in a comment) must
+    // not make the real end record be refused.
+    const bool multiDiskSeen = m_multiDisk;
+    m_multiDisk = false;
+    const bool found = pos < kLocatorSize || FindZip64End(pos - kLocatorSize, ev, locatorSeen);
+    const bool multiDiskHere = m_multiDisk;
+    m_multiDisk = multiDiskSeen || multiDiskHere;
+    if (!found) {
+        if (multiDiskHere)
             return false;
         // A locator without its record is only fatal when the classic fields say the real values are there.
         if (locatorSeen && (ev.entries == 0xFFFF || ev.cdSize == 0xFFFFFFFF || ev.cdOffset == 0xFFFFFFFF))

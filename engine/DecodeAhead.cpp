@@ -48,6 +48,7 @@ DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecor
                  req.ignoreCrc = ignoreCrc;
                  req.bufferSize = 1 << 20;
                  req.nameForErrors = &r.name;
+                 req.dataEnd = NextLocalHeader(records, index);
                  out.whole = DecodeEntryData(file, r, req, [&out, &r](const uint8_t* p, size_t n) {
                      if (out.data.size() + n > r.uncompressedSize) throw Outgrown{};
                      out.data.insert(out.data.end(), p, p + n);

@@ -112,6 +112,20 @@ uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r)
     return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
 }
 
+uint64_t NextLocalHeader(const std::vector<CentralRecord>& records, uint32_t index)
+{
+    const CentralRecord& r = records[index];
+    // A record repeated under the same name (some writers list an entry twice) is one entry, not two
+    // sharing data: it sets no bound for its twin.
+    size_t n = index + 1;
+    while (n < records.size() && records[n].localHeaderOffset == r.localHeaderOffset && records[n].name == r.name) ++n;
+    if (n >= records.size()) return UINT64_MAX;
+    const CentralRecord& next = records[n];
+    // Only when the records are in offset order on one disk, as read; anything else sets no bound.
+    if (next.diskStart != r.diskStart || next.localHeaderOffset < r.localHeaderOffset) return UINT64_MAX;
+    return next.localHeaderOffset;
+}
+
 void CheckDecodable(const CentralRecord& r, const std::string& name)
 {
     if (r.flags & flagStrongEncryption)
@@ -140,6 +154,8 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     const uint64_t fileSize = file.Size();
     if (offset > fileSize || csize > fileSize - offset)
         CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data goes past the end of the archive");
+    if (offset > req.dataEnd || csize > req.dataEnd - offset)
+        CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data overlaps another entry");
 
     const bool encrypted = (r.flags & flagEncrypted) != 0;
     uint16_t method = r.method;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ArchiveFile;
 class ProgressCallback;
@@ -16,7 +17,12 @@ struct DecodeRequest {
     size_t bufferSize = 65536;
     ProgressCallback* callback = nullptr;  // already Init-ed by the caller; receives Step per chunk
     const std::string* nameForErrors = nullptr;
+    uint64_t dataEnd = UINT64_MAX;         // the next entry's local header: the data must end by there
 };
+
+// Where the entry after index (in the offset order of the records) has its local header, UINT64_MAX when
+// none follows; data reaching past it overlaps another entry (records sharing data are a zip bomb).
+uint64_t NextLocalHeader(const std::vector<CentralRecord>& records, uint32_t index);
 
 // Where an entry's data starts, from its local header. Raises 101 when the header is not there.
 uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r);

@@ -164,6 +164,7 @@ bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, cons
         req.bufferSize = bufferSize;
         req.callback = cb;
         req.nameForErrors = &info.fileName;
+        req.dataEnd = NextLocalHeader(m_state->cd.records, index);
         whole = DecodeEntryData(m_state->file, r, req, sink);
     }
     if (cb) cb->End();
