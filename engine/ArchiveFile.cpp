@@ -50,6 +50,13 @@ uint64_t ArchiveFile::Size() const
     return static_cast<uint64_t>(st.st_size);
 }
 
+bool ArchiveFile::StillAtPath() const
+{
+    struct stat open, named;
+    if (::fstat(m_fd, &open) != 0 || ::stat(m_path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 size_t ArchiveFile::ReadAt(uint64_t offset, void* buf, size_t size) const
 {
     size_t got = 0;

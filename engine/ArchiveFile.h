@@ -21,6 +21,8 @@ public:
     const std::string& Path() const { return m_path; }
 
     uint64_t Size() const;
+    // False when the path no longer names the open file: another program removed or replaced it.
+    bool StillAtPath() const;
     // Reads up to size bytes at offset; returns what was read (short only at end of file).
     size_t ReadAt(uint64_t offset, void* buf, size_t size) const;
     // Reads exactly size bytes or raises CZipException 101 (the archive ends too early).

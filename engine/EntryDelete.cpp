@@ -99,6 +99,7 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
     while (!indexes.empty() && indexes.back() >= count) indexes.pop_back();
     if (indexes.empty()) return;
     if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
+    if (!s.file.StillAtPath()) CZipException::Throw(CZipException::archiveChanged, m_path);
     Flush();
 
     std::vector<bool> deleted(count, false);

@@ -123,6 +123,7 @@ void CZipEngine::Flush()
     if (!m_state || !m_state->dirty) return;
     if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     auto& s = *m_state;
+    if (!s.journalActive && !s.file.StillAtPath()) CZipException::Throw(CZipException::archiveChanged, m_path);
     try {
         if (!s.journalActive) {
             WriteJournal::Begin(s.file, s.appendOffset);
