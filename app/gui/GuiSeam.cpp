@@ -72,6 +72,8 @@ int CGuiSeam::ShowMessage(QWidget* owner, const std::string& text, const std::st
         return TestHooks().messageBox(text, title, buttons, icon);
     QMessageBox box(QtIcon(icon), QString::fromStdString(title), QString::fromStdString(text), QtButtons(buttons),
                     owner);
+    // Messages carry entry names and paths from the archive: never read as rich text (tags, images, links).
+    box.setTextFormat(Qt::PlainText);
     return ToAnswer(box.exec(), buttons);
 }
 
