@@ -26,12 +26,11 @@ add_executable(kestrune app/gui/main.cpp)
 set_target_properties(kestrune PROPERTIES AUTOMOC ON)
 target_link_libraries(kestrune PRIVATE kestrune_gui)
 
-# The help document lives beside the program, in the build folder as after installation.
+# The help document lives beside the program in the build folder (installed under share/kestrune).
 set(KESTRUNE_HELP "${CMAKE_SOURCE_DIR}/res/help/Kestrune Help.html")
 add_custom_command(TARGET kestrune POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${KESTRUNE_HELP}" "$<TARGET_FILE_DIR:kestrune>/Kestrune Help.html")
 install(TARGETS kestrune RUNTIME DESTINATION bin)
-install(FILES "${KESTRUNE_HELP}" DESTINATION bin)
 
 if(KESTRUNE_BUILD_TESTS)
   file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)

@@ -241,7 +241,9 @@ bool CMainFrame::OnFrameCommand(int id)
             list->SetDisplayMode(id);
         return true;
     case ID_HELP_FILE:
-        OpenHelpFile(QCoreApplication::applicationDirPath());
+        // Beside the program in a build folder; under share/kestrune once installed.
+        if (!OpenHelpFile(QCoreApplication::applicationDirPath()))
+            OpenHelpFile(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../share/kestrune"));
         return true;
     case ID_NEXT_PANE:
     case ID_PREV_PANE:
