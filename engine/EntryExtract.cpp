@@ -36,7 +36,7 @@ public:
 
 private:
     static constexpr size_t kSize = 1 << 20;
-    static constexpr size_t kDirect = 64 << 10;
+    static constexpr size_t kDirect = 4 << 10;
     void Write(const uint8_t* p, size_t n)
     {
         while (n > 0) {
