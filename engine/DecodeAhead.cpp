@@ -10,22 +10,23 @@ namespace {
 // Decoded bytes that may be held at once; bounds the memory of the run.
 constexpr uint64_t kAheadBytes = 64u << 20;
 
-// Entries the workers take: stored or deflated, unencrypted, not folders, small enough to hold whole.
-bool Decodable(const CentralRecord& r)
+// Entries the workers take: stored or deflated, unencrypted, not folders, and small enough to hold whole
+// when their data is kept.
+bool Decodable(const CentralRecord& r, bool keepData)
 {
     const bool folder = !r.name.empty() && (r.name.back() == '/' || r.name.back() == '\\');
-    return !folder && (r.flags & 1) == 0 && (r.method == 0 || r.method == 8) &&
-           r.uncompressedSize <= kWholeFileLimit && r.compressedSize <= kWholeFileLimit;
+    const bool fits = !keepData || (r.uncompressedSize <= kWholeFileLimit && r.compressedSize <= kWholeFileLimit);
+    return !folder && (r.flags & 1) == 0 && (r.method == 0 || r.method == 8) && fits;
 }
 
 std::vector<WorkAhead<uint32_t, DecodedEntry>::Item> Items(const std::vector<CentralRecord>& records,
-                                                           const std::vector<uint32_t>& indexes)
+                                                           const std::vector<uint32_t>& indexes, bool keepData)
 {
     std::vector<WorkAhead<uint32_t, DecodedEntry>::Item> items;
     items.reserve(indexes.size());
     for (uint32_t i : indexes) {
-        const bool ahead = i < records.size() && Decodable(records[i]);
-        items.push_back({i, ahead ? records[i].uncompressedSize : 0, ahead});
+        const bool ahead = i < records.size() && Decodable(records[i], keepData);
+        items.push_back({i, ahead && keepData ? records[i].uncompressedSize : 0, ahead});
     }
     return items;
 }
@@ -37,21 +38,23 @@ struct Outgrown {};
 } // namespace
 
 DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
-                         const std::vector<uint32_t>& indexes, bool ignoreCrc)
+                         const std::vector<uint32_t>& indexes, bool ignoreCrc, bool keepData)
     : m_ignoreCrc(ignoreCrc),
-      m_work(Items(records, indexes),
-             [&file, &records, ignoreCrc](const uint32_t& index) -> std::optional<DecodedEntry> {
+      m_keepData(keepData),
+      m_work(Items(records, indexes, keepData),
+             [&file, &records, ignoreCrc, keepData](const uint32_t& index) -> std::optional<DecodedEntry> {
                  const CentralRecord& r = records[index];
                  DecodedEntry out;
-                 out.data.reserve(static_cast<size_t>(r.uncompressedSize));
+                 if (keepData) out.data.reserve(static_cast<size_t>(r.uncompressedSize));
                  DecodeRequest req;
                  req.ignoreCrc = ignoreCrc;
                  req.bufferSize = 1 << 20;
                  req.nameForErrors = &r.name;
                  req.dataEnd = NextLocalHeader(records, index);
-                 out.whole = DecodeEntryData(file, r, req, [&out, &r](const uint8_t* p, size_t n) {
-                     if (out.data.size() + n > r.uncompressedSize) throw Outgrown{};
-                     out.data.insert(out.data.end(), p, p + n);
+                 out.whole = DecodeEntryData(file, r, req, [&out, &r, keepData](const uint8_t* p, size_t n) {
+                     if (out.size + n > r.uncompressedSize) throw Outgrown{};
+                     out.size += n;
+                     if (keepData) out.data.insert(out.data.end(), p, p + n);
                  });
                  return out;
              },
@@ -59,9 +62,9 @@ DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecor
 {
 }
 
-std::optional<DecodedEntry> DecodeAhead::Take(uint32_t index, bool ignoreCrc)
+std::optional<DecodedEntry> DecodeAhead::Take(uint32_t index, bool ignoreCrc, bool needData)
 {
     std::optional<DecodedEntry> entry = m_work.Take(index);
-    if (ignoreCrc != m_ignoreCrc) return std::nullopt;
+    if (ignoreCrc != m_ignoreCrc || (needData && !m_keepData)) return std::nullopt;
     return entry;
 }

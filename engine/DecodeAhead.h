@@ -14,22 +14,25 @@ class ArchiveFile;
 struct CentralRecord;
 
 struct DecodedEntry {
-    std::vector<uint8_t> data;
-    bool whole = true; // false: compressed data was left over after the end of the stream
+    std::vector<uint8_t> data; // empty when the data was only checked, not kept
+    uint64_t size = 0;         // bytes decoded
+    bool whole = true;         // false: compressed data was left over after the end of the stream
 };
 
 class DecodeAhead {
 public:
     // records: the archive's directory, unchanged while this object lives; indexes: the entries the run
-    // will read, in order.
+    // will read, in order. keepData false: the entries are only checked (a test run), so their data is
+    // not held and entries of any size are checked ahead.
     DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
-                const std::vector<uint32_t>& indexes, bool ignoreCrc);
+                const std::vector<uint32_t>& indexes, bool ignoreCrc, bool keepData);
 
     // The decoded entry when index is queued at or after the run's position and decoded ahead with the
-    // same CRC rule; empty otherwise.
-    std::optional<DecodedEntry> Take(uint32_t index, bool ignoreCrc);
+    // same CRC rule (and with its data, when needData); empty otherwise.
+    std::optional<DecodedEntry> Take(uint32_t index, bool ignoreCrc, bool needData);
 
 private:
     bool m_ignoreCrc;
+    bool m_keepData;
     WorkAhead<uint32_t, DecodedEntry> m_work;
 };

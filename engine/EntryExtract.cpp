@@ -141,19 +141,19 @@ bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, cons
         cb->SetTotal(info.uncompressedSize);
     }
     std::optional<DecodedEntry> ready;
-    if (m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc);
+    if (m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc, kind != cbTest);
     bool whole;
     if (ready) {
-        // Decoded and checked already: handed on in the pieces the decoder would use, with the same
-        // abort rule (105 before the end of the data, 106 after it).
-        const size_t piece = std::max<size_t>(bufferSize, 1 << 20);
+        // Decoded and checked already: handed on (when it was kept) in the pieces the decoder would use,
+        // with the same abort rule (105 before the end of the data, 106 after it).
+        const uint64_t piece = std::max<uint64_t>(bufferSize, 1 << 20);
         const std::vector<uint8_t>& data = ready->data;
-        for (size_t at = 0; at < data.size();) {
-            const size_t n = std::min(piece, data.size() - at);
-            sink(data.data() + at, n);
+        for (uint64_t at = 0; at < ready->size;) {
+            const uint64_t n = std::min(piece, ready->size - at);
+            if (!data.empty()) sink(data.data() + at, static_cast<size_t>(n));
             at += n;
             if (cb && !cb->Step(n))
-                CZipException::Throw(at < data.size() ? CZipException::abortedAction : CZipException::abortedSafely,
+                CZipException::Throw(at < ready->size ? CZipException::abortedAction : CZipException::abortedSafely,
                                      info.fileName);
         }
         whole = ready->whole;

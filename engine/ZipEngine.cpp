@@ -101,11 +101,12 @@ void CZipEngine::EndAhead()
     m_extractFolder.reset();
 }
 
-void CZipEngine::ReadAhead(const std::vector<uint32_t>& indexes)
+void CZipEngine::ReadAhead(const std::vector<uint32_t>& indexes, bool keepData)
 {
     m_readAhead.reset();
     if (m_state && !indexes.empty())
-        m_readAhead = std::make_unique<DecodeAhead>(m_state->file, m_state->cd.records, indexes, m_ignoreCrc);
+        m_readAhead =
+            std::make_unique<DecodeAhead>(m_state->file, m_state->cd.records, indexes, m_ignoreCrc, keepData);
 }
 
 bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_state; }

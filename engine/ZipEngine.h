@@ -91,8 +91,9 @@ public:
     void PrepareAhead(const std::vector<std::string>& paths, int level);
     // Tells the engine which entries the coming TestEntry/ExtractEntry calls will read, in order, so those
     // needing no password are decoded ahead on other threads. Optional; the calls work the same without it.
-    // An empty list and every change of the archive end it.
-    void ReadAhead(const std::vector<uint32_t>& indexes);
+    // An empty list and every change of the archive end it. keepData false: the run only tests the
+    // entries, so their data is checked ahead but not held.
+    void ReadAhead(const std::vector<uint32_t>& indexes, bool keepData = true);
     void SetBaseFolder(const char* folder);
     // Null or empty clears. False (and cleared) when a byte lies outside 1-127.
     bool SetPassword(const char* password);

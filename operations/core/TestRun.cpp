@@ -21,11 +21,11 @@ void TestRun(const OperationParams& params, RunContext& ctx)
             total += static_cast<double>(info.uncompressedSize);
     ctx.Begin(total);
 
-    // The entries needing no password are decoded and checked on other threads ahead of the loop.
+    // The entries needing no password are checked on other threads ahead of the loop (nothing kept).
     std::vector<uint32_t> all(count);
     for (uint32_t i = 0; i < count; ++i)
         all[i] = i;
-    engine.ReadAhead(all);
+    engine.ReadAhead(all, false);
     const AheadScope ahead(engine);
 
     for (uint32_t i = 0; i < count; ++i) {
