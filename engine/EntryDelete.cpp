@@ -59,8 +59,6 @@ void CopyRange(const ArchiveFile& from, uint64_t fromAt, ArchiveFile& to, uint64
             to.WriteAt(toAt, buf.data(), n);
             copied = static_cast<ssize_t>(n);
         }
-        // Start writing the copied part to disk now, so the final sync finds little left to do.
-        ::sync_file_range(to.Fd(), static_cast<off64_t>(toAt), copied, SYNC_FILE_RANGE_WRITE);
         fromAt += static_cast<uint64_t>(copied);
         toAt += static_cast<uint64_t>(copied);
         length -= static_cast<uint64_t>(copied);
