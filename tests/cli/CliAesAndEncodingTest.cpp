@@ -1,4 +1,5 @@
 // kestrune-cli add --aes and --encoding NAME of list, test and extract.
+#include "Cp866ArchiveScript.h"
 #include "CliHarness.h"
 #include "TempTree.h"
 
@@ -37,24 +38,11 @@ TEST(CliAes, AesWithoutAPasswordIsAUsageError)
     EXPECT_NE(add.err.find("--password-stdin"), std::string::npos) << add.err;
 }
 
-// Names in CP866 with the UTF-8 flag off, made on an MS-DOS host (see EncodingNamesTest.cpp for the method).
+// Names in CP866 with the UTF-8 flag off, made on an MS-DOS host.
 std::string MakeCp866Archive(const TempDir& tmp)
 {
     const std::string archive = tmp / "cp866.zip";
-    CommandResult made = RunPython(R"(import sys, zipfile
-names = ["Привет.txt", "папка/файл.txt"]
-raws = [n.encode("cp866") for n in names]
-marks = [("@%02d" % i).encode() + b"Q" * (len(r) - 3) for i, r in enumerate(raws)]
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for n, mark in zip(names, marks):
-        info = zipfile.ZipInfo(mark.decode("ascii"), (2021, 3, 4, 5, 6, 8))
-        info.create_system = 0
-        z.writestr(info, n.encode())
-data = open(sys.argv[1], "rb").read()
-for raw, mark in zip(raws, marks):
-    data = data.replace(mark, raw)
-open(sys.argv[1], "wb").write(data))",
-                                   {archive});
+    CommandResult made = RunPython(kCp866ArchiveScript, {archive});
     EXPECT_TRUE(made.Exited(0)) << made.Describe();
     return archive;
 }

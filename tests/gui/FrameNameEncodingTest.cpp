@@ -4,6 +4,7 @@
 
 #include "AddOptionsPage.h"
 #include "CommandIds.h"
+#include "Cp866ArchiveScript.h"
 #include "MainFrame.h"
 #include "NameEncodingChoice.h"
 #include "WizardHost.h"
@@ -13,22 +14,6 @@
 #include <QComboBox>
 
 namespace {
-
-// Names in CP866 with the UTF-8 flag off, made on an MS-DOS host: zipfile gets ASCII stand-ins of the same
-// length, replaced byte for byte afterwards (it would flag any non-ASCII name as UTF-8).
-const char* const kCp866Script = R"(import sys, zipfile
-names = ["Привет.txt", "папка/файл.txt"]
-raws = [n.encode("cp866") for n in names]
-marks = [("@%02d" % i).encode() + b"Q" * (len(r) - 3) for i, r in enumerate(raws)]
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for n, mark in zip(names, marks):
-        info = zipfile.ZipInfo(mark.decode("ascii"), (2021, 3, 4, 5, 6, 8))
-        info.create_system = 0
-        z.writestr(info, n.encode())
-data = open(sys.argv[1], "rb").read()
-for raw, mark in zip(raws, marks):
-    data = data.replace(mark, raw)
-open(sys.argv[1], "wb").write(data))";
 
 class FrameNameEncodingTest : public QObject {
     Q_OBJECT
@@ -60,8 +45,8 @@ private slots:
         EnableSplash(false);
         m_archive = m_dir.filePath("cp866.zip");
         m_other = m_dir.filePath("other.zip");
-        QVERIFY(MakeArchiveWithPython(m_archive, kCp866Script));
-        QVERIFY(MakeArchiveWithPython(m_other, kCp866Script));
+        QVERIFY(MakeArchiveWithPython(m_archive, kCp866ArchiveScript));
+        QVERIFY(MakeArchiveWithPython(m_other, kCp866ArchiveScript));
         CNameEncodingChoice::AskHook() = [this](QWidget*, const QStringList& choices, const QString& current,
                                                 QString& chosen) {
             m_currents << current;

@@ -30,6 +30,22 @@ class OpArchiveOperationsTest : public QObject {
     CArchiveOperations m_ops;
 
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    // Answers the coming Add wizard: files (from the files page's Add button), then a password for them,
+    // with AES-256 when aes, else the traditional encryption.
+    static void AnswerAddWizardWithPassword(bool aes)
+    {
+        WhenModal<CDynDialogEx>([aes](CDynDialogEx* w) {
+            w->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);
+            w->Button(CDynDialogEx::idNext)->click();
+            w->findChild<QPushButton*>(QStringLiteral("AddFiles"))->click();
+            w->Button(CDynDialogEx::idNext)->click();
+            w->findChild<QCheckBox*>(QStringLiteral("usePassword"))->setChecked(true);
+            if (aes)
+                w->findChild<QComboBox*>()->setCurrentIndex(1);
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+    }
+
     void Reopen()
     {
         m_doc->CloseArchive();
@@ -83,14 +99,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         };
         ScriptedPasswords passwords;
         passwords.answers = {"pw", ScriptedPasswords::cancel}; // the second item is left out
-        WhenModal<CDynDialogEx>([](CDynDialogEx* w) {
-            w->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);
-            w->Button(CDynDialogEx::idNext)->click();
-            w->findChild<QPushButton*>(QStringLiteral("AddFiles"))->click();
-            w->Button(CDynDialogEx::idNext)->click();
-            w->findChild<QCheckBox*>(QStringLiteral("usePassword"))->setChecked(true);
-            w->Button(CDynDialogEx::idFinish)->click();
-        });
+        AnswerAddWizardWithPassword(false);
         QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"new1.txt", "new2.txt"}));
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
@@ -128,15 +137,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         CAddFilesPage::TestHook() = [&](const QString&, const QString&) { return QStringList{Path("secret.txt")}; };
         ScriptedPasswords passwords;
         passwords.answers = {"pw"};
-        WhenModal<CDynDialogEx>([](CDynDialogEx* w) {
-            w->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);
-            w->Button(CDynDialogEx::idNext)->click();
-            w->findChild<QPushButton*>(QStringLiteral("AddFiles"))->click();
-            w->Button(CDynDialogEx::idNext)->click();
-            w->findChild<QCheckBox*>(QStringLiteral("usePassword"))->setChecked(true);
-            w->findChild<QComboBox*>()->setCurrentIndex(1); // AES-256
-            w->Button(CDynDialogEx::idFinish)->click();
-        });
+        AnswerAddWizardWithPassword(true); // AES-256
         QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
         Reopen();
