@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 namespace {
 std::atomic<IoFaultHook> g_hook{nullptr};
@@ -114,4 +116,30 @@ void SyncParentFolder(const std::string& path)
     if (fd < 0) return; // some file systems do not let a folder be opened; the data itself was synced
     ::fsync(fd);
     ::close(fd);
+}
+
+void CopyFileRange(const ArchiveFile& from, uint64_t fromAt, ArchiveFile& to, uint64_t toAt, uint64_t length,
+                   const std::function<void(uint64_t)>& step)
+{
+    constexpr size_t chunk = 4 << 20;
+    std::vector<uint8_t> buf;
+    while (length > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, chunk));
+        CallIoFaultHook("copy");
+        loff_t inOff = static_cast<loff_t>(fromAt), outOff = static_cast<loff_t>(toAt);
+        ssize_t copied = ::copy_file_range(from.Fd(), &inOff, to.Fd(), &outOff, n, 0);
+        if (copied <= 0) {
+            if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                CFileException::ThrowErrno(errno, to.Path());
+            // Not supported between these files: copy through memory.
+            buf.resize(n);
+            from.ReadExactAt(fromAt, buf.data(), n);
+            to.WriteAt(toAt, buf.data(), n);
+            copied = static_cast<ssize_t>(n);
+        }
+        fromAt += static_cast<uint64_t>(copied);
+        toAt += static_cast<uint64_t>(copied);
+        length -= static_cast<uint64_t>(copied);
+        step(static_cast<uint64_t>(copied));
+    }
 }

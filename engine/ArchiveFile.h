@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class ArchiveFile {
@@ -40,3 +41,7 @@ private:
 void CallIoFaultHook(const char* operation);
 // fsync of the folder holding path, so a created, renamed or removed name is durable.
 void SyncParentFolder(const std::string& path);
+// Copies length bytes between two files (or two ranges of one file that do not overlap), in the kernel
+// where it can; step is told each piece copied.
+void CopyFileRange(const ArchiveFile& from, uint64_t fromAt, ArchiveFile& to, uint64_t toAt, uint64_t length,
+                   const std::function<void(uint64_t)>& step);

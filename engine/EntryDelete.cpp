@@ -1,11 +1,15 @@
-// CZipEngine::DeleteEntries: the archive is rewritten without the deleted entries into a new file that
-// replaces the old one only when complete and synced, so an interrupted delete leaves the old archive.
+// CZipEngine::DeleteEntries: the kept entries are moved down in place under a roll-forward journal when
+// that takes few synced rounds; otherwise the archive is rewritten without the deleted entries into a new
+// file that replaces the old one only when complete and synced. Either way an interrupted delete leaves
+// the old archive or the new one, never a mix.
 #include "ZipEngine.h"
 
 #include "ArchiveFile.h"
 #include "ByteOrder.h"
 #include "EntryDecoder.h"
+#include "MoveJournal.h"
 #include "RecordWriter.h"
+#include "WriteJournal.h"
 #include "ZipArchiveState.h"
 
 #include <fcntl.h>
@@ -20,8 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kCopyChunk = 4 << 20;
 
 // Length of the data descriptor after an entry's data, when it has one that matches its record.
 uint64_t DescriptorLength(const ArchiveFile& file, const CentralRecord& r, uint64_t dataEnd)
@@ -41,29 +43,30 @@ uint64_t DescriptorLength(const ArchiveFile& file, const CentralRecord& r, uint6
     return 0;
 }
 
-void CopyRange(const ArchiveFile& from, uint64_t fromAt, ArchiveFile& to, uint64_t toAt, uint64_t length,
-               const std::function<void(uint64_t)>& step)
+struct Span {
+    uint64_t from, length;
+};
+
+// Compaction in place: kept spans in file order slide down to close the gaps. Chosen when the spans do
+// not overlap and the moves take few rounds (each round is synced; a small gap before a long tail would
+// take many, and the rewrite into a new file is then cheaper). Gives the new local header offsets.
+bool PlanInPlace(const std::vector<Span>& spans, uint64_t front, std::vector<uint64_t>& newOffsets,
+                 std::vector<DataMove>& moves, uint64_t& end)
 {
-    std::vector<uint8_t> buf;
-    while (length > 0) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk));
-        CallIoFaultHook("copy");
-        loff_t inOff = static_cast<loff_t>(fromAt), outOff = static_cast<loff_t>(toAt);
-        ssize_t copied = ::copy_file_range(from.Fd(), &inOff, to.Fd(), &outOff, n, 0);
-        if (copied <= 0) {
-            if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                CFileException::ThrowErrno(errno, to.Path());
-            // Not supported between these files: copy through memory.
-            buf.resize(n);
-            from.ReadExactAt(fromAt, buf.data(), n);
-            to.WriteAt(toAt, buf.data(), n);
-            copied = static_cast<ssize_t>(n);
-        }
-        fromAt += static_cast<uint64_t>(copied);
-        toAt += static_cast<uint64_t>(copied);
-        length -= static_cast<uint64_t>(copied);
-        step(static_cast<uint64_t>(copied));
+    constexpr size_t maxRounds = 16;
+    std::vector<size_t> order(spans.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spans[a].from < spans[b].from; });
+    newOffsets.assign(spans.size(), 0);
+    end = front;
+    for (size_t k : order) {
+        const Span& sp = spans[k];
+        if (sp.from < end) return false; // shared or overlapping data: only a rewrite keeps each record's own
+        newOffsets[k] = end;
+        if (sp.from != end && sp.length > 0) moves.push_back({sp.from, end, sp.length});
+        end += sp.length;
     }
+    return MoveJournal::RoundsFor(moves) <= maxRounds;
 }
 
 std::string TempPathBeside(const std::string& path, ArchiveFile& out)
@@ -114,9 +117,6 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
     // What stays: the data in front of the first entry, then each kept entry's header, data and descriptor.
     uint64_t front = s.cd.cdOffset;
     for (const auto& r : s.cd.records) front = std::min(front, r.localHeaderOffset);
-    struct Span {
-        uint64_t from, length;
-    };
     std::vector<Span> spans;
     std::vector<CentralRecord> kept;
     uint64_t toMove = 0;
@@ -143,6 +143,38 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         if (mover && !kept.empty() && !mover->Step(n)) CZipException::Throw(CZipException::abortedAction, m_path);
     };
 
+    std::vector<uint64_t> newOffsets;
+    std::vector<DataMove> moves;
+    uint64_t end = 0;
+    if (PlanInPlace(spans, front, newOffsets, moves, end)) {
+        for (size_t k = 0; k < kept.size(); ++k) kept[k].localHeaderOffset = newOffsets[k];
+        const std::string directory = BuildCentralDirectory(kept, s.cd.comment, end);
+        // Once the journal is synced the delete is committed: it goes on to the end (cancel is not asked)
+        // and, if cut short, is finished by the next open.
+        try {
+            MoveJournal::Run(s.file, moves, end, directory, [&](uint64_t n) {
+                if (mover && !kept.empty()) mover->Step(n);
+            });
+        } catch (...) {
+            if (!WriteJournal::Exists(m_path)) throw; // not committed: the archive is untouched
+            // Committed but cut short: one more try to finish; failing that, the archive is closed (what
+            // it holds is known again only once its next open finishes the change).
+            try {
+                MoveJournal::Resume(s.file);
+            } catch (...) {
+                m_state.reset();
+                throw;
+            }
+        }
+        if (mover) mover->End();
+        s.cd.records = std::move(kept);
+        s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = end;
+        s.cd.cdSize = directory.size();
+        s.cd.bias = 0;
+        s.dirty = false;
+        return;
+    }
+
     struct stat st {};
     ::fstat(s.file.Fd(), &st);
     // Through a symbolic link, the file it names is replaced, not the link.
@@ -158,10 +190,10 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) {
             // Keeping the owner needs privileges; the new file then belongs to us, as any new file would.
         }
-        CopyRange(s.file, 0, out, 0, front, [](uint64_t) {});
+        CopyFileRange(s.file, 0, out, 0, front, [](uint64_t) {});
         uint64_t at = front;
         for (size_t k = 0; k < kept.size(); ++k) {
-            CopyRange(s.file, spans[k].from, out, at, spans[k].length, step);
+            CopyFileRange(s.file, spans[k].from, out, at, spans[k].length, step);
             kept[k].localHeaderOffset = at;
             at += spans[k].length;
         }

@@ -3,6 +3,7 @@
 
 #include "ArchiveFile.h"
 #include "ByteOrder.h"
+#include "MoveJournal.h"
 #include "ZipException.h"
 
 #include <libdeflate.h>
@@ -136,5 +137,5 @@ void WriteJournal::RecoverIfNeeded(const std::string& archivePath)
     if (!Exists(archivePath)) return;
     ArchiveFile archive;
     archive.Open(archivePath, O_RDWR);
-    Rollback(archive);
+    if (!MoveJournal::Resume(archive)) Rollback(archive);
 }

@@ -20,7 +20,8 @@ public:
     // Writes the saved tail back and truncates the archive to its old size, then removes the journal.
     // Returns false when there was no valid journal (a torn journal is removed: the archive was untouched).
     static bool Rollback(ArchiveFile& archive);
-    // Rolls back an interrupted write of the archive at path, if a journal exists. Raises on I/O failure.
+    // Rolls back an interrupted write of the archive at path, or finishes an interrupted in-place move
+    // (MoveJournal.h), if a journal exists. Raises on I/O failure.
     static void RecoverIfNeeded(const std::string& archivePath);
     static bool Exists(const std::string& archivePath);
 };

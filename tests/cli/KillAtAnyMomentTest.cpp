@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -26,7 +27,8 @@ std::map<std::string, std::string> BaseEntries()
             {"keep/big.bin", PseudoRandomBytes(300000, 5)},
             {"keep/zeros.bin", std::string(100000, '\0')},
             {"victim/x.txt", "to be deleted\n"},
-            {"victim/y.bin", PseudoRandomBytes(50000, 9)}};
+            {"victim/y.bin", PseudoRandomBytes(50000, 9)},
+            {"z/tail.bin", PseudoRandomBytes(120000, 11)}};
 }
 
 void MakeBaseArchive(const TempDir& tmp, const std::string& archive)
@@ -48,6 +50,7 @@ struct KillCase {
     const char* name;
     const char* op;
     std::vector<std::string> (*args)(const TempDir& tmp); // what follows ARCHIVE on kill_writer's command line
+    std::vector<std::string> deleted = {};                // entries a delete removes
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
@@ -59,7 +62,16 @@ const KillCase killCases[] = {
          WriteFile(tmp / "new/new2.txt", "second new entry\n");
          return std::vector<std::string>{tmp / "new/new1.bin", tmp / "new/new2.txt"};
      }},
-    {"delete", "delete", [](const TempDir&) { return std::vector<std::string>{"victim/x.txt", "victim/y.bin"}; }},
+    // (Entries lie in name order.) A small first gap before a long tail: the archive is rewritten.
+    {"delete", "delete", [](const TempDir&) { return std::vector<std::string>{"keep/a.txt", "victim/x.txt"}; },
+     {"keep/a.txt", "victim/x.txt"}},
+    // Gaps of 100 kB and 50 kB before 120 kB: the others move down in place, in two rounds.
+    {"delete_in_place", "delete",
+     [](const TempDir&) { return std::vector<std::string>{"keep/zeros.bin", "victim/y.bin"}; },
+     {"keep/zeros.bin", "victim/y.bin"}},
+    // The last entry: only the directory is rewritten, in place.
+    {"delete_last", "delete", [](const TempDir&) { return std::vector<std::string>{"z/tail.bin"}; },
+     {"z/tail.bin"}},
     {"comment", "comment", [](const TempDir&) { return std::vector<std::string>{"new comment"}; }},
 };
 
@@ -83,9 +95,9 @@ void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& arch
     ASSERT_TRUE(extract.Exited(0)) << extract.Describe();
 
     auto base = BaseEntries();
-    int victimsPresent = 0;
+    size_t victimsPresent = 0;
     for (const auto& [name, bytes] : base) {
-        bool victim = std::string(c.op) == "delete" && name.rfind("victim/", 0) == 0;
+        const bool victim = std::find(c.deleted.begin(), c.deleted.end(), name) != c.deleted.end();
         if (victim && !names.count(name))
             continue;
         victimsPresent += victim ? 1 : 0;
@@ -93,9 +105,9 @@ void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& arch
         EXPECT_EQ(ReadFile(dest + "/" + name), bytes) << name;
     }
     if (std::string(c.op) == "delete") {
-        EXPECT_TRUE(victimsPresent == 0 || victimsPresent == 2) << "a delete was half done";
+        EXPECT_TRUE(victimsPresent == 0 || victimsPresent == c.deleted.size()) << "a delete was half done";
         if (completed) {
-            EXPECT_EQ(victimsPresent, 0);
+            EXPECT_EQ(victimsPresent, 0u);
         }
     }
     if (std::string(c.op) == "add") {

@@ -214,3 +214,36 @@ TEST(EngineErrors, TextsComeFromOneTable)
     EXPECT_EQ(CZipException::ZlibErrorToCode(-3), 504);
     EXPECT_EQ(CZipException::ZlibErrorToCode(2), 501);
 }
+
+TEST(EngineWriteSafety, DeleteMovesTheOthersDownInTheSameFile)
+{
+    TempDir dir;
+    {
+        CZipEngine zip;
+        zip.Open(dir / "a.zip", CZipEngine::zipCreate);
+        for (int i = 0; i < 5; ++i) {
+            const std::string f = dir / ("in/r" + std::to_string(i) + ".bin");
+            WriteFile(f, PseudoRandomBytes(40000 + 1000 * i, i + 1));
+            zip.AddFile(f, 6, false);
+        }
+        zip.Close();
+    }
+    // A second name for the file sees the change: the archive was changed where it is, not replaced.
+    std::filesystem::create_hard_link(dir / "a.zip", dir / "link.zip");
+    auto expected = ReadAll(dir / "a.zip");
+    expected.erase("r1.bin");
+    expected.erase("r3.bin");
+    const auto sizeBefore = std::filesystem::file_size(dir / "a.zip");
+    {
+        CZipEngine zip;
+        zip.Open(dir / "a.zip");
+        zip.DeleteEntries({1, 3});
+        EXPECT_EQ(zip.GetEntryCount(), 3u);
+        std::vector<uint8_t> data;
+        EXPECT_TRUE(zip.ExtractEntryToMemory(2, data)); // the engine reads the moved entries at once
+        zip.Close();
+    }
+    EXPECT_EQ(ReadAll(dir / "link.zip"), expected);
+    EXPECT_LT(std::filesystem::file_size(dir / "a.zip"), sizeBefore - 80000);
+    EXPECT_FALSE(WriteJournal::Exists(dir / "a.zip"));
+}
