@@ -43,6 +43,7 @@ void ArchiveFile::Close()
 {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_known = false;
 }
 
 uint64_t ArchiveFile::Size() const
@@ -52,11 +53,22 @@ uint64_t ArchiveFile::Size() const
     return static_cast<uint64_t>(st.st_size);
 }
 
-bool ArchiveFile::StillAtPath() const
+void ArchiveFile::MarkKnown()
+{
+    struct stat st;
+    m_known = ::fstat(m_fd, &st) == 0;
+    m_knownSize = static_cast<uint64_t>(st.st_size);
+    m_knownMtimeSec = st.st_mtim.tv_sec;
+    m_knownMtimeNsec = st.st_mtim.tv_nsec;
+}
+
+bool ArchiveFile::Unchanged() const
 {
     struct stat open, named;
     if (::fstat(m_fd, &open) != 0 || ::stat(m_path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) return false;
+    return !m_known || (static_cast<uint64_t>(open.st_size) == m_knownSize &&
+                        open.st_mtim.tv_sec == m_knownMtimeSec && open.st_mtim.tv_nsec == m_knownMtimeNsec);
 }
 
 size_t ArchiveFile::ReadAt(uint64_t offset, void* buf, size_t size) const

@@ -2,6 +2,8 @@
 // Every write-side call passes the I/O fault hook first.
 #pragma once
 
+#include "IoFaultHook.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,8 +24,12 @@ public:
     const std::string& Path() const { return m_path; }
 
     uint64_t Size() const;
-    // False when the path no longer names the open file: another program removed or replaced it.
-    bool StillAtPath() const;
+    // Notes the file's size and modification time as this program left it (after opening and after each
+    // of its own writes).
+    void MarkKnown();
+    // False when another program removed or replaced the file (the path no longer names the open file),
+    // or changed it in place since MarkKnown.
+    bool Unchanged() const;
     // Reads up to size bytes at offset; returns what was read (short only at end of file).
     size_t ReadAt(uint64_t offset, void* buf, size_t size) const;
     // Reads exactly size bytes or raises CZipException 101 (the archive ends too early).
@@ -35,10 +41,11 @@ public:
 private:
     int m_fd = -1;
     std::string m_path;
+    bool m_known = false;
+    uint64_t m_knownSize = 0;
+    int64_t m_knownMtimeSec = 0, m_knownMtimeNsec = 0;
 };
 
-// Calls the installed fault hook (a no-op unless a test set one).
-void CallIoFaultHook(const char* operation);
 // fsync of the folder holding path, so a created, renamed or removed name is durable.
 void SyncParentFolder(const std::string& path);
 // Copies length bytes between two files (or two ranges of one file that do not overlap), in the kernel

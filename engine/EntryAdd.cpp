@@ -92,7 +92,7 @@ void CZipEngine::BeginWrite()
     auto& s = *m_state;
     if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     // Writing into a file another program removed or replaced would lose the change while reporting success.
-    if (!s.journalActive && !s.file.StillAtPath()) CZipException::Throw(CZipException::archiveChanged, m_path);
+    if (!s.journalActive && !s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
     if (!s.journalActive) {
         WriteJournal::Begin(s.file, s.appendOffset);
         s.journalActive = true;

@@ -100,8 +100,8 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
     while (!indexes.empty() && indexes.back() >= count) indexes.pop_back();
     if (indexes.empty()) return;
     if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
-    if (!s.file.StillAtPath()) CZipException::Throw(CZipException::archiveChanged, m_path);
-    Flush();
+    Flush(); // our own pending writes first: after them the file is as we know it
+    if (!s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
 
     std::vector<bool> deleted(count, false);
     for (uint32_t i : indexes) deleted[i] = true;
@@ -172,6 +172,7 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         s.cd.cdSize = directory.size();
         s.cd.bias = 0;
         s.dirty = false;
+        s.file.MarkKnown();
         return;
     }
 
@@ -207,6 +208,7 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         s.file.Close();
         out.Close();
         s.file.Open(m_path, O_RDWR);
+        s.file.MarkKnown();
         s.cd.records = std::move(kept);
         s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = at;
         s.cd.cdSize = directory.size();

@@ -89,6 +89,7 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
         state->cd = LoadDirectory(state->file, static_cast<size_t>(m_searchBuffer), m_openCharset.get());
     }
     state->appendOffset = AppendPosition(state->cd);
+    state->file.MarkKnown();
     m_state = std::move(state);
     m_path = path;
     m_baseFolder.clear();
@@ -124,7 +125,7 @@ void CZipEngine::Flush()
     if (!m_state || !m_state->dirty) return;
     if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     auto& s = *m_state;
-    if (!s.journalActive && !s.file.StillAtPath()) CZipException::Throw(CZipException::archiveChanged, m_path);
+    if (!s.journalActive && !s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
     try {
         if (!s.journalActive) {
             WriteJournal::Begin(s.file, s.appendOffset);
@@ -138,6 +139,7 @@ void CZipEngine::Flush()
         WriteJournal::Commit(m_path);
         s.journalActive = false;
         s.dirty = false;
+        s.file.MarkKnown();
         s.cd.cdOffset = s.cd.tailOffset = cdOffset;
         s.cd.bias = 0;
     } catch (...) {
@@ -154,6 +156,7 @@ void CZipEngine::RollBack()
     try {
         WriteJournal::Rollback(s.file);
         s.journalActive = false;
+        s.file.MarkKnown();
         s.cd = LoadDirectory(s.file, static_cast<size_t>(m_searchBuffer), m_openCharset.get());
         s.appendOffset = AppendPosition(s.cd);
         s.dirty = false;

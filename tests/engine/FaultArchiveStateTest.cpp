@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -100,6 +101,35 @@ TEST_F(ArchiveChangedWhileOpen, ReplacedArchiveIsNotWrittenBlindly)
     EXPECT_EQ(CodeOf([&] { return m_engine.AddFile(m_tmp / "in/one.txt", 6, false); }), CZipException::archiveChanged);
     EXPECT_NO_THROW(m_engine.Close(CZipEngine::afterAbandon));
     EXPECT_EQ(ReadFile(m_archive), replaced) << "the other program's file is left alone";
+}
+
+TEST_F(ArchiveChangedWhileOpen, ChangedInPlaceIsNotWrittenBlindly)
+{
+    // Another program rewrites the same file (same inode, as an editor saving in place or a second
+    // archiver would): writing our directory over it would mix two archives.
+    const std::string other = ReadFile(m_archive) + "appended by another program";
+    {
+        std::ofstream out(m_archive, std::ios::binary | std::ios::in);
+        out.write(other.data(), static_cast<std::streamsize>(other.size()));
+    }
+    EXPECT_EQ(CodeOf([&] { return m_engine.AddFile(m_tmp / "in/one.txt", 6, false); }), CZipException::archiveChanged);
+    EXPECT_EQ(CodeOf([&] { m_engine.DeleteEntries({0}); return true; }), CZipException::archiveChanged);
+    ASSERT_TRUE(m_engine.SetArchiveComment("note"));
+    EXPECT_EQ(CodeOf([&] { m_engine.Flush(); return true; }), CZipException::archiveChanged);
+    EXPECT_NO_THROW(m_engine.Close(CZipEngine::afterAbandon));
+    EXPECT_EQ(ReadFile(m_archive), other) << "the other program's change is left alone";
+}
+
+TEST_F(ArchiveChangedWhileOpen, OwnWritesFollowEachOther)
+{
+    // Our own changes, one after the other on the open archive, are not taken for another program's.
+    ASSERT_TRUE(m_engine.AddFile(m_tmp / "in/one.txt", 6, false));
+    m_engine.Flush();
+    ASSERT_TRUE(m_engine.SetArchiveComment("note"));
+    m_engine.Flush();
+    m_engine.DeleteEntries({0});
+    ASSERT_TRUE(m_engine.SetArchiveComment("again"));
+    EXPECT_NO_THROW(m_engine.Close());
 }
 
 TEST_F(ArchiveChangedWhileOpen, RemovedArchiveIsNotWrittenBlindly)
