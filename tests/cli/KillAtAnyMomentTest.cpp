@@ -1,5 +1,6 @@
 // A writer killed (SIGKILL) at every write-side file operation in turn never costs an entry: after each
 // kill the archive opens, lists and tests good through kestrune-cli and holds every entry it held before.
+// The engine's writes and the window's Save, Move Archive and Rename Archive are covered.
 #include "CliHarness.h"
 #include "TempTree.h"
 
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -51,7 +54,17 @@ struct KillCase {
     const char* op;
     std::vector<std::string> (*args)(const TempDir& tmp); // what follows ARCHIVE on kill_writer's command line
     std::vector<std::string> deleted = {};                // entries a delete removes
+    std::string (*movedTo)(const TempDir& tmp) = nullptr; // where a move or rename puts the archive
 };
+
+// Another file system when there is one (a move is then a synced copy and a removal).
+std::string MoveDestination(const TempDir& tmp)
+{
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec))
+        return "/dev/shm/kestrune-kill-" + std::to_string(::getpid()) + "/moved.zip";
+    return tmp / "elsewhere/moved.zip";
+}
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
@@ -73,6 +86,12 @@ const KillCase killCases[] = {
     {"delete_last", "delete", [](const TempDir&) { return std::vector<std::string>{"z/tail.bin"}; },
      {"z/tail.bin"}},
     {"comment", "comment", [](const TempDir&) { return std::vector<std::string>{"new comment"}; }},
+    // The window's commands, through the document.
+    {"save", "save", [](const TempDir&) { return std::vector<std::string>{"new comment"}; }},
+    {"move", "move", [](const TempDir& tmp) { return std::vector<std::string>{MoveDestination(tmp)}; }, {},
+     MoveDestination},
+    {"rename", "rename", [](const TempDir&) { return std::vector<std::string>{"renamed.zip"}; }, {},
+     [](const TempDir& tmp) { return tmp / "renamed.zip"; }},
 };
 
 // Checks the archive after a writer ended (killed or not); `completed` when it was not killed.
@@ -120,7 +139,7 @@ void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& arch
         }
         EXPECT_EQ(names.size(), base.size() + (names.count("new1.bin") ? 1 : 0) + (names.count("new2.txt") ? 1 : 0));
     }
-    if (std::string(c.op) == "comment") {
+    if (std::string(c.op) == "comment" || std::string(c.op) == "save") {
         CommandResult comment = RunCli({"comment", archive});
         ASSERT_TRUE(comment.Exited(0)) << comment.Describe();
         if (completed) {
@@ -150,11 +169,29 @@ TEST_P(KillAtAnyMoment, NoEntryIsLost)
     if (HasFatalFailure())
         return;
     std::vector<std::string> opArgs = c.args(tmp);
+    const std::string moved = c.movedTo ? c.movedTo(tmp) : std::string();
+    const fs::path movedFolder = fs::path(moved).parent_path();
+    struct RemoveFolder {
+        fs::path folder;
+        ~RemoveFolder()
+        {
+            std::error_code ec;
+            if (!folder.empty()) fs::remove_all(folder, ec);
+        }
+    } removeMoved{c.movedTo && movedFolder != fs::path(tmp.Path()) ? movedFolder : fs::path()};
 
     int kills = 0;
     bool completed = false;
     for (int n = 1; n <= maxKillPoints && !completed; ++n) {
         fs::copy_file(base, archive, fs::copy_options::overwrite_existing);
+        if (c.movedTo) {
+            // The last run's result and any hidden temporary copy it left go.
+            fs::create_directories(movedFolder);
+            for (const auto& e : fs::directory_iterator(movedFolder))
+                if (e.path().filename().string().rfind("." + fs::path(moved).filename().string(), 0) == 0 ||
+                    e.path() == fs::path(moved))
+                    fs::remove(e.path());
+        }
         std::vector<std::string> argv{KESTRUNE_KILL_WRITER, std::to_string(n), c.op, archive};
         argv.insert(argv.end(), opArgs.begin(), opArgs.end());
         CommandResult writer = RunCommand(argv);
@@ -164,7 +201,20 @@ TEST_P(KillAtAnyMoment, NoEntryIsLost)
             ASSERT_TRUE(writer.Exited(0)) << writer.Describe();
             completed = true;
         }
-        CheckArchive(c, tmp, archive, completed, n);
+        if (c.movedTo) {
+            // Moved or not, the archive is whole in one place (both while the original awaits removal).
+            const bool atSource = fs::exists(archive), atDestination = fs::exists(moved);
+            ASSERT_TRUE(atSource || atDestination) << "the archive is gone after a kill at " << n;
+            if (completed) {
+                EXPECT_TRUE(atDestination && !atSource);
+            }
+            if (atDestination)
+                CheckArchive(c, tmp, moved, completed, n);
+            if (atSource && !HasFatalFailure())
+                CheckArchive(c, tmp, archive, false, n);
+        } else {
+            CheckArchive(c, tmp, archive, completed, n);
+        }
         if (HasFatalFailure())
             return;
     }

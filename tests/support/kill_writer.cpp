@@ -3,8 +3,15 @@
 //   kill_writer N add ARCHIVE FILE...       adds the files under their bare names
 //   kill_writer N delete ARCHIVE NAME...    deletes the entries of those exact names
 //   kill_writer N comment ARCHIVE TEXT      sets the archive comment and every entry's comment to TEXT
+//   kill_writer N save ARCHIVE TEXT         through the document, as the window does: sets the archive
+//                                           comment to TEXT and saves (File > Save)
+//   kill_writer N move ARCHIVE DEST         the window's Move Archive (across file systems a copy)
+//   kill_writer N rename ARCHIVE NAME       the window's Rename Archive
 // N = 0 never kills. Exit 0 when the change completed, 3 on an engine error, 2 on bad arguments.
+#include "ArchiveFileCommands.h"
 #include "IoFaultHook.h"
+#include "KestruneDoc.h"
+#include "ScriptedSeam.h"
 #include "ZipEngine.h"
 
 #include <signal.h>
@@ -26,8 +33,32 @@ void CountAndMaybeDie(const char* /*operation*/)
         ::kill(::getpid(), SIGKILL);
 }
 
+// The commands the window runs through its document.
+int ChangeThroughDocument(const std::string& op, const std::string& archive, const std::string& arg)
+{
+    ScriptedSeam seam;
+    CKestruneDoc doc(seam);
+    if (!doc.OnOpenDocument(archive))
+        throw std::runtime_error("cannot open " + archive);
+    bool done = true;
+    if (op == "save") {
+        doc.Engine().SetArchiveComment(arg);
+        done = doc.OnSaveDocument(doc.PathName());
+    } else if (op == "move") {
+        done = MoveArchiveFile(doc, arg).succeeded;
+    } else {
+        done = RenameArchiveFile(doc, arg).succeeded;
+    }
+    if (!done)
+        throw std::runtime_error(op + " failed");
+    doc.OnCloseDocument();
+    return 0;
+}
+
 int Change(const std::string& op, const std::string& archive, const std::vector<std::string>& args)
 {
+    if ((op == "save" || op == "move" || op == "rename") && args.size() == 1)
+        return ChangeThroughDocument(op, archive, args[0]);
     CZipEngine engine;
     engine.Open(archive, CZipEngine::zipOpen);
     if (op == "add") {
@@ -59,7 +90,7 @@ int Change(const std::string& op, const std::string& archive, const std::vector<
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: kill_writer N add|delete|comment ARCHIVE ARGS...\n");
+        std::fprintf(stderr, "usage: kill_writer N add|delete|comment|save|move|rename ARCHIVE ARGS...\n");
         return 2;
     }
     g_killAt = std::atol(argv[1]);

@@ -1,6 +1,8 @@
 // CShellFileOp: copy, move, rename or delete files, one destination for all sources or one per source.
 #include "ShellFileOp.h"
 
+#include "ArchiveFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +24,9 @@ struct FdCloser {
     }
 };
 
-// Copies a regular file's bytes, mode and modification time to a new file beside target, then renames it
-// over target, so target is never seen half-written. Returns 0 or the errno of the failure.
+// Copies a regular file's bytes, mode and modification time to a new file beside target, syncs it, then
+// renames it over target and syncs the folder, so target is never seen half-written and is on disk before
+// a move removes the original. Returns 0 or the errno of the failure.
 int CopyFileWhole(const std::string& source, const std::string& target)
 {
     FdCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -35,6 +38,7 @@ int CopyFileWhole(const std::string& source, const std::string& target)
 
     fs::path targetPath(target);
     std::string temp = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+    CallIoFaultHook("open");
     FdCloser out{::mkostemp(temp.data(), O_CLOEXEC)};
     if (out.fd < 0)
         return errno;
@@ -53,6 +57,7 @@ int CopyFileWhole(const std::string& source, const std::string& target)
         }
         if (n == 0)
             break;
+        CallIoFaultHook("write");
         for (ssize_t done = 0; done < n;) {
             ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
             if (w < 0) {
@@ -66,14 +71,17 @@ int CopyFileWhole(const std::string& source, const std::string& target)
     ::fchmod(out.fd, st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.fd, times);
+    CallIoFaultHook("fsync");
     if (::fsync(out.fd) != 0)
         return failed(errno);
     int fd = out.fd;
     out.fd = -1;
     if (::close(fd) != 0)
         return failed(errno);
+    CallIoFaultHook("rename");
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return failed(errno);
+    SyncParentFolder(target);
     return 0;
 }
 
@@ -174,8 +182,11 @@ int CShellFileOp::RunOne(const std::string& source, const std::string& destinati
         if (name.empty() || name == "." || name == ".." || to.parent_path() != from.parent_path())
             return Fail(destination, EINVAL, "The new name must be a plain file name without '/'");
         // A rename never replaces another file.
-        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+        CallIoFaultHook("rename");
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncParentFolder(destination);
             return 0;
+        }
         if (errno == EEXIST)
             return Fail(destination, EEXIST, "A file with this name already exists");
         if (errno != EINVAL && errno != ENOSYS)
@@ -183,7 +194,10 @@ int CShellFileOp::RunOne(const std::string& source, const std::string& destinati
         // File systems without the no-replace flag.
         if (fs::exists(fs::symlink_status(destination, ec)))
             return Fail(destination, EEXIST, "A file with this name already exists");
-        return ::rename(source.c_str(), destination.c_str()) == 0 ? 0 : Fail(source, errno);
+        if (::rename(source.c_str(), destination.c_str()) != 0)
+            return Fail(source, errno);
+        SyncParentFolder(destination);
+        return 0;
     }
 
     // Copy and move: onto an existing folder the source goes inside it.
@@ -198,14 +212,21 @@ int CShellFileOp::RunOne(const std::string& source, const std::string& destinati
         return err ? Fail(target, err) : 0;
     }
 
-    if (::rename(source.c_str(), target.c_str()) == 0)
+    CallIoFaultHook("rename");
+    if (::rename(source.c_str(), target.c_str()) == 0) {
+        SyncParentFolder(target);
+        SyncParentFolder(source);
         return 0;
+    }
     if (errno != EXDEV)
         return Fail(source, errno);
-    // Across file systems: a whole copy first, then the original goes.
+    // Across file systems: a whole copy, synced, first; then the original goes.
     if (int err = CopyAny(source, target))
         return Fail(target, err);
+    CallIoFaultHook("unlink");
     fs::remove_all(source, ec);
+    if (!ec)
+        SyncParentFolder(source);
     if (ec)
         return Fail(source, ec.value(), "Copied, but the original could not be removed: " + ec.message());
     return 0;
