@@ -13,7 +13,7 @@ add_custom_command(OUTPUT "${KESTRUNE_MAN_GZ}"
   DEPENDS "${KESTRUNE_MAN_PAGE}" VERBATIM)
 add_custom_target(kestrune_man_page ALL DEPENDS "${KESTRUNE_MAN_GZ}")
 install(FILES "${KESTRUNE_MAN_GZ}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrune)
+install(FILES README.md res/package/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrune)
 
 if(TARGET kestrune)
   # The help document and its pictures: shared data, plus a copy of the pictures beside the help document
