@@ -23,15 +23,31 @@ QString KeyFor(const QString& archivePath)
 
 bool AskWithDialog(QWidget* parent, const QStringList& choices, const QString& current, QString& chosen)
 {
-    bool ok = false;
-    const int at = std::max<int>(0, int(choices.indexOf(current)));
-    chosen = QInputDialog::getItem(parent, QStringLiteral("Kestrune"),
-                                   QStringLiteral("Character set of the names in this archive:"), choices, at,
-                                   true, &ok);
-    return ok;
+    const std::unique_ptr<QInputDialog> dialog = CNameEncodingChoice::Question(parent, choices, current);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    chosen = dialog->textValue();
+    return true;
 }
 
 } // namespace
+
+std::unique_ptr<QInputDialog> CNameEncodingChoice::Question(QWidget* parent, const QStringList& choices,
+                                                            const QString& current)
+{
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(QStringLiteral("Kestrune"));
+    dialog->setLabelText(QStringLiteral("Character &set of the names in this archive:"));
+    dialog->setComboBoxItems(choices);
+    const int at = std::max<int>(0, int(choices.indexOf(current)));
+    if (at < choices.size())
+        dialog->setTextValue(choices.at(at));
+    dialog->setComboBoxEditable(true); // any name iconv knows may be typed
+    // Qt's own button texts, with their Alt+letter keys on every desktop.
+    dialog->setOkButtonText(QStringLiteral("&OK"));
+    dialog->setCancelButtonText(QStringLiteral("&Cancel"));
+    return dialog;
+}
 
 QString CNameEncodingChoice::AutomaticText() { return QStringLiteral("Automatic (UTF-8 or code page 437)"); }
 

@@ -5,8 +5,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class CKestruneDoc;
+class QInputDialog;
 class QWidget;
 
 class CNameEncodingChoice {
@@ -31,4 +33,6 @@ public:
     using AskFunction = std::function<bool(QWidget* parent, const QStringList& choices, const QString& current,
                                            QString& chosen)>;
     static AskFunction& AskHook();
+    // The question's window as the default answer shows it (the current choice preselected).
+    static std::unique_ptr<QInputDialog> Question(QWidget* parent, const QStringList& choices, const QString& current);
 };

@@ -98,7 +98,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
 
     Static(this, "(c) 2025-2026 The Kestrune developers", Units(55, 126, 119, 8));
 
-    m_ok = new QPushButton(QIcon(":/res/icons/frame-close172.svg"), "OK", this);
+    m_ok = new QPushButton(QIcon(":/res/icons/frame-close172.svg"), "&OK", this);
     m_ok->setGeometry(Units(84, 143, 84, 17));
     m_ok->setDefault(true);
     m_ok->setFlat(true);
@@ -107,4 +107,5 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
                                 "QPushButton:hover, QPushButton:pressed { background: %1; color: rgb(0,128,0); }")
                             .arg(HoverFace(face).name()));
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_ok->setFocus(); // Enter or Space closes at once; Tab reaches the link
 }

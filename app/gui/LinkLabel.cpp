@@ -4,8 +4,11 @@
 #include "GuiSeam.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 namespace {
@@ -26,6 +29,7 @@ CLinkLabel::CLinkLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus); // reached with Tab, opened with Enter or Space
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button); // erased with the button face, text drawn transparently
     m_hoverTimer.setInterval(100);
@@ -142,6 +146,24 @@ void CLinkLabel::mouseReleaseEvent(QMouseEvent* event)
     QLabel::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
+    Follow();
+}
+
+void CLinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Follow(); // taken here, so the dialog's default button is not pressed as well
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void CLinkLabel::Follow()
+{
     m_mouseOver = false;
     ApplyFont();
     const int result = GotoURL(m_url);
@@ -160,6 +182,11 @@ void CLinkLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(TextColour());
     painter.drawText(contentsRect(), int(alignment()), text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 int CLinkLabel::GotoURL(const QString& url)

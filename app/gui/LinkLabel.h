@@ -44,10 +44,13 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void HoverTick();
+    // Opens the URL as a click does, reporting a failure.
+    void Follow();
     void ApplyFont();
     void AdjustToText();
 

@@ -31,12 +31,12 @@ void CAddChoicePage::BuildPage(QWidget* window)
                                          "content of a folder; if you decide to add a folder the other subfolders "
                                          "will be added automatically"),
                           group));
-    m_files = new QRadioButton(QStringLiteral("Files"), group);
+    m_files = new QRadioButton(QStringLiteral("F&iles"), group);
     m_files->setObjectName(QStringLiteral("Files"));
     inner->addWidget(m_files);
     inner->addWidget(Text(QStringLiteral("Choose this option if you want to add only one or more files to the archive"),
                           group));
-    m_folder = new QRadioButton(QStringLiteral("One folder"), group);
+    m_folder = new QRadioButton(QStringLiteral("&One folder"), group);
     m_folder->setObjectName(QStringLiteral("OneFolder"));
     inner->addWidget(m_folder);
     inner->addWidget(Text(QStringLiteral("Choose this option if you want to add the content of a folder and it's sub "
@@ -55,6 +55,11 @@ void CAddChoicePage::BuildPage(QWidget* window)
 void CAddChoicePage::ReadChoice()
 {
     choice = m_files->isChecked() ? 0 : m_folder->isChecked() ? 1 : -1;
+}
+
+QWidget* CAddChoicePage::FirstFocus() const
+{
+    return m_folder->isChecked() ? m_folder : m_files;
 }
 
 int CAddChoicePage::OnWizardNext()

@@ -15,6 +15,8 @@ public:
 
 protected:
     void BuildPage(QWidget* window) override;
+    // The chosen button: Tab enters a radio group at its checked button.
+    QWidget* FirstFocus() const override;
     void StoreValues() override { ReadChoice(); }
 
 private:

@@ -27,7 +27,7 @@ CAddFilesPage::Hook& CAddFilesPage::TestHook()
 void CAddFilesPage::BuildPage(QWidget* window)
 {
     auto* layout = new QVBoxLayout(window);
-    auto* group = new QGroupBox(QStringLiteral("Select files to add"), window);
+    auto* group = new QGroupBox(QStringLiteral("&Select files to add"), window);
     auto* grid = new QGridLayout(group);
     m_list = new QTreeWidget(group);
     m_list->setObjectName(QStringLiteral("list"));
@@ -37,11 +37,11 @@ void CAddFilesPage::BuildPage(QWidget* window)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->addWidget(m_list, 0, 0, 1, 4);
-    auto* add = new CFlatButton(QStringLiteral("Add Files"), 1012, group);
+    auto* add = new CFlatButton(QStringLiteral("&Add Files"), 1012, group);
     add->setObjectName(QStringLiteral("AddFiles"));
     add->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
     add->setMinimumSize(110, 28);
-    auto* remove = new CFlatButton(QStringLiteral("Remove from list"), 1010, group);
+    auto* remove = new CFlatButton(QStringLiteral("&Remove from list"), 1010, group);
     remove->setObjectName(QStringLiteral("Remove"));
     remove->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
     remove->setMinimumSize(140, 28);

@@ -19,7 +19,7 @@
 void CAddFolderPage::BuildPage(QWidget* window)
 {
     auto* layout = new QVBoxLayout(window);
-    auto* group = new QGroupBox(QStringLiteral("Select a folder to add"), window);
+    auto* group = new QGroupBox(QStringLiteral("&Select a folder to add"), window);
     auto* inner = new QVBoxLayout(group);
     m_model = new QFileSystemModel(window);
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -33,8 +33,10 @@ void CAddFolderPage::BuildPage(QWidget* window)
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     inner->addWidget(m_tree);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Path : "), group));
+    auto* pathLabel = new QLabel(QStringLiteral("&Path : "), group);
+    row->addWidget(pathLabel);
     m_path = new QLineEdit(group);
+    pathLabel->setBuddy(m_path);
     m_path->setObjectName(QStringLiteral("path"));
     row->addWidget(m_path);
     inner->addLayout(row);

@@ -19,7 +19,7 @@
 void CAddOptionsPage::BuildPage(QWidget* window)
 {
     auto* layout = new QVBoxLayout(window);
-    auto* levelGroup = new QGroupBox(QStringLiteral("Select compression level"), window);
+    auto* levelGroup = new QGroupBox(QStringLiteral("Select compression &level"), window);
     auto* grid = new QGridLayout(levelGroup);
     m_level = new QSlider(Qt::Horizontal, levelGroup);
     m_level->setObjectName(QStringLiteral("level"));
@@ -36,12 +36,12 @@ void CAddOptionsPage::BuildPage(QWidget* window)
 
     auto* other = new QGroupBox(QStringLiteral("Other Options"), window);
     auto* inner = new QVBoxLayout(other);
-    m_fullPath = new QCheckBox(QStringLiteral("Add full path"), other);
+    m_fullPath = new QCheckBox(QStringLiteral("&Add full path"), other);
     m_fullPath->setObjectName(QStringLiteral("fullPath"));
     m_fullPath->setChecked(fullPath != 0);
     inner->addWidget(m_fullPath);
     auto* passwordRow = new QHBoxLayout;
-    m_password = new QCheckBox(QStringLiteral("Use Password for your files"), other);
+    m_password = new QCheckBox(QStringLiteral("&Use Password for your files"), other);
     m_password->setObjectName(QStringLiteral("usePassword"));
     m_password->setChecked(usePassword != 0);
     passwordRow->addWidget(m_password);

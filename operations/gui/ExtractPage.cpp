@@ -23,20 +23,22 @@ void CExtractPage::BuildPage(QWidget* window)
 
     auto* group = new QGroupBox(QStringLiteral("Settings"), window);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(QStringLiteral("Destination"), group), 0, 0);
+    auto* destinationLabel = new QLabel(QStringLiteral("&Destination"), group);
+    grid->addWidget(destinationLabel, 0, 0);
     m_destination = new QLineEdit(QString::fromStdString(destination), group);
+    destinationLabel->setBuddy(m_destination);
     m_destination->setObjectName(QStringLiteral("destination"));
     grid->addWidget(m_destination, 0, 1);
-    auto* browse = new CFlatButton(QStringLiteral("Browse"), 1006, group);
+    auto* browse = new CFlatButton(QStringLiteral("B&rowse"), 1006, group);
     browse->setObjectName(QStringLiteral("Browse"));
     browse->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
     browse->setMinimumSize(80, 26);
     grid->addWidget(browse, 0, 2);
-    m_fullPath = new QCheckBox(QStringLiteral("Exctract with full path"), group);
+    m_fullPath = new QCheckBox(QStringLiteral("&Exctract with full path"), group);
     m_fullPath->setObjectName(QStringLiteral("fullPath"));
     m_fullPath->setChecked(fullPath != 0);
     grid->addWidget(m_fullPath, 1, 0, 1, 3);
-    m_overwrite = new QCheckBox(QStringLiteral("Override Existing files"), group);
+    m_overwrite = new QCheckBox(QStringLiteral("&Override Existing files"), group);
     m_overwrite->setObjectName(QStringLiteral("overwrite"));
     m_overwrite->setChecked(overwrite != 0);
     grid->addWidget(m_overwrite, 2, 0, 1, 3);

@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
 CFlatButton::CFlatButton(const QString& text, int id, QWidget* parent) : QPushButton(text, parent), m_id(id)
@@ -30,7 +31,7 @@ QColor CFlatButton::HoverBackground(const QColor& face)
 QSize CFlatButton::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(text()) + 16 + 24, qMax(fm.height(), 16) + 12);
+    return QSize(fm.size(Qt::TextShowMnemonic, text()).width() + 16 + 24, qMax(fm.height(), 16) + 12);
 }
 
 void CFlatButton::enterEvent(QEnterEvent* event)
@@ -66,7 +67,8 @@ void CFlatButton::paintEvent(QPaintEvent*)
     const QIcon& icon = lit ? m_hoverIcon : m_normal;
     const int iconSize = 16;
     const QFontMetrics fm(font());
-    const int textWidth = fm.horizontalAdvance(text());
+    // The "&" marker of the Alt+letter key is not drawn; the letter is underlined where the style says so.
+    const int textWidth = fm.size(Qt::TextShowMnemonic, text()).width();
     const int gap = icon.isNull() ? 0 : 6;
     const int contentWidth = textWidth + (icon.isNull() ? 0 : iconSize + gap);
     int x = (width() - contentWidth) / 2;
@@ -82,7 +84,11 @@ void CFlatButton::paintEvent(QPaintEvent*)
     p.setPen(!isEnabled() ? palette().color(QPalette::Disabled, QPalette::ButtonText)
              : lit       ? HoverText()
                          : palette().color(QPalette::ButtonText));
-    p.drawText(QRect(x, inner.top(), textWidth, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int mnemonic =
+        style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+    p.drawText(QRect(x, inner.top(), textWidth, inner.height()), Qt::AlignVCenter | Qt::AlignLeft | mnemonic, text());
     x += textWidth + gap;
     if (!icon.isNull() && m_side == iconRight)
         drawIcon(x);

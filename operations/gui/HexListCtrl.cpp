@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -195,6 +196,21 @@ void CHexListCtrl::mouseMoveEvent(QMouseEvent* event)
 void CHexListCtrl::mouseReleaseEvent(QMouseEvent*)
 {
     Release();
+}
+
+void CHexListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        if (HasSelection())
+            CopySelection();
+        return;
+    }
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CHexListCtrl::resizeEvent(QResizeEvent* event)

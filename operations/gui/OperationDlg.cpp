@@ -50,7 +50,7 @@ COperationDlg::COperationDlg(QWidget* parent) : QDialog(parent)
     times->setColumnStretch(1, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(times, 1);
-    m_cancel = new CFlatButton(QStringLiteral("Cancel"), 2, this);
+    m_cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, this);
     m_cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
     m_cancel->setDefault(true);
     m_cancel->setMinimumSize(80, 30);
@@ -93,7 +93,7 @@ void COperationDlg::StartRun()
     if (!m_animation->Open(m_params.kind) || !m_params.document) {
         // An unknown kind starts nothing further; the dialog waits for Close.
         m_running = false;
-        m_cancel->setText(QStringLiteral("Close"));
+        m_cancel->setText(QStringLiteral("&Close"));
         return;
     }
     m_animation->Play();
@@ -164,7 +164,7 @@ void COperationDlg::OnDone()
 {
     PollProgress(); // the last steps before the end
     m_progressTimer.stop();
-    m_cancel->setText(QStringLiteral("Close"));
+    m_cancel->setText(QStringLiteral("&Close"));
     m_action->clear();
     m_folder->clear();
     m_running = false;

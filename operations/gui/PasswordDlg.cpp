@@ -12,7 +12,8 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Dialog"));
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Enter the password for the file"), this), 0, 0, 1, 2);
+    auto* prompt = new QLabel(QStringLiteral("&Enter the password for the file"), this);
+    layout->addWidget(prompt, 0, 0, 1, 2);
     m_fileName = new QLabel(this);
     m_fileName->setObjectName(QStringLiteral("fileName"));
     m_fileName->setTextFormat(Qt::PlainText);
@@ -21,11 +22,13 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
     layout->addWidget(m_password, 2, 0, 1, 2);
+    prompt->setBuddy(m_password);
+    m_password->setFocus(); // typing starts in the box; Enter is OK
 
-    auto* ok = new CFlatButton(QStringLiteral("OK"), 1, this);
+    auto* ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
     ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
     ok->setDefault(true);
-    auto* cancel = new CFlatButton(QStringLiteral("Cancel"), 2, this);
+    auto* cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, this);
     cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -58,18 +58,19 @@ CPropertiesDialog::CPropertiesDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(Line(this, 1062), row++, 0, 1, 2);
     add("Modification Date:", 1056, 1046);
     add("External Attributes:", 1057, 1047);
-    auto* commentLabel = new QLabel(QStringLiteral("Comments :"), this);
+    auto* commentLabel = new QLabel(QStringLiteral("Co&mments :"), this);
     commentLabel->setObjectName(QStringLiteral("label1058"));
     layout->addWidget(commentLabel, row, 0);
     m_comment = new QLineEdit(this);
     m_comment->setObjectName(QStringLiteral("1036"));
     layout->addWidget(m_comment, row++, 1);
+    commentLabel->setBuddy(m_comment);
 
-    auto* ok = new CFlatButton(QStringLiteral("OK"), 1, this);
+    auto* ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
     ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
     ok->setDefault(true);
     ok->setMinimumSize(80, 28);
-    auto* cancel = new CFlatButton(QStringLiteral("Cancel"), 2, this);
+    auto* cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, this);
     cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
     cancel->setMinimumSize(80, 28);
     auto* buttons = new QHBoxLayout;
@@ -113,6 +114,9 @@ int CPropertiesDialog::exec()
         m_comment->setText(QString::fromStdString(comment));
     }
     setWindowTitle(QString::fromStdString(caption));
+    // The comment is what can be changed here; a folder has none, so OK takes the focus then.
+    if (!folderLayout)
+        m_comment->setFocus();
     if (!icon.isNull())
         m_icon->setPixmap(icon.pixmap(32, 32));
     return QDialog::exec();

@@ -24,7 +24,7 @@ CQuickViewDialog::CQuickViewDialog(QWidget* parent) : QDialog(parent)
                        2 * m_list->frameWidth() + 4;
     m_list->setMinimumSize(CHexListCtrl::kLineCells * m_list->CellWidth() + chrome, 16 * m_list->RowHeight());
     layout->addWidget(m_list, 1);
-    auto* close = new CFlatButton(QStringLiteral("Close"), 1, this);
+    auto* close = new CFlatButton(QStringLiteral("&Close"), 1, this);
     close->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
     close->setDefault(true);
     close->setMinimumSize(84, 30);
@@ -34,6 +34,7 @@ CQuickViewDialog::CQuickViewDialog(QWidget* parent) : QDialog(parent)
     row->addStretch();
     layout->addLayout(row);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    m_list->setFocus(); // the arrow keys scroll the bytes at once
 }
 
 CQuickViewDialog::~CQuickViewDialog() = default;

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <iterator>
+
 namespace {
 
 // Client size the buttons are placed for after every page change.
@@ -18,18 +20,20 @@ constexpr int kClientHeight = 485;
 CDynDialogEx::CDynDialogEx(CUserSeam& seam, QWidget* parent) : QDialog(parent), m_seam(seam)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto make = [this](const char* text, int id, int normal, int hover, CFlatButton::IconSide side) {
+    // Each button's name is its shown text; the text carries the "&" of its Alt+letter key.
+    auto make = [this](const char* name, const char* text, int id, int normal, int hover,
+                       CFlatButton::IconSide side) {
         auto* button = new CFlatButton(QString::fromLatin1(text), id, this);
-        button->setObjectName(QString::fromLatin1(text));
+        button->setObjectName(QString::fromLatin1(name));
         button->SetIcons(OpsIcon(normal), OpsIcon(hover), side);
         button->setAutoDefault(false);
         button->resize(80, 30);
         return button;
     };
-    m_finish = make("Finish", idFinish, 169, 168, CFlatButton::iconRight);
-    m_cancel = make("Cancel", idCancel, 163, 162, CFlatButton::iconLeft);
-    m_next = make("Next", idNext, 164, 165, CFlatButton::iconRight);
-    m_back = make("back", idBack, 166, 167, CFlatButton::iconLeft);
+    m_finish = make("Finish", "&Finish", idFinish, 169, 168, CFlatButton::iconRight);
+    m_cancel = make("Cancel", "&Cancel", idCancel, 163, 162, CFlatButton::iconLeft);
+    m_next = make("Next", "&Next", idNext, 164, 165, CFlatButton::iconRight);
+    m_back = make("back", "&back", idBack, 166, 167, CFlatButton::iconLeft);
     connect(m_finish, &QPushButton::clicked, this, &CDynDialogEx::OnFinish);
     connect(m_cancel, &QPushButton::clicked, this, &CDynDialogEx::OnCancel);
     connect(m_next, &QPushButton::clicked, this, &CDynDialogEx::OnNext);
@@ -103,6 +107,7 @@ void CDynDialogEx::StartWizard()
     const bool single = m_pages.size() < 2;
     m_finish->setEnabled(single);
     m_next->setEnabled(!single);
+    UpdateDefaultButton();
     PlaceButtons(kClientWidth, kClientHeight);
     if (!m_pages.empty())
         ActivatePage(m_pages.front());
@@ -130,6 +135,9 @@ bool CDynDialogEx::ActivatePage(CWizardPage* page)
     window->repaint();
     page->OnSetActive();
     page->SetShown(true);
+    OrderTabs(window);
+    if (QWidget* first = page->FirstFocus())
+        first->setFocus(Qt::TabFocusReason);
     return true;
 }
 
@@ -162,6 +170,7 @@ void CDynDialogEx::OnBack()
         m_finish->setEnabled(false);
     }
     m_next->setEnabled(true);
+    UpdateDefaultButton();
     PlaceButtons(kClientWidth, kClientHeight);
 }
 
@@ -181,6 +190,7 @@ void CDynDialogEx::OnNext()
         m_finish->setEnabled(true);
     }
     m_back->setEnabled(true);
+    UpdateDefaultButton();
     PlaceButtons(kClientWidth, kClientHeight);
 }
 
@@ -222,6 +232,28 @@ void CDynDialogEx::ClosePages()
         page->OnDestroyPage();
         page->DestroyPage();
     }
+}
+
+void CDynDialogEx::OrderTabs(QWidget* pageWindow)
+{
+    // Reading order: the page's controls, then the button row left to right (Cancel, back, Next, Finish).
+    QWidget* last = nullptr;
+    for (QWidget* w = pageWindow->nextInFocusChain(); w != pageWindow && pageWindow->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            last = w;
+    QWidget* order[] = {last, m_cancel, m_back, m_next, m_finish};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        if (order[i])
+            setTabOrder(order[i], order[i + 1]);
+}
+
+void CDynDialogEx::UpdateDefaultButton()
+{
+    // Enter goes forward: Next while there is a next page, else Finish.
+    const bool next = m_next->isEnabled();
+    m_next->setDefault(next);
+    m_finish->setDefault(!next && m_finish->isEnabled());
 }
 
 void CDynDialogEx::PlaceButtons(int width, int height)

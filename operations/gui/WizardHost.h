@@ -54,6 +54,8 @@ private:
     bool ActivatePage(CWizardPage* page);
     CWizardPage* TargetPage(CWizardPage* current, int target, int step) const;
     void PlaceButtons(int width, int height);
+    void UpdateDefaultButton();
+    void OrderTabs(QWidget* pageWindow);
     void ClosePages();
     void End(int result);
 

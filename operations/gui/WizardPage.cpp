@@ -45,3 +45,14 @@ void CWizardPage::DestroyPage()
     m_created = false;
     m_shown = false;
 }
+
+QWidget* CWizardPage::FirstFocus() const
+{
+    if (!m_window)
+        return nullptr;
+    for (QWidget* w = m_window->nextInFocusChain(); w != m_window.data() && m_window->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_window) && w->isEnabled())
+            return w;
+    return nullptr;
+}

@@ -33,6 +33,9 @@ public:
     virtual int OnWizardNext() { return 0; }
     virtual bool OnWizardFinish() { return true; }
 
+    // The control that has the focus when the page comes up: by default the first one Tab reaches.
+    virtual QWidget* FirstFocus() const;
+
     // The page size under the host's picture.
     static constexpr int kWidth = 450;
     static constexpr int kHeight = 330;

@@ -6,6 +6,7 @@
 #include "CommandIds.h"
 #include "LinkLabel.h"
 #include "MainFrame.h"
+#include "ShownText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -330,7 +331,7 @@ private slots:
         QVERIFY(about.Link()->IsUnderlined());
         QCOMPARE(about.Link()->toolTip(), about.Link()->URL());
         QCOMPARE(about.Link()->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(about.OkButton()->text(), QString("OK"));
+        QCOMPARE(ShownText(about.OkButton()->text()), QString("OK"));
     }
 
     void linkLabelUnderlineAndColours_data()

@@ -5,6 +5,7 @@
 #include "FolderPicker.h"
 #include "OperationDlg.h"
 #include "PasswordDlg.h"
+#include "ShownText.h"
 #include "ViewFixture.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ struct CloseFinishedRuns {
         QObject::connect(&timer, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* dlg = qobject_cast<COperationDlg*>(w); dlg && dlg->isVisible() && !dlg->Running() &&
-                                                                 dlg->CancelButton()->text() == "Close")
+                                                                 ShownText(dlg->CancelButton()->text()) == "Close")
                     dlg->CancelButton()->click();
         });
         timer.start();

@@ -57,12 +57,12 @@ private slots:
             QVERIFY(d->Animation()->Playing());
             QCOMPARE(d->Animation()->FrameCount(), 31);
             QCOMPARE(d->Animation()->size(), QSize(272, 60));
-            QCOMPARE(d->CancelButton()->text(), QStringLiteral("Cancel"));
+            QCOMPARE(ShownText(d->CancelButton()->text()), QStringLiteral("Cancel"));
         });
         dlg->exec();
         QVERIFY2(dlg->Outcome().Clean(), Texts(*m_seam).empty() ? "" : Texts(*m_seam).front().c_str());
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
-        QCOMPARE(dlg->CancelButton()->text(), QStringLiteral("Close"));
+        QCOMPARE(ShownText(dlg->CancelButton()->text()), QStringLiteral("Close"));
         QCOMPARE(dlg->ActionLine(), QString());
         QCOMPARE(dlg->BarValue(), 100);
         QCOMPARE(dlg->ElapsedText().count(':'), 2);

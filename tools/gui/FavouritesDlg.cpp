@@ -26,12 +26,12 @@ CFavouritesDlg::CFavouritesDlg(OpenDocument openDocument, QWidget* parent)
     layout->addWidget(m_list, 1);
 
     auto* buttons = new QVBoxLayout;
-    m_open = new CFlatButton(QStringLiteral("Open"), 1, this);
+    m_open = new CFlatButton(QStringLiteral("&Open"), 1, this);
     m_open->SetIcons(ToolIcon(141), ToolIcon(141), CFlatButton::iconLeft);
     m_open->setDefault(true);
-    m_cancel = new CFlatButton(QStringLiteral("Cancel"), 2, this);
+    m_cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, this);
     m_cancel->SetIcons(ToolIcon(172), ToolIcon(172), CFlatButton::iconLeft);
-    m_delete = new CFlatButton(QStringLiteral("Delete"), 3, this);
+    m_delete = new CFlatButton(QStringLiteral("&Delete"), 3, this);
     m_delete->SetIcons(ToolIcon(161), ToolIcon(161), CFlatButton::iconLeft);
     for (CFlatButton* button : {m_open, m_cancel, m_delete}) {
         button->setMinimumSize(128, 37);
@@ -40,6 +40,7 @@ CFavouritesDlg::CFavouritesDlg(OpenDocument openDocument, QWidget* parent)
     buttons->addStretch();
     layout->addLayout(buttons);
     resize(471, 180);
+    m_list->setFocus(); // the arrow keys pick a favourite, Enter opens it
 
     connect(m_open, &QPushButton::clicked, this, &CFavouritesDlg::Open);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

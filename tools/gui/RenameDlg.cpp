@@ -15,14 +15,16 @@ CRenameDlg::CRenameDlg(QWidget* parent) : QDialog(parent)
     m_from = new QLabel(this);
     m_from->setTextFormat(Qt::PlainText);
     layout->addWidget(m_from, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("To:"), this), 1, 0);
+    auto* toLabel = new QLabel(QStringLiteral("&To:"), this);
+    layout->addWidget(toLabel, 1, 0);
     m_to = new QLineEdit(this);
+    toLabel->setBuddy(m_to);
     layout->addWidget(m_to, 1, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons, 2, 0, 1, 2);

@@ -31,21 +31,29 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
     setWindowTitle(QStringLiteral("Rare Ve Vez!!!"));
     auto* layout = new QVBoxLayout(this);
 
-    layout->addWidget(new QLabel(QStringLiteral("File Name :"), this));
+    auto* fileLabel = new QLabel(QStringLiteral("File &Name :"), this);
+    layout->addWidget(fileLabel);
     auto* fileRow = new QHBoxLayout;
     m_fileName = new QLineEdit(this);
+    fileLabel->setBuddy(m_fileName);
     m_fileName->setReadOnly(true);
     fileRow->addWidget(m_fileName, 1);
     m_browse = new CFlatButton(QString(), 1007, this);
     m_browse->SetIcons(ToolIcon(204), ToolIcon(204), CFlatButton::iconLeft);
     m_browse->setFixedSize(46, 37);
     m_browse->setAccessibleName(QStringLiteral("Browse"));
+    // A picture without text has no letter to mark; Alt+B is its key all the same.
+    m_browse->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
     fileRow->addWidget(m_browse);
     layout->addLayout(fileRow);
 
-    layout->addWidget(new QLabel(QStringLiteral("Calculations for diffrent speed"), this));
+    auto* gridLabel = new QLabel(QStringLiteral("Calculations for diffrent &speed"), this);
+    layout->addWidget(gridLabel);
     auto* tableRow = new QHBoxLayout;
     m_grid = new QTableWidget(int(kSpeedRowCount), 2, this);
+    gridLabel->setBuddy(m_grid);
+    // Tab leaves the table for the next control; the arrow keys move from cell to cell.
+    m_grid->setTabKeyNavigation(false);
     m_grid->horizontalHeader()->hide();
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -69,30 +77,33 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
     auto* side = new QVBoxLayout;
     m_sizeText = new QLineEdit(this);
     side->addWidget(m_sizeText);
-    m_export = new CFlatButton(QStringLiteral("Export to HTML"), 1002, this);
+    m_export = new CFlatButton(QStringLiteral("E&xport to HTML"), 1002, this);
     m_export->setMinimumHeight(50);
     side->addWidget(m_export);
     side->addStretch();
     tableRow->addLayout(side);
     layout->addLayout(tableRow);
 
-    layout->addWidget(new QLabel(QStringLiteral("Enter specified speed  in BPS(example:28800)"), this));
+    auto* speedLabel = new QLabel(QStringLiteral("&Enter specified speed  in BPS(example:28800)"), this);
+    layout->addWidget(speedLabel);
     auto* speedRow = new QHBoxLayout;
     m_speedEdit = new QLineEdit(QString::number(m_speed), this);
+    speedLabel->setBuddy(m_speedEdit);
     m_speedEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     speedRow->addWidget(m_speedEdit);
-    m_calculate = new CFlatButton(QStringLiteral("Calculate"), 1004, this);
+    m_calculate = new CFlatButton(QStringLiteral("&Calculate"), 1004, this);
     speedRow->addWidget(m_calculate);
     m_result = new QLineEdit(this);
     m_result->setAlignment(Qt::AlignCenter);
     speedRow->addWidget(m_result);
     layout->addLayout(speedRow);
 
-    m_ok = new CFlatButton(QStringLiteral("OK"), 1, this);
+    m_ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
     m_ok->setDefault(true);
     m_ok->setMinimumWidth(87);
     layout->addWidget(m_ok, 0, Qt::AlignHCenter);
 
+    m_browse->setFocus(); // a file is the first thing to choose
     connect(m_browse, &QPushButton::clicked, this, &CTimeToGetDialog::Browse);
     connect(m_calculate, &QPushButton::clicked, this, &CTimeToGetDialog::Calculate);
     connect(m_export, &QPushButton::clicked, this, &CTimeToGetDialog::ExportHtml);
