@@ -134,26 +134,32 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         toMove += length;
     }
 
-    ProgressCallback* mover = CallbackFor(cbDelete);
-    if (mover) {
-        mover->Init(nullptr, m_path.c_str());
-        mover->SetTotal(kept.empty() ? count : toMove);
-    }
-    const auto step = [&](uint64_t n) {
-        if (mover && !kept.empty() && !mover->Step(n)) CZipException::Throw(CZipException::abortedAction, m_path);
-    };
-
     std::vector<uint64_t> newOffsets;
     std::vector<DataMove> moves;
     uint64_t end = 0;
-    if (PlanInPlace(spans, front, newOffsets, moves, end)) {
+    const bool inPlace = PlanInPlace(spans, front, newOffsets, moves, end);
+    if (inPlace) {
+        toMove = 0;
+        for (const DataMove& m : moves) toMove += m.length;
+    }
+
+    ProgressCallback* mover = CallbackFor(cbDelete);
+    if (mover) {
+        mover->Init(nullptr, m_path.c_str());
+        mover->SetTotal(toMove == 0 ? count : toMove);
+    }
+    const auto step = [&](uint64_t n) {
+        if (mover && toMove != 0 && !mover->Step(n)) CZipException::Throw(CZipException::abortedAction, m_path);
+    };
+
+    if (inPlace) {
         for (size_t k = 0; k < kept.size(); ++k) kept[k].localHeaderOffset = newOffsets[k];
         const std::string directory = BuildCentralDirectory(kept, s.cd.comment, end);
         // Once the journal is synced the delete is committed: it goes on to the end (cancel is not asked)
         // and, if cut short, is finished by the next open.
         try {
             MoveJournal::Run(s.file, moves, end, directory, [&](uint64_t n) {
-                if (mover && !kept.empty()) mover->Step(n);
+                if (mover) mover->Step(n);
             });
         } catch (...) {
             if (!WriteJournal::Exists(m_path)) throw; // not committed: the archive is untouched
