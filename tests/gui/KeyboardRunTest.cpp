@@ -1,6 +1,6 @@
 // Dialogs answered with the keyboard alone: rename and password typed and confirmed, the Add and Extract
-// wizards driven to Finish or Cancel with Alt+letters, Enter and Escape, the About box's link, and the lists
-// and grids moved in with the arrow keys.
+// wizards driven to Finish or Cancel with Alt+letters, Enter and Escape, a run cancelled and closed with
+// Escape, the About box's link, and the lists and grids moved in with the arrow keys.
 #include "AppFixture.h"
 #include "KeyboardFixture.h"
 #include "OpFixture.h"
@@ -238,6 +238,52 @@ private slots:
         QCOMPARE(about.exec(), int(QDialog::Rejected));
         CLinkLabel::OpenHook() = nullptr;
         QCOMPARE(opened, QStringList(2, "mailto:" + CAboutDialog::ContactAddress()));
+    }
+
+    void runCancelledAndClosedWithEscape()
+    {
+        const QString archive = m_dir.filePath(QStringLiteral("escape.zip"));
+        QVERIFY(MakeArchiveWithPython(archive, QStringLiteral("import sys, zipfile\n"
+                                                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                              "    z.writestr('one.txt', b'1')\n")));
+        QStringList added;
+        for (const char* name : {"a.txt", "b.txt"}) {
+            added << m_dir.filePath(QString::fromLatin1(name));
+            QVERIFY(WriteFile(added.back(), QByteArray(name)));
+        }
+        ScriptedSeam seam;
+        CKestruneDoc doc(seam);
+        QVERIFY(doc.OpenArchive(archive.toStdString()));
+        COperationDlg dlg;
+        dlg.SetCaption("Adding Files/folders ...");
+        dlg.Params().kind = 'a';
+        dlg.Params().document = &doc;
+        dlg.Params().engine = &doc.Engine();
+        dlg.Params().paths = {"", added[0].toStdString(), added[1].toStdString()};
+        dlg.Params().option2 = 9;
+        dlg.Params().option3 = 1; // with a password, so the run waits on the first item's question
+        // Escape while the run goes cancels it (Cancel has the focus); once it stands, Escape closes.
+        ScriptedPasswords passwords;
+        passwords.answers = {"", ""};
+        passwords.onAsk = [](QWidget* parent) {
+            auto* d = qobject_cast<COperationDlg*>(parent);
+            QVERIFY(d && d->Running());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->CancelButton()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(d->isVisible());
+        };
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&dlg] {
+            if (dlg.isVisible() && !dlg.Running() && ShownText(dlg.CancelButton()->text()) == "Close" &&
+                QApplication::focusWidget())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        closer.start();
+        dlg.exec();
+        QVERIFY(dlg.Outcome().cancelled);
+        QCOMPARE(passwords.askedFor, std::vector<std::string>{"a.txt"});
+        QCOMPARE(Texts(seam), std::vector<std::string>{"Operation Canceled"});
     }
 
     void listsAndGridsMoveWithArrows()
