@@ -19,23 +19,31 @@ bool Preparable(const struct stat& st)
     return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kWholeFileLimit;
 }
 
-std::vector<WorkAhead<std::string, PreparedFile>::Item> Items(const std::vector<std::string>& paths)
+std::vector<WorkAhead<std::string, PreparedFile>::Item> Items(const std::vector<std::string>& paths,
+                                                               const std::vector<uint64_t>& sizes)
 {
     std::vector<WorkAhead<std::string, PreparedFile>::Item> items;
     items.reserve(paths.size());
-    for (const auto& p : paths) {
+    const bool sized = sizes.size() == paths.size();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        // A known size only decides the queueing; the worker checks the file itself before reading it.
+        if (sized) {
+            const bool ahead = sizes[i] <= kWholeFileLimit;
+            items.push_back({paths[i], ahead ? sizes[i] : 0, ahead});
+            continue;
+        }
         struct stat st;
-        const bool ahead = ::lstat(p.c_str(), &st) == 0 && Preparable(st);
-        items.push_back({p, ahead ? static_cast<uint64_t>(st.st_size) : 0, ahead});
+        const bool ahead = ::lstat(paths[i].c_str(), &st) == 0 && Preparable(st);
+        items.push_back({paths[i], ahead ? static_cast<uint64_t>(st.st_size) : 0, ahead});
     }
     return items;
 }
 
 } // namespace
 
-AddAhead::AddAhead(const std::vector<std::string>& paths, int level)
+AddAhead::AddAhead(const std::vector<std::string>& paths, int level, const std::vector<uint64_t>& sizes)
     : m_level(level),
-      m_work(Items(paths),
+      m_work(Items(paths, sizes),
              [level](const std::string& path) -> std::optional<PreparedFile> {
                  struct stat st;
                  if (::lstat(path.c_str(), &st) != 0 || !Preparable(st)) return std::nullopt;

@@ -13,7 +13,8 @@
 class AddAhead {
 public:
     // paths: the files the run will add, in order; only regular files up to kWholeFileLimit are prepared.
-    AddAhead(const std::vector<std::string>& paths, int level);
+    // sizes: their sizes when the caller knows them (else each is looked up before the workers start).
+    AddAhead(const std::vector<std::string>& paths, int level, const std::vector<uint64_t>& sizes = {});
 
     // The prepared data for path when it is queued at or after the current position (earlier ones are
     // dropped); waits for a worker or prepares it here. Empty when path is not queued, could not be read

@@ -248,11 +248,11 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
     return end;
 }
 
-void CZipEngine::PrepareAhead(const std::vector<std::string>& paths, int level)
+void CZipEngine::PrepareAhead(const std::vector<std::string>& paths, int level, const std::vector<uint64_t>& sizes)
 {
     m_ahead.reset();
     if (level < 0 || level > 9) level = 6;
-    if (!paths.empty()) m_ahead = std::make_unique<AddAhead>(paths, level);
+    if (!paths.empty()) m_ahead = std::make_unique<AddAhead>(paths, level, sizes);
 }
 
 namespace {

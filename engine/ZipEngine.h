@@ -87,8 +87,8 @@ public:
     void AbortNewEntry(bool afterError = true);
     // Tells the engine which files the coming AddFile calls will add, in order, so small ones are read and
     // compressed ahead on other threads. Optional; AddFile works the same without it. An empty list, Flush
-    // and Close end it.
-    void PrepareAhead(const std::vector<std::string>& paths, int level);
+    // and Close end it. sizes: the files' sizes when the caller already has them (saves a look-up each).
+    void PrepareAhead(const std::vector<std::string>& paths, int level, const std::vector<uint64_t>& sizes = {});
     // Tells the engine which entries the coming TestEntry/ExtractEntry calls will read, in order, so those
     // needing no password are decoded ahead on other threads. Optional; the calls work the same without it.
     // An empty list and every change of the archive end it. keepData false: the run only tests the

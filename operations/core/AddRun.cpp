@@ -61,10 +61,13 @@ void AddRun(const OperationParams& params, RunContext& ctx)
     engine.SetBaseFolder(base.c_str());
     // Small files are read and compressed on other threads ahead of the loop; the loop keeps its order.
     std::vector<std::string> files;
+    std::vector<uint64_t> sizes;
     for (const AddItem& item : items)
-        if (!item.isFolder)
+        if (!item.isFolder) {
             files.push_back(item.path);
-    engine.PrepareAhead(files, params.option2);
+            sizes.push_back(item.size);
+        }
+    engine.PrepareAhead(files, params.option2, sizes);
     const AheadScope ahead(engine);
 
     double total = 0;
