@@ -57,6 +57,7 @@ void ArchiveFile::MarkKnown()
 {
     struct stat st;
     m_known = ::fstat(m_fd, &st) == 0;
+    if (!m_known) return; // then nothing is compared: the check falls back to the path alone
     m_knownSize = static_cast<uint64_t>(st.st_size);
     m_knownMtimeSec = st.st_mtim.tv_sec;
     m_knownMtimeNsec = st.st_mtim.tv_nsec;

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -160,12 +159,7 @@ bool MoveJournal::Resume(ArchiveFile& archive)
 {
     const std::string path = WriteJournal::PathFor(archive.Path());
     ArchiveFile journal;
-    try {
-        journal.Open(path, O_RDWR);
-    } catch (const CFileException& e) {
-        if (e.m_lOsError == ENOENT) return false;
-        throw;
-    }
+    if (!WriteJournal::OpenBeside(archive, journal, O_RDWR)) return false;
     uint8_t h[kHeaderSize];
     const size_t got = journal.ReadAt(0, h, sizeof h);
     if (got < sizeof kMagic || std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
@@ -199,11 +193,8 @@ bool MoveJournal::Resume(ArchiveFile& archive)
         plan.moves.push_back({GetLE64(p), GetLE64(p + 8), GetLE64(p + 16)});
     valid = valid && RoundsFor(plan.moves) != SIZE_MAX;
     if (!valid) {
-        // Torn while being written: nothing was moved before the journal was synced.
         journal.Close();
-        CallIoFaultHook("unlink");
-        ::unlink(path.c_str());
-        SyncParentFolder(path);
+        WriteJournal::DiscardTorn(path);
         return true;
     }
     plan.tailOffset = GetLE64(h + 20);

@@ -97,16 +97,29 @@ void WriteJournal::Commit(const std::string& archivePath)
     SyncParentFolder(path);
 }
 
-bool WriteJournal::Rollback(ArchiveFile& archive)
+bool WriteJournal::OpenBeside(const ArchiveFile& archive, ArchiveFile& journal, int flags)
 {
-    const std::string path = PathFor(archive.Path());
-    ArchiveFile journal;
     try {
-        journal.Open(path, O_RDONLY);
+        journal.Open(PathFor(archive.Path()), flags);
     } catch (const CFileException& e) {
         if (e.m_lOsError == ENOENT) return false;
         throw;
     }
+    return true;
+}
+
+void WriteJournal::DiscardTorn(const std::string& journalPath)
+{
+    CallIoFaultHook("unlink");
+    ::unlink(journalPath.c_str());
+    SyncParentFolder(journalPath);
+}
+
+bool WriteJournal::Rollback(ArchiveFile& archive)
+{
+    const std::string path = PathFor(archive.Path());
+    ArchiveFile journal;
+    if (!OpenBeside(archive, journal, O_RDONLY)) return false;
     const uint64_t size = journal.Size();
     uint8_t headerBytes[kHeaderSize];
     JournalHeader h;
@@ -119,10 +132,7 @@ bool WriteJournal::Rollback(ArchiveFile& archive)
     }
     journal.Close();
     if (!valid || libdeflate_crc32(0, tail.data(), tail.size()) != h.tailCrc) {
-        // Torn while being written: the archive was not touched before the journal was synced.
-        CallIoFaultHook("unlink");
-        ::unlink(path.c_str());
-        SyncParentFolder(path);
+        DiscardTorn(path);
         return false;
     }
     archive.WriteAt(h.tailOffset, tail.data(), tail.size());

@@ -24,4 +24,10 @@ public:
     // (MoveJournal.h), if a journal exists. Raises on I/O failure.
     static void RecoverIfNeeded(const std::string& archivePath);
     static bool Exists(const std::string& archivePath);
+
+    // Shared with the move journal (MoveJournal.h), which lives at the same path:
+    // opens the journal beside the archive; false when there is none.
+    static bool OpenBeside(const ArchiveFile& archive, ArchiveFile& journal, int flags);
+    // Removes a journal torn while being written (the archive was not touched before it was synced).
+    static void DiscardTorn(const std::string& journalPath);
 };

@@ -70,15 +70,10 @@ void AddWizardAt(int pageId, const std::function<void(QDialog*)>& check)
 {
     QTemporaryDir dir;
     ScriptedSeam seam;
-    CAddChoicePage choice;
-    CAddFilesPage files;
-    CAddFolderPage folder;
-    CAddOptionsPage options;
+    AddWizardPages pages;
+    auto& [choice, files, folder, options] = pages;
     CDynDialogEx wizard(seam);
-    wizard.AddPage(&choice, CAddChoicePage::kId);
-    wizard.AddPage(&files, CAddFilesPage::kId);
-    wizard.AddPage(&folder, CAddFolderPage::kId);
-    wizard.AddPage(&options, CAddOptionsPage::kId);
+    pages.AddTo(wizard);
     Modal(wizard, [&](QDialog* d) {
         if (pageId != CAddChoicePage::kId) {
             choice.Window()->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);

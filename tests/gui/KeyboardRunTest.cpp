@@ -145,16 +145,11 @@ private slots:
             return QStringList{QStringLiteral("/x/a"), QStringLiteral("/x/b")};
         };
         ScriptedSeam seam;
-        CAddChoicePage choice;
-        CAddFilesPage files;
-        CAddFolderPage folder;
-        CAddOptionsPage options;
+        AddWizardPages pages;
+        auto& [choice, files, folder, options] = pages;
         {
             CDynDialogEx wizard(seam);
-            wizard.AddPage(&choice, CAddChoicePage::kId);
-            wizard.AddPage(&files, CAddFilesPage::kId);
-            wizard.AddPage(&folder, CAddFolderPage::kId);
-            wizard.AddPage(&options, CAddOptionsPage::kId);
+            pages.AddTo(wizard);
             // Files, Next (Enter from the radio button), Add Files, Next, back (Alt+B) and Next again, the
             // password box, Finish (Enter: Next is off on the last page).
             KeysTo<CDynDialogEx>({Alt(Qt::Key_I), Press(Qt::Key_Return), Alt(Qt::Key_A), Alt(Qt::Key_N),
@@ -174,15 +169,10 @@ private slots:
     {
         QTemporaryDir dir;
         ScriptedSeam seam;
-        CAddChoicePage choice;
-        CAddFilesPage files;
-        CAddFolderPage folder;
-        CAddOptionsPage options;
+        AddWizardPages pages;
+        auto& [choice, files, folder, options] = pages;
         CDynDialogEx wizard(seam);
-        wizard.AddPage(&choice, CAddChoicePage::kId);
-        wizard.AddPage(&files, CAddFilesPage::kId);
-        wizard.AddPage(&folder, CAddFolderPage::kId);
-        wizard.AddPage(&options, CAddOptionsPage::kId);
+        pages.AddTo(wizard);
         // One folder, Next, the path typed (Alt+P) and Enter for Next, then Escape.
         const QByteArray path = dir.path().toUtf8();
         int pageBeforeEscape = 0;

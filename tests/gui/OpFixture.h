@@ -1,10 +1,15 @@
 // Helpers of the operation-dialog tests: answering modal windows from a timer, scripted passwords and folders.
 #pragma once
 
+#include "AddChoicePage.h"
+#include "AddFilesPage.h"
+#include "AddFolderPage.h"
+#include "AddOptionsPage.h"
 #include "FlatButton.h"
 #include "FolderPicker.h"
 #include "OperationDlg.h"
 #include "PasswordDlg.h"
+#include "WizardHost.h"
 #include "ShownText.h"
 #include "ViewFixture.h"
 
@@ -34,6 +39,22 @@ void WhenModal(std::function<void(T*)> act)
     });
     timer->start();
 }
+
+// The Add wizard's four pages, put into a wizard in the order the program uses.
+struct AddWizardPages {
+    CAddChoicePage choice;
+    CAddFilesPage files;
+    CAddFolderPage folder;
+    CAddOptionsPage options;
+
+    void AddTo(CDynDialogEx& wizard)
+    {
+        wizard.AddPage(&choice, CAddChoicePage::kId);
+        wizard.AddPage(&files, CAddFilesPage::kId);
+        wizard.AddPage(&folder, CAddFolderPage::kId);
+        wizard.AddPage(&options, CAddOptionsPage::kId);
+    }
+};
 
 // Presses Close on any progress dialog that stays open after its run (the cancelled ones).
 struct CloseFinishedRuns {

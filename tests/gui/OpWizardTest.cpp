@@ -150,15 +150,10 @@ private slots:
     {
         QTemporaryDir dir;
         ScriptedSeam seam;
-        CAddChoicePage choice;
-        CAddFilesPage files;
-        CAddFolderPage folder;
-        CAddOptionsPage options;
+        AddWizardPages pages;
+        auto& [choice, files, folder, options] = pages;
         CDynDialogEx wizard(seam);
-        wizard.AddPage(&choice, CAddChoicePage::kId);
-        wizard.AddPage(&files, CAddFilesPage::kId);
-        wizard.AddPage(&folder, CAddFolderPage::kId);
-        wizard.AddPage(&options, CAddOptionsPage::kId);
+        pages.AddTo(wizard);
         WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
             // No choice made: the folder page follows; it wants a folder before Next.
             w->Button(CDynDialogEx::idNext)->click();
