@@ -90,8 +90,15 @@ struct EndValues {
     uint64_t cdOffset = 0;
     bool zip64 = false;
     bool commentExact = false; // the comment ends exactly at the end of the file
+    bool directoryRightBefore = false; // only a directory ending right at cdEnd, wholly parsed, will do
     std::string comment;
 };
+
+// True when no field of a classic end record is at its sentinel, so it needs no ZIP64 end record.
+bool ClassicComplete(const EndValues& ev)
+{
+    return ev.entries != 0xFFFF && ev.cdSize != 0xFFFFFFFF && ev.cdOffset != 0xFFFFFFFF;
+}
 
 // A candidate that produced a readable directory, with how well it fits the file.
 struct Candidate {
@@ -104,18 +111,17 @@ public:
     explicit DirectoryFinder(ByteSource& src) : m_src(src) {}
 
     std::optional<Candidate> Evaluate(uint64_t pos);
-    bool SawMultiDisk() const { return m_multiDisk; }
     int Parsed() const { return m_parsed; }
 
 private:
-    bool ReadEndValues(uint64_t pos, EndValues& ev);
+    bool ReadEndValues(uint64_t pos, EndValues& ev, bool withZip64);
+    std::optional<Candidate> FromValues(EndValues& ev);
     bool FindZip64End(uint64_t locatorPos, EndValues& ev, bool& locatorSeen);
     bool ParseRecords(uint64_t start, uint64_t end, std::vector<CentralRecord>& records, uint64_t& consumed);
     bool CountMatches(const EndValues& ev, size_t parsed) const;
     bool HasSignature(uint64_t pos, uint32_t sig);
 
     ByteSource& m_src;
-    bool m_multiDisk = false;
     int m_parsed = 0;
 };
 
@@ -135,10 +141,8 @@ bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& loc
     const uint32_t z64Disk = Le32(loc + 4);
     const uint64_t storedPos = Le64(loc + 8);
     const uint32_t totalDisks = Le32(loc + 16);
-    if (z64Disk != 0 || totalDisks > 1) {
-        m_multiDisk = true;
-        return false;
-    }
+    if (z64Disk != 0 || totalDisks > 1)
+        return false; // a split archive's, or bytes that only look like a locator: the caller decides
     // The stored position, then the place right before the locator (data in front shifts the first).
     const uint64_t tries[2] = {storedPos, locatorPos - kZip64EndSize};
     for (uint64_t at : tries) {
@@ -160,7 +164,7 @@ bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& loc
     return false;
 }
 
-bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev)
+bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev, bool withZip64)
 {
     uint8_t r[kEndRecordSize];
     if (!m_src.ReadExact(pos, r, kEndRecordSize) || Le32(r) != sigEndOfCentralDir)
@@ -182,26 +186,16 @@ bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev)
     if (keep && !m_src.ReadExact(pos + kEndRecordSize, ev.comment.data(), keep))
         return false;
 
+    if (!withZip64)
+        return ev.disk == 0 && ev.cdDisk == 0;
     bool locatorSeen = false;
-    // Only this record's own locator may call it a split archive: a decoy met earlier (in a comment) must
-    // not make the real end record be refused.
-    const bool multiDiskSeen = m_multiDisk;
-    m_multiDisk = false;
     const bool found = pos < kLocatorSize || FindZip64End(pos - kLocatorSize, ev, locatorSeen);
-    const bool multiDiskHere = m_multiDisk;
-    m_multiDisk = multiDiskSeen || multiDiskHere;
-    if (!found) {
-        if (multiDiskHere)
-            return false;
-        // A locator without its record is only fatal when the classic fields say the real values are there.
-        if (locatorSeen && (ev.entries == 0xFFFF || ev.cdSize == 0xFFFFFFFF || ev.cdOffset == 0xFFFFFFFF))
-            return false;
-    }
-    if (ev.disk != 0 || ev.cdDisk != 0) {
-        m_multiDisk = true;
+    // A locator that leads nowhere (or to other disks) counts only when the classic fields say the real
+    // values are elsewhere. In front of complete fields the bytes merely look like one: the end of a
+    // comment, or data in front of an emptied directory (Info-ZIP's unzip and 7-Zip read these too).
+    if (!found && locatorSeen && !ClassicComplete(ev))
         return false;
-    }
-    return true;
+    return ev.disk == 0 && ev.cdDisk == 0; // split archives are not read
 }
 
 bool DirectoryFinder::CountMatches(const EndValues& ev, size_t parsed) const
@@ -277,8 +271,24 @@ bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<Cen
 std::optional<Candidate> DirectoryFinder::Evaluate(uint64_t pos)
 {
     EndValues ev;
-    if (!ReadEndValues(pos, ev))
+    if (!ReadEndValues(pos, ev, true))
         return std::nullopt;
+    if (std::optional<Candidate> c = FromValues(ev))
+        return c;
+    // ZIP64 records that lead to no directory, found by a locator lookalike in front of complete classic
+    // fields: the classic fields alone, for a directory that ends right at the end record, so the lookalike
+    // lies within it (an entry's comment) or in front of an empty one. A real ZIP64 record with bad values
+    // lies between the directory and the end record and stays an error.
+    EndValues classic;
+    if (ev.zip64 && ReadEndValues(pos, classic, false) && ClassicComplete(classic)) {
+        classic.directoryRightBefore = true;
+        return FromValues(classic);
+    }
+    return std::nullopt;
+}
+
+std::optional<Candidate> DirectoryFinder::FromValues(EndValues& ev)
+{
     const uint64_t fileSize = m_src.Size();
     if (ev.cdSize > ev.cdEnd)
         return std::nullopt;
@@ -292,7 +302,7 @@ std::optional<Candidate> DirectoryFinder::Evaluate(uint64_t pos)
     std::vector<Layout> layouts;
     const uint64_t actualStart = ev.cdEnd - ev.cdSize;
     layouts.push_back({actualStart, ev.cdEnd});
-    if (ev.cdOffset != actualStart && ev.cdOffset < ev.cdEnd)
+    if (ev.cdOffset != actualStart && ev.cdOffset < ev.cdEnd && !ev.directoryRightBefore)
         layouts.push_back({ev.cdOffset, ev.cdEnd});
 
     for (const Layout& lay : layouts) {
@@ -303,7 +313,8 @@ std::optional<Candidate> DirectoryFinder::Evaluate(uint64_t pos)
         ++m_parsed;
         Candidate c;
         uint64_t consumed = 0;
-        if (!ParseRecords(lay.start, lay.end, c.dir.records, consumed) || !CountMatches(ev, c.dir.records.size()))
+        if (!ParseRecords(lay.start, lay.end, c.dir.records, consumed) || !CountMatches(ev, c.dir.records.size()) ||
+            (ev.directoryRightBefore && consumed != ev.cdSize))
             continue;
 
         // The bias that the stored offsets miss; confirmed by a local header where the first entry should be.

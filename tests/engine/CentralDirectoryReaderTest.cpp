@@ -231,6 +231,30 @@ TEST(CentralDirectoryReader, DecoyEndRecordInTheCommentIsPassedOver)
     EXPECT_EQ(d.bias, 0u);
 }
 
+TEST(CentralDirectoryReader, LocatorLookalikeBeforeACompleteEndRecordIsNotTakenForOne)
+{
+    // Bytes in front of the end record that look like a ZIP64 locator: one pointing nowhere, one claiming
+    // other disks, one right behind a ZIP64 end record whose values lead nowhere. The classic fields are
+    // complete, so these are data: the last entry's comment, or the data in front of an emptied directory.
+    const std::string lookalikes[] = {
+        Le32(sigZip64Locator) + Le32(0) + Le64(0xFFFFFFFFFFull) + Le32(1),
+        Le32(sigZip64Locator) + Le32(3) + Le64(0) + Le32(4),
+        Le32(sigZip64EndOfCentralDir) + Le64(44) + Le16(45) + Le16(45) + Le32(0) + Le32(0) + Le64(7) + Le64(7) +
+            Le64(999) + Le64(5) + Le32(sigZip64Locator) + Le32(0) + Le64(0xFFFFFFFFFFull) + Le32(1),
+    };
+    for (const std::string& lookalike : lookalikes) {
+        FixtureArchive a = TwoFiles();
+        a.entries.back().comment = "ends like a locator " + lookalike;
+        const CentralDirectory d = Read(Build(a).bytes);
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"first.txt", "dir/second.txt"}));
+        EXPECT_EQ(d.records.back().comment, a.entries.back().comment);
+
+        FixtureArchive emptied;
+        emptied.prefix = "stub " + lookalike;
+        EXPECT_TRUE(Read(Build(emptied).bytes).records.empty());
+    }
+}
+
 TEST(CentralDirectoryReader, LongestCommentIsFoundWithSmallSearchChunks)
 {
     FixtureArchive a = TwoFiles();

@@ -68,22 +68,6 @@ std::vector<Good> GoodEntries(CZipEngine& engine)
     return good;
 }
 
-// True when the 20 bytes before the last end record start like a ZIP64 locator. Readers (ours and Python's)
-// take such bytes as the end record's locator, so an archive whose kept bytes end that way (a crafted
-// comment or data in front) cannot be told from a split archive; no delete can help that.
-bool LocatorLookalikeBeforeEnd(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-        std::fclose(f);
-    }
-    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
-    return end != std::string::npos && end >= 20 && bytes.compare(end - 20, 4, std::string("PK\x06\x07", 4)) == 0;
-}
-
 void Expect(bool ok, const char* what)
 {
     if (!ok) {
@@ -136,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         engine.Open(path, CZipEngine::zipOpen);
     } catch (const CZipException&) {
-        Expect(before.empty() || LocatorLookalikeBeforeEnd(path), "the archive no longer opens");
+        Expect(before.empty(), "the archive no longer opens");
         return 0;
     } catch (const CFileException&) {
-        Expect(before.empty() || LocatorLookalikeBeforeEnd(path), "the archive no longer opens");
+        Expect(before.empty(), "the archive no longer opens");
         return 0;
     }
     const std::vector<Good> after = GoodEntries(engine);
