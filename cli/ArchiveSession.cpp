@@ -4,6 +4,7 @@
 #include "ArgParser.h"
 #include "CliStatus.h"
 #include "FolderNode.h"
+#include "TerminalText.h"
 #include "ZipEngine.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ bool ArchiveSession::Close()
     m_doc.CloseArchive();
     if (failure.empty())
         return true;
-    std::fprintf(stderr, "%s: cannot write the central directory: %s\n", m_path.c_str(), failure.c_str());
+    PrintLine(stderr, m_path + ": cannot write the central directory: " + failure);
     return false;
 }
 

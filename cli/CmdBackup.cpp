@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "CliStatus.h"
 #include "FolderBackup.h"
+#include "RunOnTerminal.h"
 #include "TerminalObserver.h"
 
 #include <csignal>
@@ -62,9 +63,5 @@ int RunBackupCommand(const ParsedArgs& args)
 
     if (!outcome.created)
         throw CliUsageError("cannot create the archive '" + archive + "'");
-    for (const RunFailure& failure : outcome.run.failures)
-        std::fprintf(stderr, "%s: %s\n", failure.name.c_str(), failure.message.c_str());
-    if (outcome.run.cancelled)
-        std::fprintf(stderr, "kestrune-cli: Operation Canceled\n");
-    return outcome.run.Clean() && observer.MessagesShown() == 0 ? exitOk : exitSomeFailed;
+    return ReportOutcome(outcome.run, observer) ? exitOk : exitSomeFailed;
 }

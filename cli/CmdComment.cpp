@@ -2,14 +2,19 @@
 #include "ArchiveSession.h"
 #include "CliCommands.h"
 #include "CliStatus.h"
+#include "TerminalText.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 
 namespace {
 
+// As stored when piped; on a terminal with its control characters escaped (line breaks and tabs kept).
 void PrintComment(const std::string& comment)
 {
-    std::fwrite(comment.data(), 1, comment.size(), stdout);
+    const std::string shown = ::isatty(STDOUT_FILENO) == 1 ? TerminalSafe(comment, true) : comment;
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     if (!comment.empty() && comment.back() != '\n')
         std::fputc('\n', stdout);
 }
@@ -45,13 +50,11 @@ int RunCommentCommand(const ParsedArgs& args)
     try {
         done = forEntry ? engine.SetEntryComment(index, text) : engine.SetArchiveComment(text);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", forEntry ? args.Value("--entry").c_str() : path.c_str(),
-                     DescribeException(e).c_str());
+        PrintLine(stderr, (forEntry ? args.Value("--entry") : path) + ": " + DescribeException(e));
         return exitSomeFailed;
     }
     if (!done) {
-        std::fprintf(stderr, "%s: the comment was not accepted\n",
-                     forEntry ? args.Value("--entry").c_str() : path.c_str());
+        PrintLine(stderr, (forEntry ? args.Value("--entry") : path) + ": the comment was not accepted");
         return exitSomeFailed;
     }
     session.Doc().SaveModified();

@@ -2,36 +2,10 @@
 #include "ArchiveSession.h"
 #include "CliCommands.h"
 #include "CliStatus.h"
-#include "FileUtil.h"
 #include "RunOnTerminal.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <numeric>
-
-namespace {
-
-// The run skips an entry whose target exists when not overwriting, without a word; the terminal says so.
-void NoteKeptFiles(CZipEngine& engine, const std::vector<uint32_t>& indexes, const std::string& destination,
-                   bool fullPath)
-{
-    EntryInfo info;
-    for (uint32_t index : indexes) {
-        if (!engine.GetEntryInfo(index, info) || info.isFolder)
-            continue;
-        std::error_code ec;
-        try {
-            std::string target = engine.GetExtractPath(info.fileName, destination, fullPath);
-            if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
-                std::fprintf(stderr, "%s: '%s' exists, kept (use --overwrite to replace it)\n",
-                             info.fileName.c_str(), target.c_str());
-        } catch (const std::exception&) {
-            // The run itself reports an entry whose target path cannot be made.
-        }
-    }
-}
-
-} // namespace
 
 int RunExtractCommand(const ParsedArgs& args)
 {
@@ -56,8 +30,6 @@ int RunExtractCommand(const ParsedArgs& args)
     params.option1 = args.Has("--full-path") ? 1 : 0;
     params.option2 = args.Has("--overwrite") ? 1 : 0;
     params.destination = positional[1];
-    if (!params.option2)
-        NoteKeptFiles(session.Engine(), indexes, params.destination, params.option1 != 0);
 
     PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     CTerminalObserver observer(&passwords);

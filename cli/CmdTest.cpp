@@ -18,7 +18,7 @@ void SetPasswordForEncryptedEntries(CZipEngine& engine, PasswordSource& password
             continue;
         std::string password;
         if (passwords.Get(info.fileName, password) && !engine.SetPassword(password.c_str()))
-            std::fprintf(stderr, "kestrune-cli: the password holds characters outside ASCII; not used\n");
+            std::fputs("kestrune-cli: the password holds characters outside ASCII; not used\n", stderr);
         return;
     }
 }

@@ -1,6 +1,8 @@
 // Where a run's passwords come from: one line of standard input, or the terminal without echo.
 #include "PasswordSource.h"
 
+#include "TerminalText.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,7 +37,7 @@ std::optional<std::string> PasswordSource::AskTerminal(const std::string& fileNa
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return std::nullopt;
-    std::string prompt = "Enter the password for the file " + fileName + ": ";
+    std::string prompt = "Enter the password for the file " + TerminalSafe(fileName) + ": ";
     (void)!::write(tty, prompt.data(), prompt.size());
 
     termios saved{};

@@ -2,6 +2,7 @@
 #include "RunOnTerminal.h"
 
 #include "CliStatus.h"
+#include "TerminalText.h"
 
 #include <csignal>
 #include <cstdio>
@@ -53,15 +54,22 @@ int RunOnTerminal(const OperationParams& request, CTerminalObserver& observer)
         outcome = ExecuteRun(params, observer, cancel);
     }
     observer.Finish();
+    return ReportOutcome(outcome, observer) ? exitOk : exitSomeFailed;
+}
 
+bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
+{
     for (const RunFailure& failure : outcome.failures)
-        std::fprintf(stderr, "%s: %s\n", failure.name.c_str(), failure.message.c_str());
+        PrintLine(stderr, failure.name + ": " + failure.message);
+    for (const RunFailure& kept : outcome.kept)
+        PrintLine(stderr, kept.name + ": '" + kept.message + "' exists, kept (use --overwrite to replace it)");
+    if (!outcome.kept.empty())
+        std::fprintf(stderr, "kestrune-cli: %zu existing %s kept\n", outcome.kept.size(),
+                     outcome.kept.size() == 1 ? "file" : "files");
     for (const std::string& name : observer.PasswordRefused())
-        std::fprintf(stderr, "%s: skipped, no password given\n", name.c_str());
+        PrintLine(stderr, name + ": skipped, no password given");
     if (outcome.cancelled)
         std::fprintf(stderr, "kestrune-cli: Operation Canceled\n");
-
-    bool failed = outcome.cancelled || !outcome.failures.empty() || !observer.PasswordRefused().empty() ||
-                  observer.MessagesShown() > 0;
-    return failed ? exitSomeFailed : exitOk;
+    return !outcome.cancelled && outcome.failures.empty() && observer.PasswordRefused().empty() &&
+           observer.MessagesShown() == 0;
 }

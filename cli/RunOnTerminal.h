@@ -8,3 +8,8 @@
 // exitOk when clean, exitSomeFailed when an entry failed, was skipped for want of a password,
 // or the run was cancelled.
 int RunOnTerminal(const OperationParams& params, CTerminalObserver& observer);
+
+// Prints how a run ended: each failure as "NAME: MESSAGE", each target kept as "NAME: 'PATH' exists,
+// kept ..." with their count, each item skipped for want of a password, and a cancel. True when
+// nothing failed, nothing was refused a password and the run was not cancelled.
+bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer);

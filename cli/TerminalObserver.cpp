@@ -2,6 +2,8 @@
 // messages on stderr, passwords from a PasswordSource.
 #include "TerminalObserver.h"
 
+#include "TerminalText.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +59,7 @@ void CTerminalObserver::ShowMessage(const std::string& text)
 {
     ClearLine();
     ++m_messagesShown;
-    std::fprintf(stderr, "kestrune-cli: %s\n", text.c_str());
+    PrintLine(stderr, "kestrune-cli: " + text);
 }
 
 void CTerminalObserver::Finish()
@@ -73,7 +75,7 @@ void CTerminalObserver::Draw()
     int filled = m_percent * barWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(barWidth - filled), '.');
-    std::string action = m_action;
+    std::string action = TerminalSafe(m_action);
     if (action.size() > actionWidth) {
         // Cut on a UTF-8 character boundary.
         size_t cut = actionWidth - 3;

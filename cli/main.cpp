@@ -2,6 +2,7 @@
 #include "ByteBuffer.h"
 #include "CliCommands.h"
 #include "CliStatus.h"
+#include "TerminalText.h"
 
 #include <cstdio>
 #include <exception>
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     }
     const CliCommand* command = FindCommand(args[0]);
     if (!command) {
-        std::fprintf(stderr, "kestrune-cli: unknown command '%s' (see kestrune-cli --help)\n", args[0].c_str());
+        PrintLine(stderr, "kestrune-cli: unknown command '" + args[0] + "' (see kestrune-cli --help)");
         return exitCannotRun;
     }
     std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -76,14 +77,11 @@ int main(int argc, char** argv)
         ParsedArgs parsed(rest, command->options);
         return command->run(parsed);
     } catch (const CliArgumentError& e) {
-        std::fprintf(stderr, "kestrune-cli %s: %s\nUsage: kestrune-cli %s\n", command->name.c_str(), e.what(),
-                     command->usage.c_str());
+        PrintLine(stderr, "kestrune-cli " + command->name + ": " + e.what());
+        std::fprintf(stderr, "Usage: kestrune-cli %s\n", command->usage.c_str());
         return exitCannotRun;
-    } catch (const CliUsageError& e) {
-        std::fprintf(stderr, "kestrune-cli %s: %s\n", command->name.c_str(), e.what());
-        return exitCannotRun;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kestrune-cli %s: %s\n", command->name.c_str(), e.what());
+    } catch (const std::exception& e) { // CliUsageError and whatever the engine raised
+        PrintLine(stderr, "kestrune-cli " + command->name + ": " + e.what());
         return exitCannotRun;
     }
 }

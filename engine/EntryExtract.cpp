@@ -88,6 +88,18 @@ std::string CZipEngine::GetExtractPath(const std::string& entryName, const std::
 bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
                               size_t bufferSize)
 {
+    return ExtractEntryTo(index, destination, fullPath, newName, bufferSize, true) == extracted;
+}
+
+CZipEngine::ExtractResult CZipEngine::ExtractEntryKeeping(uint32_t index, const std::string& destination,
+                                                          bool fullPath, const char* newName, size_t bufferSize)
+{
+    return ExtractEntryTo(index, destination, fullPath, newName, bufferSize, false);
+}
+
+CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::string& destination, bool fullPath,
+                                                     const char* newName, size_t bufferSize, bool replace)
+{
     const CentralRecord& r = Record(index);
     const EntryInfo info = MakeEntryInfo(r);
     // The same path rule as GetExtractPath, kept as components so nothing is resolved through links.
@@ -99,15 +111,19 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
     parts.pop_back();
     if (!m_extractFolder) m_extractFolder = std::make_unique<ExtractFolderCache>();
     ExtractTarget where(destination, parts, m_extractFolder.get());
+    // Kept before anything is decoded; the final naming checks again, for what appears meanwhile.
+    if (!replace && where.Exists(leaf)) return keptExisting;
 
     if (info.isFolder) {
-        const std::string path = where.MakeFolder(leaf);
-        m_pendingFolders.push_back({path, info.unixMode, info.modTime});
-        return true;
+        where.MakeFolder(leaf);
+        parts.push_back(leaf);
+        m_pendingFolders.push_back({destination, std::move(parts), info.unixMode, info.modTime});
+        return extracted;
     }
 
-    const std::string externalPath = where.FolderPath().empty() ? leaf : where.FolderPath() + "/" + leaf;
+    const std::string externalPath = where.PathOf(leaf);
     bool whole = true;
+    bool placed;
     if (info.isSymlink) {
         if (info.uncompressedSize > kMaxLinkTarget)
             CZipException::Throw(CZipException::badZipFile, info.fileName, 0, "the link target is too long");
@@ -118,17 +134,18 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
         if (!ExtractTarget::LinkStaysInside(linkTarget, fullPath ? parts.size() : 0))
             CZipException::Throw(CZipException::unsafePath, info.fileName, 0,
                                  "the symbolic link points outside the destination (" + linkTarget + ")");
-        where.MakeSymlink(leaf, linkTarget);
+        placed = where.MakeSymlink(leaf, linkTarget, replace);
     } else {
         const uint32_t mode = info.unixMode ? (info.unixMode & 0777) : 0;
-        where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
+        placed = where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
             FdWriter out(fd, externalPath);
             whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize,
                                        [&](const uint8_t* p, size_t n) { out.Put(p, n); });
             out.Drain();
-        });
+        }, replace);
     }
-    return whole;
+    if (!placed) return keptExisting;
+    return whole ? extracted : extractedBadData;
 }
 
 bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, const EntryInfo& info, int kind,
@@ -176,7 +193,7 @@ void CZipEngine::ApplyPendingFolderAttributes()
     m_extractFolder.reset(); // the run is over: nothing is kept open past it
     // Deepest first, so setting a folder's time is not undone by touching one inside it.
     for (auto it = m_pendingFolders.rbegin(); it != m_pendingFolders.rend(); ++it)
-        ApplyFolderAttributes(it->path, it->mode & 0777, it->mtime);
+        ApplyFolderAttributes(it->destination, it->parts, it->mode & 0777, it->mtime);
     m_pendingFolders.clear();
 }
 

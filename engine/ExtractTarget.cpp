@@ -3,7 +3,9 @@
 
 #include "ZipException.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
+
+constexpr char kTempPrefix[] = ".kestrune-";
+constexpr char kTempSuffix[] = ".part";
 
 mode_t ProcessUmask()
 {
@@ -27,6 +34,11 @@ mode_t ProcessUmask()
 [[noreturn]] void ThrowUnsafe(const std::string& path, const char* why)
 {
     CZipException::Throw(CZipException::unsafePath, path, 0, why);
+}
+
+void RequireNoNul(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos) ThrowUnsafe(path, "the name holds a NUL byte");
 }
 
 void MakeFolders(const std::string& path)
@@ -45,10 +57,41 @@ void MakeFolders(const std::string& path)
     }
 }
 
+// Opens a folder below dirFd; ENOENT comes back as -1 with errno set, a link or file on the way raises.
+int OpenFolderAt(int dirFd, const std::string& name, const std::string& full)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+        ThrowUnsafe(full, "a folder on the way is a symbolic link or a file");
+    return fd;
+}
+
+// Whether unnamed files (O_TMPFILE) can be named through /proc: checked once per process.
+bool ProcFdLinkable()
+{
+    static const bool ok = ::access("/proc/self/fd", X_OK) == 0;
+    return ok;
+}
+
+// The process that made a temporary file of ours, from its name; 0 when the name is not one.
+pid_t TempOwner(const char* name)
+{
+    const size_t prefix = sizeof kTempPrefix - 1, suffix = sizeof kTempSuffix - 1;
+    const size_t len = std::strlen(name);
+    if (len <= prefix + suffix || std::strncmp(name, kTempPrefix, prefix) != 0 ||
+        std::strcmp(name + len - suffix, kTempSuffix) != 0)
+        return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name + prefix, &end, 10);
+    if (end == name + prefix || *end != '-' || pid <= 0) return 0;
+    return static_cast<pid_t>(pid);
+}
+
 } // namespace
 
 std::vector<std::string> SafeNameComponents(const std::string& storedName)
 {
+    RequireNoNul(storedName);
     std::vector<std::string> parts;
     size_t pos = 0;
     while (pos <= storedName.size()) {
@@ -74,6 +117,8 @@ void ExtractFolderCache::Clear()
 ExtractTarget::ExtractTarget(const std::string& destination, const std::vector<std::string>& parents,
                              ExtractFolderCache* cache)
 {
+    RequireNoNul(destination);
+    for (const auto& part : parents) RequireNoNul(part);
     if (cache && cache->m_fd >= 0 && cache->m_destination == destination && cache->m_parents == parents) {
         // Still the same folder under the same path (not removed, moved or replaced since)?
         struct stat st;
@@ -86,7 +131,7 @@ ExtractTarget::ExtractTarget(const std::string& destination, const std::vector<s
             return;
         }
     }
-    Walk(destination, parents);
+    Walk(destination, parents, cache);
     if (cache) {
         struct stat st;
         if (::fstat(m_fd, &st) == 0) {
@@ -102,8 +147,15 @@ ExtractTarget::ExtractTarget(const std::string& destination, const std::vector<s
     }
 }
 
-void ExtractTarget::Walk(const std::string& destination, const std::vector<std::string>& parents)
+void ExtractTarget::Walk(const std::string& destination, const std::vector<std::string>& parents,
+                         ExtractFolderCache* cache)
 {
+    // Each folder that was there before the run is swept once of what killed extractions left in it.
+    const auto sweep = [cache](int fd, bool madeNow) {
+        struct stat st;
+        if (!cache || ::fstat(fd, &st) != 0) return;
+        if (cache->m_swept.insert({st.st_dev, st.st_ino}).second && !madeNow) RemoveLeftovers(fd);
+    };
     std::string dest = destination;
     while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
     MakeFolders(dest); // the destination itself is the user's choice and may be reached through links
@@ -111,26 +163,30 @@ void ExtractTarget::Walk(const std::string& destination, const std::vector<std::
     m_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0) CFileException::ThrowErrno(errno, root);
     m_path = dest;
-    for (const auto& part : parents) {
-        const std::string full = m_path.empty() ? part : (m_path == "/" ? "/" + part : m_path + "/" + part);
-        int next = ::openat(m_fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(m_fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
-                const int err = errno;
-                ::close(m_fd);
-                CFileException::ThrowErrno(err, full);
+    try {
+        sweep(m_fd, false);
+        for (const auto& part : parents) {
+            const std::string full = m_path.empty() ? part : (m_path == "/" ? "/" + part : m_path + "/" + part);
+            bool made = false;
+            int next = OpenFolderAt(m_fd, part, full);
+            if (next < 0 && errno == ENOENT) {
+                if (::mkdirat(m_fd, part.c_str(), 0777) != 0) {
+                    if (errno != EEXIST) CFileException::ThrowErrno(errno, full);
+                } else {
+                    made = true;
+                }
+                next = OpenFolderAt(m_fd, part, full);
             }
-            next = ::openat(m_fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (next < 0) {
-            const int err = errno;
+            if (next < 0) CFileException::ThrowErrno(errno, full);
             ::close(m_fd);
-            if (err == ELOOP || err == ENOTDIR) ThrowUnsafe(full, "a folder on the way is a symbolic link or a file");
-            CFileException::ThrowErrno(err, full);
+            m_fd = next;
+            m_path = full;
+            sweep(m_fd, made);
         }
+    } catch (...) {
         ::close(m_fd);
-        m_fd = next;
-        m_path = full;
+        m_fd = -1;
+        throw;
     }
 }
 
@@ -139,68 +195,158 @@ ExtractTarget::~ExtractTarget()
     if (m_fd >= 0 && m_ownsFd) ::close(m_fd);
 }
 
-std::string ExtractTarget::TempName() const
+std::string ExtractTarget::TempName()
 {
-    // A random prefix per process and a counter: unpredictable to others, one system call in all.
-    static const uint64_t prefix = [] {
+    // The process id (so a later run can tell a killed run's leftovers), a random part per process (so
+    // others cannot guess it) and a counter.
+    static const uint64_t random = [] {
         uint64_t r = 0;
         if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
             r = static_cast<uint64_t>(::time(nullptr)) ^ (static_cast<uint64_t>(::getpid()) << 32);
         return r;
     }();
     static std::atomic<uint64_t> counter{0};
-    char name[64];
-    std::snprintf(name, sizeof name, ".kestrune-%016llx-%llu.part", static_cast<unsigned long long>(prefix),
-                  static_cast<unsigned long long>(counter.fetch_add(1)));
+    char name[96];
+    std::snprintf(name, sizeof name, "%s%ld-%016llx-%llu%s", kTempPrefix, static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(random), static_cast<unsigned long long>(counter.fetch_add(1)),
+                  kTempSuffix);
     return name;
 }
 
-std::string ExtractTarget::MakeFolder(const std::string& name)
+void ExtractTarget::RemoveLeftovers(int dirFd)
 {
-    const std::string full = m_path.empty() ? name : m_path + "/" + name;
+    const int fd = ::dup(dirFd);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    ::rewinddir(dir);
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = TempOwner(e->d_name);
+        if (owner == 0 || owner == self) continue;
+        if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+bool ExtractTarget::Exists(const std::string& name) const
+{
+    RequireNoNul(name);
+    struct stat st;
+    if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == ENOENT) return false;
+    CFileException::ThrowErrno(errno, PathOf(name));
+}
+
+void ExtractTarget::MakeFolder(const std::string& name)
+{
+    RequireNoNul(name);
+    const std::string full = PathOf(name);
     if (::mkdirat(m_fd, name.c_str(), 0777) != 0 && errno != EEXIST) CFileException::ThrowErrno(errno, full);
     struct stat st;
     if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) CFileException::ThrowErrno(errno, full);
     if (!S_ISDIR(st.st_mode)) ThrowUnsafe(full, "a file or symbolic link of that name is in the way");
-    return full;
 }
 
-void ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,
-                              const std::function<void(int fd)>& writer)
+bool ExtractTarget::Place(int fd, const std::string& temp, const std::string& name, bool replace)
 {
-    const std::string full = m_path.empty() ? name : m_path + "/" + name;
-    std::string temp;
-    int fd = -1;
+    const std::string full = PathOf(name);
+    // Named without replacing first: link(2) never replaces, so a kept file stays kept even when it
+    // appeared a moment ago.
+    int rc;
+    if (temp.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        rc = ::linkat(AT_FDCWD, self.c_str(), m_fd, name.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+        rc = ::linkat(m_fd, temp.c_str(), m_fd, name.c_str(), 0);
+    }
+    if (rc == 0) {
+        if (!temp.empty()) ::unlinkat(m_fd, temp.c_str(), 0);
+        return true;
+    }
+    if (errno != EEXIST) CFileException::ThrowErrno(errno, full);
+    if (!replace) {
+        if (!temp.empty()) ::unlinkat(m_fd, temp.c_str(), 0);
+        return false;
+    }
+    // Replacing: under a temporary name first, then renamed over the old one in one step.
+    std::string named = temp;
+    if (named.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 16 && named.empty(); ++attempt) {
+            const std::string candidate = TempName();
+            if (::linkat(AT_FDCWD, self.c_str(), m_fd, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named = candidate;
+            else if (errno != EEXIST)
+                CFileException::ThrowErrno(errno, full);
+        }
+        if (named.empty()) CFileException::ThrowErrno(EEXIST, full);
+    }
+    if (::renameat(m_fd, named.c_str(), m_fd, name.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(m_fd, named.c_str(), 0);
+        CFileException::ThrowErrno(err, full);
+    }
+    return true;
+}
+
+bool ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,
+                              const std::function<void(int fd)>& writer, bool replace)
+{
+    RequireNoNul(name);
+    const std::string full = PathOf(name);
     const mode_t perms = mode ? (mode & 0777) : (0666 & ~ProcessUmask());
     // Created with its final bits when the umask leaves them as they are; else set once written.
     const bool exact = (perms & ~ProcessUmask()) == perms;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = TempName();
-        fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact ? perms : 0600);
-        if (fd < 0 && errno != EEXIST) CFileException::ThrowErrno(errno, full);
+    const mode_t createMode = exact ? perms : 0600;
+    // Unnamed while it is written, so a kill leaves nothing; a temporary name where the file system
+    // cannot make unnamed files.
+    std::string temp;
+    int fd = ProcFdLinkable() ? ::openat(m_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode) : -1;
+    if (fd < 0) {
+        if (ProcFdLinkable() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            CFileException::ThrowErrno(errno, full);
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            temp = TempName();
+            fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+            if (fd < 0 && errno != EEXIST) CFileException::ThrowErrno(errno, full);
+        }
+        if (fd < 0) CFileException::ThrowErrno(EEXIST, full);
     }
-    if (fd < 0) CFileException::ThrowErrno(EEXIST, full);
+    bool placed = false;
     try {
         writer(fd);
         if (!exact && ::fchmod(fd, perms) != 0) CFileException::ThrowErrno(errno, full);
         const struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
         ::futimens(fd, times);
-        if (::close(fd) != 0) {
-            fd = -1;
-            CFileException::ThrowErrno(errno, full);
-        }
+        placed = Place(fd, temp, name, replace);
+        temp.clear(); // Place removed or renamed it
+        const int rc = ::close(fd);
         fd = -1;
-        if (::renameat(m_fd, temp.c_str(), m_fd, name.c_str()) != 0) CFileException::ThrowErrno(errno, full);
+        if (rc != 0) {
+            const int err = errno;
+            if (placed) ::unlinkat(m_fd, name.c_str(), 0);
+            CFileException::ThrowErrno(err, full);
+        }
     } catch (...) {
         if (fd >= 0) ::close(fd);
-        ::unlinkat(m_fd, temp.c_str(), 0);
+        if (!temp.empty()) ::unlinkat(m_fd, temp.c_str(), 0);
         throw;
     }
+    return placed;
 }
 
-void ExtractTarget::MakeSymlink(const std::string& name, const std::string& target)
+bool ExtractTarget::MakeSymlink(const std::string& name, const std::string& target, bool replace)
 {
-    const std::string full = m_path.empty() ? name : m_path + "/" + name;
+    RequireNoNul(name);
+    RequireNoNul(target);
+    const std::string full = PathOf(name);
+    if (::symlinkat(target.c_str(), m_fd, name.c_str()) == 0) return true;
+    if (errno != EEXIST) CFileException::ThrowErrno(errno, full);
+    if (!replace) return false;
     const std::string temp = TempName();
     if (::symlinkat(target.c_str(), m_fd, temp.c_str()) != 0) CFileException::ThrowErrno(errno, full);
     if (::renameat(m_fd, temp.c_str(), m_fd, name.c_str()) != 0) {
@@ -208,6 +354,7 @@ void ExtractTarget::MakeSymlink(const std::string& name, const std::string& targ
         ::unlinkat(m_fd, temp.c_str(), 0);
         CFileException::ThrowErrno(err, full);
     }
+    return true;
 }
 
 bool ExtractTarget::LinkStaysInside(const std::string& target, size_t depth)
@@ -233,10 +380,26 @@ bool ExtractTarget::LinkStaysInside(const std::string& target, size_t depth)
     return true;
 }
 
-void ApplyFolderAttributes(const std::string& path, uint32_t mode, std::time_t mtime)
+void ApplyFolderAttributes(const std::string& destination, const std::vector<std::string>& parts, uint32_t mode,
+                           std::time_t mtime)
 {
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string dest = destination;
+    while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
+    if (dest.find('\0') != std::string::npos) return;
+    int fd = ::open(dest.empty() ? "." : dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& part : parts) {
+        if (fd < 0) return;
+        const int next = part.find('\0') == std::string::npos
+                             ? ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
     if (fd < 0) return; // gone or replaced since: nothing to set
+    if (parts.empty()) {
+        ::close(fd); // the destination itself is the user's folder: its bits are not the archive's to set
+        return;
+    }
     if (mode) ::fchmod(fd, mode & 0777);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
     ::futimens(fd, times);

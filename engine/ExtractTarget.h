@@ -1,5 +1,6 @@
 // Writing under an extraction destination without ever leaving it: folders are walked with O_NOFOLLOW,
-// files are written to a temporary name and renamed into place only when their data checked out.
+// files are written unnamed (or under a temporary name) and given their name only when their data
+// checked out. Every name handed to a system call is one whose bytes were checked as they stand.
 #pragma once
 
 #include <sys/types.h>
@@ -7,14 +8,19 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The components of a stored name that are kept on extraction: "", "." and ".." are dropped.
+// The components of a stored name that are kept on extraction: "", "." and ".." are dropped. A name
+// holding a NUL byte raises CZipException 119: the system calls would read it as a shorter name than the
+// one checked here.
 std::vector<std::string> SafeNameComponents(const std::string& storedName);
 
 // The folder the previous entry went into, kept open: the files of one folder, which archives keep
 // together, then cost one check instead of a walk each. It is used only while its path still leads to it.
+// It also remembers, for the run, which folders were already swept of leftovers of killed extractions.
 class ExtractFolderCache {
 public:
     ExtractFolderCache() = default;
@@ -31,6 +37,7 @@ private:
     int m_fd = -1;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
+    std::set<std::pair<dev_t, ino_t>> m_swept;
 };
 
 class ExtractTarget {
@@ -44,28 +51,41 @@ public:
     ExtractTarget(const ExtractTarget&) = delete;
     ExtractTarget& operator=(const ExtractTarget&) = delete;
 
-    // Creates (or keeps) the folder `name`; returns its full path.
-    std::string MakeFolder(const std::string& name);
-    // Writes a file through writer(fd); on success sets mode and time and renames it to `name`.
-    // On any failure the temporary file is removed and the exception passes on.
-    void WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,
-                   const std::function<void(int fd)>& writer);
-    // Creates a symbolic link `name` -> target, replacing what is there. The caller has checked the target.
-    void MakeSymlink(const std::string& name, const std::string& target);
+    // True when something (file, folder, link) has that name in the folder. Raises on any failure of the
+    // look-up other than "no such file": an unknown state is never taken for absent.
+    bool Exists(const std::string& name) const;
+    // Creates (or keeps) the folder `name`.
+    void MakeFolder(const std::string& name);
+    // Writes a file through writer(fd); on success sets mode and time and gives it the name `name`.
+    // replace false: an existing `name` is kept (also one that appears while the data is written) and
+    // false is returned. On any failure nothing is left behind and the exception passes on.
+    bool WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,
+                   const std::function<void(int fd)>& writer, bool replace = true);
+    // Creates a symbolic link `name` -> target (the caller has checked the target). replace as for WriteFile.
+    bool MakeSymlink(const std::string& name, const std::string& target, bool replace = true);
     // True when a link target stays inside the destination when placed `depth` folders below it.
     static bool LinkStaysInside(const std::string& target, size_t depth);
 
     const std::string& FolderPath() const { return m_path; }
+    std::string PathOf(const std::string& name) const { return m_path.empty() ? name : m_path + "/" + name; }
+
+    // The name pattern of the temporary files, ".kestrune-PID-....part", and the removal of those whose
+    // process is gone from the folder open as dirFd (what a killed extraction left behind).
+    static void RemoveLeftovers(int dirFd);
 
 private:
     // Opens the folder from destination down through parents, creating what is missing, never through a link.
-    void Walk(const std::string& destination, const std::vector<std::string>& parents);
-    std::string TempName() const;
+    void Walk(const std::string& destination, const std::vector<std::string>& parents, ExtractFolderCache* cache);
+    // Gives the finished file open as fd (unnamed when temp is empty) the name `name`.
+    bool Place(int fd, const std::string& temp, const std::string& name, bool replace);
+    static std::string TempName();
 
     int m_fd = -1;
     bool m_ownsFd = true;  // false: the cache holds it
     std::string m_path; // the folder the entry goes into
 };
 
-// Sets a folder's time and permission bits without following a symbolic link.
-void ApplyFolderAttributes(const std::string& path, uint32_t mode, std::time_t mtime);
+// Sets the time and permission bits of the folder reached from destination through parts, walking with
+// O_NOFOLLOW as the extraction did: nothing is changed when a link or a file is now on the way.
+void ApplyFolderAttributes(const std::string& destination, const std::vector<std::string>& parts, uint32_t mode,
+                           std::time_t mtime);

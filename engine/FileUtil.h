@@ -13,7 +13,9 @@ struct SplitPathResult {
 
 // Splits a path into folder, name and extension.
 SplitPathResult SplitPath(const std::string& path);
-// -1 a folder, 1 a file (or anything else that is not a folder), 0 nothing there. Does not follow a final symlink.
+// -1 a folder, 1 a file (or anything else that is not a folder), 0 nothing there or the look-up failed.
+// Does not follow a final symlink. Not for deciding whether to replace: extraction checks with
+// ExtractTarget::Exists, and creating writes with O_EXCL.
 int FileExists(const std::string& path);
 // True when the block device holding path is flagged removable under /sys.
 bool IsRemovableDrive(const std::string& path);

@@ -69,9 +69,16 @@ public:
     uint32_t GetEntryCount() const;
     bool GetEntryInfo(uint32_t index, EntryInfo& info) const;
 
-    // Extracts one entry under destination (file, folder or symlink). False when the data failed its check.
+    // Extracts one entry under destination (file, folder or symlink), replacing what is there. False when
+    // the data failed its check. A name that cannot be written safely (a NUL byte in it, a link or file on
+    // the way) raises CZipException 119 and nothing is written for it.
     bool ExtractEntry(uint32_t index, const std::string& destination, bool fullPath = true,
                       const char* newName = nullptr, size_t bufferSize = 65535);
+    enum ExtractResult { extracted = 0, extractedBadData = 1, keptExisting = 2 };
+    // As ExtractEntry, but whatever already has the target's name is kept and the entry skipped
+    // (keptExisting), also when it appears while the entry is written; nothing is decoded for it then.
+    ExtractResult ExtractEntryKeeping(uint32_t index, const std::string& destination, bool fullPath = true,
+                                      const char* newName = nullptr, size_t bufferSize = 65535);
     // Where ExtractEntry would write an entry of that stored name.
     std::string GetExtractPath(const std::string& entryName, const std::string& destination, bool fullPath = true,
                                const char* newName = nullptr) const;
@@ -144,8 +151,11 @@ private:
     NameCharsetChooser m_charsetChooser;
     int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;
     ProgressCallback* m_callbacks[8] = {};
+    ExtractResult ExtractEntryTo(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
+                                 size_t bufferSize, bool replace);
     struct PendingFolder {
-        std::string path;
+        std::string destination;
+        std::vector<std::string> parts; // below destination, as the extraction walked them
         uint32_t mode;
         std::time_t mtime;
     };

@@ -3,7 +3,6 @@
 
 #include "AheadScope.h"
 
-#include "FileUtil.h"
 #include "KestruneDoc.h"
 
 #include <thread>
@@ -21,16 +20,20 @@ void ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
             return; // Cancel skips the entry
         engine.SetPassword(password.c_str());
     }
-    if (params.option2 == 0) {
-        const std::string target = engine.GetExtractPath(info.fileName, params.destination, fullPath, nullptr);
-        if (FileExists(target) != 0)
-            return; // an existing target is kept when not overwriting
-    }
-    if (!engine.ExtractEntry(index, params.destination, fullPath, nullptr, 65535)) {
+    const auto result = params.option2 != 0
+                            ? (engine.ExtractEntry(index, params.destination, fullPath, nullptr, 65535)
+                                   ? CZipEngine::extracted
+                                   : CZipEngine::extractedBadData)
+                            : engine.ExtractEntryKeeping(index, params.destination, fullPath, nullptr, 65535);
+    engine.SetPassword(nullptr);
+    if (result == CZipEngine::keptExisting && !info.isFolder) {
+        // An existing target is kept when not overwriting (a second entry of one name too); said, not hidden.
+        ctx.outcome.kept.push_back(
+            RunFailure{info.fileName, engine.GetExtractPath(info.fileName, params.destination, fullPath, nullptr)});
+    } else if (result == CZipEngine::extractedBadData) {
         ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
         ctx.Fail(info.fileName, "The extracted data failed its check");
     }
-    engine.SetPassword(nullptr);
 }
 
 } // namespace

@@ -40,6 +40,8 @@ struct OperationParams {
 struct RunOutcome {
     bool cancelled = false;
     std::vector<RunFailure> failures;   // every entry or item that failed, with the engine's reason
+    std::vector<RunFailure> kept;       // extract without overwrite: entries skipped because their target
+                                        // exists (message: the path kept)
     bool Clean() const { return !cancelled && failures.empty(); }
 };
 

@@ -2,6 +2,7 @@
 // into a folder the user names on the terminal.
 #include "PasswordSource.h"
 #include "SfxTerminal.h"
+#include "TerminalText.h"
 #include "ZipEngine.h"
 
 #include <unistd.h>
@@ -50,10 +51,11 @@ void PrintHelp()
                 "kestrune-sfx");
 }
 
-// Extracts one entry; asks for the password of an encrypted entry (again when it was wrong).
-// Returns "" when done, else the reason it failed.
+// Extracts one entry; asks for the password of an encrypted entry (again when it was wrong). Without
+// overwrite, whatever is already at the target is kept and `kept` set. Returns "" when done or kept, else
+// the reason it failed.
 std::string ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const std::string& destination,
-                       std::string& password, bool& havePassword, CSfxProgress& progress)
+                       bool overwrite, bool& kept, std::string& password, bool& havePassword, CSfxProgress& progress)
 {
     for (int attempt = 0;; ++attempt) {
         if (info.IsEncrypted() && !info.isFolder) {
@@ -70,14 +72,17 @@ std::string ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info
             }
         }
         try {
-            bool good = engine.ExtractEntry(index, destination, true);
+            const auto result = overwrite ? (engine.ExtractEntry(index, destination, true) ? CZipEngine::extracted
+                                                                                          : CZipEngine::extractedBadData)
+                                          : engine.ExtractEntryKeeping(index, destination, true);
             engine.SetPassword(nullptr);
-            return good ? std::string() : "The extracted data failed its check";
+            kept = result == CZipEngine::keptExisting;
+            return result == CZipEngine::extractedBadData ? "The extracted data failed its check" : std::string();
         } catch (const CZipException& e) {
             engine.SetPassword(nullptr);
             if (e.m_iCause == CZipException::badPassword && attempt + 1 < kPasswordTries) {
                 progress.ClearLine();
-                std::fprintf(stderr, "%s: wrong password\n", info.fileName.c_str());
+                PrintLine(stderr, info.fileName + ": wrong password");
                 havePassword = false;
                 continue;
             }
@@ -106,7 +111,7 @@ int main(int argc, char** argv)
         else if (destination.empty() && (arg.empty() || arg[0] != '-'))
             destination = arg;
         else {
-            std::fprintf(stderr, "kestrune-sfx: unknown argument '%s' (see --help)\n", arg.c_str());
+            PrintLine(stderr, "kestrune-sfx: unknown argument '" + arg + "' (see --help)");
             return exitCannotRun;
         }
     }
@@ -115,7 +120,7 @@ int main(int argc, char** argv)
     try {
         engine.Open(kSelf, CZipEngine::zipOpenReadOnly);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kestrune-sfx: no archive found in this program: %s\n", DescribeException(e).c_str());
+        PrintLine(stderr, "kestrune-sfx: no archive found in this program: " + DescribeException(e));
         return exitCannotRun;
     }
 
@@ -133,8 +138,8 @@ int main(int argc, char** argv)
     std::error_code ec;
     fs::create_directories(destination, ec);
     if (ec || !fs::is_directory(destination, ec)) {
-        std::fprintf(stderr, "kestrune-sfx: cannot make the folder '%s': %s\n", destination.c_str(),
-                     ec ? ec.message().c_str() : "a file of that name is there");
+        PrintLine(stderr, "kestrune-sfx: cannot make the folder '" + destination +
+                              "': " + (ec ? ec.message() : std::string("a file of that name is there")));
         return exitCannotRun;
     }
 
@@ -142,26 +147,26 @@ int main(int argc, char** argv)
     engine.RegisterCallback(&progress, cbExtract);
     std::string password;
     bool havePassword = false;
-    int failures = 0;
+    int failures = 0, keptCount = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!engine.GetEntryInfo(i, info))
             continue;
         progress.StartEntry(info.fileName);
         std::string failure;
+        bool kept = false;
         try {
-            if (!overwrite && !info.isFolder &&
-                fs::exists(fs::symlink_status(engine.GetExtractPath(info.fileName, destination, true), ec))) {
-                progress.ClearLine();
-                std::fprintf(stderr, "%s: exists, kept (run with --overwrite to replace it)\n", info.fileName.c_str());
-                continue;
-            }
-            failure = ExtractOne(engine, i, info, destination, password, havePassword, progress);
+            failure = ExtractOne(engine, i, info, destination, overwrite, kept, password, havePassword, progress);
         } catch (const std::exception& e) {
             failure = DescribeException(e);
         }
+        if (kept && !info.isFolder) {
+            progress.ClearLine();
+            PrintLine(stderr, info.fileName + ": exists, kept (run with --overwrite to replace it)");
+            ++keptCount;
+        }
         if (!failure.empty()) {
             progress.ClearLine();
-            std::fprintf(stderr, "%s: %s\n", info.fileName.c_str(), failure.c_str());
+            PrintLine(stderr, info.fileName + ": " + failure);
             ++failures;
         }
     }
@@ -169,7 +174,7 @@ int main(int argc, char** argv)
         engine.ApplyPendingFolderAttributes();
     } catch (const std::exception& e) {
         progress.ClearLine();
-        std::fprintf(stderr, "%s: %s\n", destination.c_str(), DescribeException(e).c_str());
+        PrintLine(stderr, destination + ": " + DescribeException(e));
         ++failures;
     }
     engine.RegisterCallback(nullptr, cbExtract);
@@ -178,9 +183,11 @@ int main(int argc, char** argv)
         engine.Close(CZipEngine::afterAbandon);
     } catch (const std::exception&) {
     }
+    if (keptCount)
+        std::fprintf(stderr, "kestrune-sfx: %d existing %s kept\n", keptCount, keptCount == 1 ? "file" : "files");
     if (failures)
         std::fprintf(stderr, "kestrune-sfx: %d entries failed\n", failures);
     else
-        std::fprintf(stderr, "Extracted into %s\n", destination.c_str());
+        PrintLine(stderr, "Extracted into " + destination);
     return failures ? exitSomeFailed : exitOk;
 }

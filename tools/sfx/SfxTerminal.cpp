@@ -1,6 +1,8 @@
 // The self-extractor's terminal: the destination question and the progress bar (stderr, only on a terminal).
 #include "SfxTerminal.h"
 
+#include "TerminalText.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 
 std::string AskDestination(const std::string& defaultFolder)
 {
-    std::fprintf(stderr, "Extract to [%s]: ", defaultFolder.c_str());
+    std::fprintf(stderr, "Extract to [%s]: ", TerminalSafe(defaultFolder).c_str());
     std::fflush(stderr);
     std::string line;
     if (!std::getline(std::cin, line)) {
@@ -30,7 +32,7 @@ CSfxProgress::~CSfxProgress()
 
 void CSfxProgress::StartEntry(const std::string& name)
 {
-    m_name = name;
+    m_name = TerminalSafe(name);
     m_drawn = -1;
     Draw();
 }
