@@ -57,6 +57,21 @@ TEST(ShellFileOp, RefusesBeforeStartingWhenTheListsDoNotFit)
     }
 }
 
+TEST(ShellFileOp, NameWithNulIsRefusedAndNothingHappens)
+{
+    TempDir tmp;
+    WriteFile(tmp / "a.zip", "archive");
+    WriteFile(tmp / "b.zip", "other");
+    const std::string cut = tmp / std::string("b.zip\0.bak", 10);
+    for (int function : {CShellFileOp::foRename, CShellFileOp::foCopy, CShellFileOp::foMove}) {
+        EXPECT_FALSE(RunOp(function, 0, {tmp / "a.zip"}, {cut})) << function;
+        EXPECT_EQ(ReadFile(tmp / "a.zip"), "archive") << function;
+        EXPECT_EQ(ReadFile(tmp / "b.zip"), "other") << function;
+    }
+    EXPECT_FALSE(RunOp(CShellFileOp::foDelete, 0, {tmp / std::string("a.zip\0x", 7)}, {}));
+    EXPECT_TRUE(fs::exists(tmp / "a.zip"));
+}
+
 TEST(ShellFileOp, CopyMoveRenameDeleteOnFiles)
 {
     TempDir tmp;

@@ -166,6 +166,10 @@ bool CShellFileOp::Run(int* started, int* result, bool* aborted)
 
 int CShellFileOp::RunOne(const std::string& source, const std::string& destination)
 {
+    // A NUL would cut the name the system calls see short of the one the user gave.
+    for (const std::string* path : {&source, &destination})
+        if (path->find('\0') != std::string::npos)
+            return Fail(*path, EINVAL, "the name holds a NUL character");
     std::error_code ec;
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0)
