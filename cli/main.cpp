@@ -23,7 +23,11 @@ void PrintOverview(FILE* out)
                  "\nExit status: 0 everything succeeded, 1 some entries failed (each named on stderr),\n"
                  "2 the command could not run (bad arguments, archive cannot be opened, unknown name).\n"
                  "Passwords are never taken from the command line. A progress bar is drawn on stderr\n"
-                 "when it is a terminal.\n");
+                 "when it is a terminal.\n\n"
+                 "A change that is killed or cut by a power failure leaves a journal beside the archive;\n"
+                 "other programs may find the archive damaged until Kestrune opens it once (any command,\n"
+                 "list included), which resolves the journal. A command that meets another Kestrune\n"
+                 "process writing the archive reads it as it was before that write, or fails.\n");
 }
 
 void PrintCommandHelp(const CliCommand& command)

@@ -63,6 +63,23 @@ void ArchiveFile::MarkKnown()
     m_knownMtimeNsec = st.st_mtim.tv_nsec;
 }
 
+void ArchiveFile::Adopt(ArchiveFile& other)
+{
+    Close();
+    m_fd = other.m_fd;
+    other.m_fd = -1;
+    other.m_known = false;
+}
+
+void ArchiveFile::CheckKnown() const
+{
+    struct stat st;
+    if (!m_known || ::fstat(m_fd, &st) != 0) return;
+    if (static_cast<uint64_t>(st.st_size) != m_knownSize || st.st_mtim.tv_sec != m_knownMtimeSec ||
+        st.st_mtim.tv_nsec != m_knownMtimeNsec)
+        CZipException::Throw(CZipException::archiveChanged, m_path);
+}
+
 bool ArchiveFile::Unchanged() const
 {
     struct stat open, named;
@@ -96,22 +113,28 @@ void ArchiveFile::ReadExactAt(uint64_t offset, void* buf, size_t size) const
 void ArchiveFile::WriteAt(uint64_t offset, const void* buf, size_t size)
 {
     CallIoFaultHook("write");
+    CheckKnown();
     size_t put = 0;
     auto* p = static_cast<const char*>(buf);
     while (put < size) {
         const ssize_t n = ::pwrite(m_fd, p + put, size - put, static_cast<off_t>(offset + put));
         if (n < 0) {
             if (errno == EINTR) continue;
-            CFileException::ThrowErrno(errno, m_path);
+            const int error = errno;
+            NoteOwnWrite(); // what did reach the file is ours too
+            CFileException::ThrowErrno(error, m_path);
         }
         put += static_cast<size_t>(n);
     }
+    NoteOwnWrite();
 }
 
 void ArchiveFile::Truncate(uint64_t size)
 {
     CallIoFaultHook("truncate");
+    CheckKnown();
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) CFileException::ThrowErrno(errno, m_path);
+    NoteOwnWrite();
 }
 
 void ArchiveFile::Sync()
@@ -142,14 +165,18 @@ void CopyFileRange(const ArchiveFile& from, uint64_t fromAt, ArchiveFile& to, ui
         loff_t inOff = static_cast<loff_t>(fromAt), outOff = static_cast<loff_t>(toAt);
         ssize_t copied = ::copy_file_range(from.Fd(), &inOff, to.Fd(), &outOff, n, 0);
         if (copied <= 0) {
-            if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                CFileException::ThrowErrno(errno, to.Path());
+            if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+                const int error = errno;
+                to.NoteOwnWrite();
+                CFileException::ThrowErrno(error, to.Path());
+            }
             // Not supported between these files: copy through memory.
             buf.resize(n);
             from.ReadExactAt(fromAt, buf.data(), n);
             to.WriteAt(toAt, buf.data(), n);
             copied = static_cast<ssize_t>(n);
         }
+        to.NoteOwnWrite();
         fromAt += static_cast<uint64_t>(copied);
         toAt += static_cast<uint64_t>(copied);
         length -= static_cast<uint64_t>(copied);

@@ -22,14 +22,25 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
     const std::string& Path() const { return m_path; }
+    // The open file now goes by this name (it was renamed or linked there).
+    void Renamed(const std::string& path) { m_path = path; }
 
     uint64_t Size() const;
     // Notes the file's size and modification time as this program left it (after opening and after each
     // of its own writes).
     void MarkKnown();
     // False when another program removed or replaced the file (the path no longer names the open file),
-    // or changed it in place since MarkKnown.
+    // or changed it in place since MarkKnown. Once marked, each write first checks that the file is as the
+    // last one left it (raising CZipException archiveChanged, so another program's write is not overwritten)
+    // and marks the result.
     bool Unchanged() const;
+    // Marks a change this program made to the file by other means than WriteAt and Truncate.
+    void NoteOwnWrite()
+    {
+        if (m_known) MarkKnown();
+    }
+    // Takes other's open file (and the lock it holds) in place of this one's; the path stays.
+    void Adopt(ArchiveFile& other);
     // Reads up to size bytes at offset; returns what was read (short only at end of file).
     size_t ReadAt(uint64_t offset, void* buf, size_t size) const;
     // Reads exactly size bytes or raises CZipException 101 (the archive ends too early).
@@ -39,6 +50,8 @@ public:
     void Sync();
 
 private:
+    void CheckKnown() const;
+
     int m_fd = -1;
     std::string m_path;
     bool m_known = false;

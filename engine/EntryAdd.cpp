@@ -91,8 +91,9 @@ void CZipEngine::BeginWrite()
 {
     auto& s = *m_state;
     if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
-    // Writing into a file another program removed or replaced would lose the change while reporting success.
-    if (!s.journalActive && !s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
+    // Writing into a file another program removed, replaced or wrote to would lose a change while reporting
+    // success; checked before every entry, as the lock keeps out only other Kestrune processes.
+    HoldForWrite(s);
     if (!s.journalActive) {
         WriteJournal::Begin(s.file, s.appendOffset);
         s.journalActive = true;

@@ -10,6 +10,7 @@
 #include "MoveJournal.h"
 #include "RecordWriter.h"
 #include "WriteJournal.h"
+#include "TempBeside.h"
 #include "ZipArchiveState.h"
 
 #include <fcntl.h>
@@ -18,9 +19,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -69,24 +70,6 @@ bool PlanInPlace(const std::vector<Span>& spans, uint64_t front, std::vector<uin
     return MoveJournal::RoundsFor(moves) <= maxRounds;
 }
 
-std::string TempPathBeside(const std::string& path, ArchiveFile& out)
-{
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (int attempt = 0;; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%d-%d.kestrune-tmp", static_cast<int>(::getpid()), attempt);
-        const std::string temp = folder + "." + name + suffix;
-        try {
-            out.Open(temp, O_RDWR | O_CREAT | O_EXCL, 0600);
-            return temp;
-        } catch (const CFileException& e) {
-            if (e.m_lOsError != EEXIST || attempt > 100) throw;
-        }
-    }
-}
-
 } // namespace
 
 void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
@@ -101,7 +84,15 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
     if (indexes.empty()) return;
     if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     Flush(); // our own pending writes first: after them the file is as we know it
-    if (!s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
+    HoldForWrite(s);
+    // The lock goes when the delete ends, however it ends (a closed archive has let it go already).
+    struct Release {
+        std::unique_ptr<ZipArchiveState>& state;
+        ~Release()
+        {
+            if (state) ReleaseAfterWrite(*state);
+        }
+    } release{m_state};
 
     std::vector<bool> deleted(count, false);
     for (uint32_t i : indexes) deleted[i] = true;
@@ -191,7 +182,7 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         std::free(real);
     }
     ArchiveFile out;
-    const std::string temp = TempPathBeside(target, out);
+    TempBeside::Create(target, out);
     try {
         ::fchmod(out.Fd(), st.st_mode & 07777);
         if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) {
@@ -207,13 +198,12 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         const std::string directory = BuildCentralDirectory(kept, s.cd.comment, at);
         out.WriteAt(at, directory.data(), directory.size());
         out.Sync();
-        CallIoFaultHook("rename");
-        if (::rename(temp.c_str(), target.c_str()) != 0) CFileException::ThrowErrno(errno, m_path);
-        SyncParentFolder(target);
+        // The last look before the new file takes the name: a program that takes no lock may have written.
+        if (!s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
+        TempBeside::Replace(out, target);
         if (mover) mover->End();
-        s.file.Close();
-        out.Close();
-        s.file.Open(m_path, O_RDWR);
+        // The new file is the archive now, still locked: nobody changes it before this engine knows it.
+        s.file.Adopt(out);
         s.file.MarkKnown();
         s.cd.records = std::move(kept);
         s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = at;
@@ -221,8 +211,7 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         s.cd.bias = 0;
         s.dirty = false;
     } catch (...) {
-        out.Close();
-        ::unlink(temp.c_str());
+        TempBeside::Discard(out);
         throw;
     }
 }

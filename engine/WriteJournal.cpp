@@ -2,6 +2,7 @@
 #include "WriteJournal.h"
 
 #include "ArchiveFile.h"
+#include "ArchiveLock.h"
 #include "ByteOrder.h"
 #include "MoveJournal.h"
 #include "ZipException.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -50,9 +52,15 @@ bool DecodeHeader(const uint8_t* p, JournalHeader& h)
 
 std::string WriteJournal::PathFor(const std::string& archivePath)
 {
-    const auto slash = archivePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? archivePath : archivePath.substr(slash + 1);
+    // Beside the file itself, so an open through a link (or the self-extractor's /proc/self/exe) finds it.
+    std::string real = archivePath;
+    if (char* resolved = ::realpath(archivePath.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    }
+    const auto slash = real.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
     return folder + "." + name + ".kestrune-journal";
 }
 
@@ -115,24 +123,49 @@ void WriteJournal::DiscardTorn(const std::string& journalPath)
     SyncParentFolder(journalPath);
 }
 
+namespace {
+
+// Reads and checks the journal at path; false when it is missing, torn or not a write journal.
+bool ReadJournal(const std::string& path, JournalHeader& h, std::vector<uint8_t>& tail, bool& exists)
+{
+    ArchiveFile journal;
+    try {
+        journal.Open(path, O_RDONLY);
+    } catch (const CFileException& e) {
+        if (e.m_lOsError != ENOENT) throw;
+        exists = false;
+        return false;
+    }
+    exists = true;
+    const uint64_t size = journal.Size();
+    uint8_t headerBytes[kHeaderSize];
+    const bool valid = size >= kHeaderSize && journal.ReadAt(0, headerBytes, kHeaderSize) == kHeaderSize &&
+                       DecodeHeader(headerBytes, h) && size == kHeaderSize + h.tailLength;
+    if (!valid) return false;
+    tail.resize(h.tailLength);
+    journal.ReadExactAt(kHeaderSize, tail.data(), tail.size());
+    return libdeflate_crc32(0, tail.data(), tail.size()) == h.tailCrc;
+}
+
+} // namespace
+
+bool WriteJournal::ReadSavedTail(const std::string& archivePath, uint64_t& tailOffset, std::vector<uint8_t>& tail)
+{
+    JournalHeader h;
+    bool exists = false;
+    if (!ReadJournal(PathFor(archivePath), h, tail, exists)) return false;
+    tailOffset = h.tailOffset;
+    return true;
+}
+
 bool WriteJournal::Rollback(ArchiveFile& archive)
 {
     const std::string path = PathFor(archive.Path());
-    ArchiveFile journal;
-    if (!OpenBeside(archive, journal, O_RDONLY)) return false;
-    const uint64_t size = journal.Size();
-    uint8_t headerBytes[kHeaderSize];
     JournalHeader h;
-    const bool valid = size >= kHeaderSize && journal.ReadAt(0, headerBytes, kHeaderSize) == kHeaderSize &&
-                       DecodeHeader(headerBytes, h) && size == kHeaderSize + h.tailLength;
     std::vector<uint8_t> tail;
-    if (valid) {
-        tail.resize(h.tailLength);
-        journal.ReadExactAt(kHeaderSize, tail.data(), tail.size());
-    }
-    journal.Close();
-    if (!valid || libdeflate_crc32(0, tail.data(), tail.size()) != h.tailCrc) {
-        DiscardTorn(path);
+    bool exists = false;
+    if (!ReadJournal(path, h, tail, exists)) {
+        if (exists) DiscardTorn(path);
         return false;
     }
     archive.WriteAt(h.tailOffset, tail.data(), tail.size());
@@ -142,10 +175,21 @@ bool WriteJournal::Rollback(ArchiveFile& archive)
     return true;
 }
 
-void WriteJournal::RecoverIfNeeded(const std::string& archivePath)
+WriteJournal::Recovery WriteJournal::RecoverIfNeeded(const std::string& archivePath)
 {
-    if (!Exists(archivePath)) return;
+    if (!Exists(archivePath)) return noJournal;
     ArchiveFile archive;
-    archive.Open(archivePath, O_RDWR);
+    try {
+        archive.Open(archivePath, O_RDWR);
+    } catch (const CFileException&) {
+        // Not writable from here (permissions, a read-only mount, a running self-extractor): the caller
+        // reads the state before the write instead, and meets any other cause itself.
+        return cannotWrite;
+    }
+    // A journal whose writer still holds the archive is that writer's to finish; and one that another
+    // open resolved between the look and the lock is gone.
+    if (!ArchiveLock::TryExclusive(archive) || !ArchiveLock::StillNamed(archive)) return writerLive;
+    if (!Exists(archivePath)) return resolved;
     if (!MoveJournal::Resume(archive)) Rollback(archive);
+    return resolved;
 }

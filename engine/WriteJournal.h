@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ArchiveFile;
 
@@ -20,10 +21,16 @@ public:
     // Writes the saved tail back and truncates the archive to its old size, then removes the journal.
     // Returns false when there was no valid journal (a torn journal is removed: the archive was untouched).
     static bool Rollback(ArchiveFile& archive);
+    enum Recovery { noJournal, resolved, writerLive, cannotWrite };
     // Rolls back an interrupted write of the archive at path, or finishes an interrupted in-place move
-    // (MoveJournal.h), if a journal exists. Raises on I/O failure.
-    static void RecoverIfNeeded(const std::string& archivePath);
+    // (MoveJournal.h), if a journal exists and no live writer holds the archive (ArchiveLock.h): the
+    // exclusive lock is taken for it on a file of its own, so the caller must hold none. cannotWrite: the
+    // archive cannot be opened for writing here. Raises on I/O failure.
+    static Recovery RecoverIfNeeded(const std::string& archivePath);
     static bool Exists(const std::string& archivePath);
+    // The tail the journal saved, when the journal beside the archive is a whole write journal: with the
+    // archive's bytes before tailOffset, the archive as it was before the write began.
+    static bool ReadSavedTail(const std::string& archivePath, uint64_t& tailOffset, std::vector<uint8_t>& tail);
 
     // Shared with the move journal (MoveJournal.h), which lives at the same path:
     // opens the journal beside the archive; false when there is none.

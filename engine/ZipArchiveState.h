@@ -14,4 +14,11 @@ struct ZipArchiveState {
     bool dirty = false;        // the central directory on disk is out of date
     bool journalActive = false; // the old tail is saved; the archive's tail may be overwritten
     bool entryOpen = false;    // an AddFile is writing an entry
+    bool writeLocked = false;  // this engine holds the archive's exclusive lock (ArchiveLock.h)
 };
+
+// Takes the archive for a write: the exclusive lock (waiting a moment for other opens), then the check that
+// nobody changed the file since this engine last read or wrote it. Raises CZipException archiveChanged.
+void HoldForWrite(ZipArchiveState& s);
+// Lets the lock go once this engine has no journal open.
+void ReleaseAfterWrite(ZipArchiveState& s);

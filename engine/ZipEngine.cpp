@@ -2,6 +2,7 @@
 #include "ZipEngine.h"
 
 #include "AddAhead.h"
+#include "ArchiveOpen.h"
 #include "DecodeAhead.h"
 #include "ExtractTarget.h"
 #include "CentralDirectoryReader.h"
@@ -17,13 +18,18 @@
 
 namespace {
 
-CentralDirectory LoadDirectory(const ArchiveFile& file, size_t searchBuffer, const NameCharset* charset)
+CentralDirectory LoadDirectoryFrom(const ReadAtFunction& read, uint64_t size, const std::string& path,
+                                   size_t searchBuffer, const NameCharset* charset)
 {
-    CentralDirectory cd = ReadCentralDirectory(
-        [&file](uint64_t offset, void* buf, size_t size) { return file.ReadAt(offset, buf, size); }, file.Size(),
-        searchBuffer, file.Path());
+    CentralDirectory cd = ReadCentralDirectory(read, size, searchBuffer, path);
     if (charset) DecodeNamesWith(cd, *charset);
     return cd;
+}
+
+CentralDirectory LoadDirectory(const ArchiveFile& file, size_t searchBuffer, const NameCharset* charset)
+{
+    return LoadDirectoryFrom([&file](uint64_t offset, void* buf, size_t size) { return file.ReadAt(offset, buf, size); },
+                             file.Size(), file.Path(), searchBuffer, charset);
 }
 
 // The first byte past every entry's data that starts at or after the directory (normally none).
@@ -71,22 +77,18 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
         }
         state->cd = CentralDirectory{};
     } else {
-        if (mode == zipOpen) {
-            WriteJournal::RecoverIfNeeded(path);
-        } else {
-            try {
-                WriteJournal::RecoverIfNeeded(path);
-            } catch (const std::exception&) {
-                // Read-only: the interrupted write cannot be rolled back from here; reading will tell.
-            }
-        }
-        state->file.Open(path, mode == zipOpenReadOnly ? O_RDONLY : O_RDWR);
-        struct stat st;
-        if (::fstat(state->file.Fd(), &st) == 0 && S_ISDIR(st.st_mode))
-            CFileException::ThrowErrno(EISDIR, path);
         state->readOnly = mode == zipOpenReadOnly;
         m_openCharset = m_charsetChooser ? m_charsetChooser(path) : m_nameCharset;
-        state->cd = LoadDirectory(state->file, static_cast<size_t>(m_searchBuffer), m_openCharset.get());
+        const auto searchBuffer = static_cast<size_t>(m_searchBuffer);
+        const NameCharset* charset = m_openCharset.get();
+        // A journal a killed writer left is resolved here; a live writer's is left to it (ArchiveOpen.h).
+        state->cd = OpenCommitted(state->file, path, state->readOnly ? O_RDONLY : O_RDWR,
+                                  [&](const ReadAtFunction& read, uint64_t size) {
+                                      struct stat st;
+                                      if (::fstat(state->file.Fd(), &st) == 0 && S_ISDIR(st.st_mode))
+                                          CFileException::ThrowErrno(EISDIR, path);
+                                      return LoadDirectoryFrom(read, size, path, searchBuffer, charset);
+                                  });
     }
     state->appendOffset = AppendPosition(state->cd);
     state->file.MarkKnown();
@@ -122,11 +124,13 @@ bool CZipEngine::IsReadOnly() const { return m_state && m_state->readOnly; }
 void CZipEngine::Flush()
 {
     EndAhead();
-    if (!m_state || !m_state->dirty) return;
+    // An open journal means the archive's tail may be overwritten (an add that failed after its first write
+    // included): the directory is written back even when no entry was added.
+    if (!m_state || (!m_state->dirty && !m_state->journalActive)) return;
     if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     auto& s = *m_state;
-    if (!s.journalActive && !s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
     try {
+        HoldForWrite(s);
         if (!s.journalActive) {
             WriteJournal::Begin(s.file, s.appendOffset);
             s.journalActive = true;
@@ -136,12 +140,15 @@ void CZipEngine::Flush()
         s.file.WriteAt(cdOffset, bytes.data(), bytes.size());
         s.file.Truncate(cdOffset + bytes.size());
         s.file.Sync();
-        WriteJournal::Commit(m_path);
+        // The last look before the commit: a program that takes no lock may have written meanwhile.
+        if (!s.file.Unchanged()) CZipException::Throw(CZipException::archiveChanged, m_path);
+        WriteJournal::Commit(s.file.Path());
         s.journalActive = false;
         s.dirty = false;
         s.file.MarkKnown();
         s.cd.cdOffset = s.cd.tailOffset = cdOffset;
         s.cd.bias = 0;
+        ReleaseAfterWrite(s);
     } catch (...) {
         RollBack();
         throw;
@@ -152,10 +159,17 @@ void CZipEngine::RollBack()
 {
     EndAhead();
     auto& s = *m_state;
-    if (!s.journalActive) return;
+    if (!s.journalActive) {
+        ReleaseAfterWrite(s);
+        return;
+    }
     try {
-        WriteJournal::Rollback(s.file);
+        // Undoing over another program's write would destroy it: its file is then left as it made it,
+        // and this engine's unfinished change is dropped with the journal.
+        if (s.file.Unchanged()) WriteJournal::Rollback(s.file);
+        else WriteJournal::Commit(s.file.Path());
         s.journalActive = false;
+        ReleaseAfterWrite(s);
         s.file.MarkKnown();
         s.cd = LoadDirectory(s.file, static_cast<size_t>(m_searchBuffer), m_openCharset.get());
         s.appendOffset = AppendPosition(s.cd);

@@ -53,9 +53,29 @@ bool IsOwnFolderItem(const AddItem& item, const std::string& base)
 
 } // namespace
 
+namespace {
+
+void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx);
+
+} // namespace
+
 void AddRun(const OperationParams& params, RunContext& ctx)
 {
     CZipEngine& engine = params.engine ? *params.engine : params.document->Engine();
+    AddItems(engine, params, ctx);
+    // However the run ended (done, failed, cancelled, disk full), the archive is whole again before it
+    // returns: its directory written and the journal gone, so every other program can read it.
+    try {
+        engine.Flush();
+    } catch (...) {
+        ctx.Fail(engine.GetArchivePath(), CurrentExceptionMessage());
+    }
+}
+
+namespace {
+
+void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx)
+{
     const std::vector<AddItem> items = CollectItems(params.paths, ctx);
     const std::string base = params.paths.empty() ? std::string() : params.paths[0];
     engine.SetBaseFolder(base.c_str());
@@ -84,6 +104,11 @@ void AddRun(const OperationParams& params, RunContext& ctx)
             std::string password;
             if (!ctx.observer.AskPassword(SplitItemName(item.path).second, password))
                 continue; // Cancel skips the item
+            if (password.empty()) {
+                // The engine reads an empty password as none: the item would be stored in the clear.
+                ctx.Fail(item.path, "Empty password; the item was not added");
+                continue;
+            }
             if (!engine.SetPassword(password.c_str())) {
                 // The engine takes only ASCII passwords; the item is left out, and the run says so.
                 ctx.Fail(item.path, "The password holds characters outside ASCII; the item was not added");
@@ -108,3 +133,5 @@ void AddRun(const OperationParams& params, RunContext& ctx)
         }
     }
 }
+
+} // namespace

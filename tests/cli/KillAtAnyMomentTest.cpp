@@ -154,6 +154,12 @@ void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& arch
         EXPECT_TRUE(peer.Exited(0)) << peer.Describe();
     }
     fs::remove_all(dest);
+    if (!c.movedTo) {
+        // The opens above resolved the killed writer's journal and removed the temporary file it left.
+        const std::string prefix = "." + fs::path(archive).filename().string() + ".";
+        for (const auto& e : fs::directory_iterator(fs::path(archive).parent_path()))
+            EXPECT_NE(e.path().filename().string().rfind(prefix, 0), 0u) << "left beside the archive: " << e.path();
+    }
 }
 
 class KillAtAnyMoment : public ::testing::TestWithParam<KillCase> {};

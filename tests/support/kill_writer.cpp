@@ -8,6 +8,8 @@
 //   kill_writer N move ARCHIVE DEST         the window's Move Archive (across file systems a copy)
 //   kill_writer N rename ARCHIVE NAME       the window's Rename Archive
 // N = 0 never kills. Exit 0 when the change completed, 3 on an engine error, 2 on bad arguments.
+// KILL_WRITER_PAUSE_MS=M pauses M ms at each write-side operation, so other processes meet the write
+// at every stage of it.
 #include "ArchiveFileCommands.h"
 #include "IoFaultHook.h"
 #include "KestruneDoc.h"
@@ -26,11 +28,14 @@ namespace {
 
 long g_killAt = 0;
 long g_calls = 0;
+long g_pauseMs = 0;
 
 void CountAndMaybeDie(const char* /*operation*/)
 {
     if (++g_calls == g_killAt)
         ::kill(::getpid(), SIGKILL);
+    if (g_pauseMs > 0)
+        ::usleep(static_cast<useconds_t>(g_pauseMs * 1000));
 }
 
 // The commands the window runs through its document.
@@ -94,6 +99,8 @@ int main(int argc, char** argv)
         return 2;
     }
     g_killAt = std::atol(argv[1]);
+    if (const char* pause = std::getenv("KILL_WRITER_PAUSE_MS"))
+        g_pauseMs = std::atol(pause);
     SetIoFaultHook(CountAndMaybeDie);
     try {
         int status = Change(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));

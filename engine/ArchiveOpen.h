@@ -1,0 +1,22 @@
+// OpenCommitted: opening an existing archive beside other Kestrune processes. A journal that a killed
+// writer left is resolved first (ArchiveLock.h tells a dead writer from a live one); a live writer's work
+// is never touched: the directory read is the last committed one, from the write journal's saved tail
+// when the writer has overwritten it in the archive.
+#pragma once
+
+#include "ZipRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ArchiveFile;
+
+using ReadAtFunction = std::function<size_t(uint64_t offset, void* buf, size_t size)>;
+using DirectoryLoader = std::function<CentralDirectory(const ReadAtFunction& read, uint64_t size)>;
+
+// Opens path with flags (O_RDONLY or O_RDWR) into file and returns its committed directory. Raises as
+// the open and the loader do, and CZipException archiveChanged when another program keeps changing the
+// archive so that no committed state can be read.
+CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int flags, const DirectoryLoader& load);
