@@ -350,8 +350,11 @@ std::optional<Candidate> DirectoryFinder::FromValues(EndValues& ev)
         if (!offsetsInFile)
             continue;
 
+        // Offset order, which the overlap checks walk. Only single-disk archives are read, so every record's data
+        // is in this one file whatever disk number it names; sorting by that number first would let a record
+        // with a made-up one escape the bound of its neighbours.
         std::stable_sort(c.dir.records.begin(), c.dir.records.end(), [](const CentralRecord& a, const CentralRecord& b) {
-            return a.diskStart != b.diskStart ? a.diskStart < b.diskStart : a.localHeaderOffset < b.localHeaderOffset;
+            return a.localHeaderOffset < b.localHeaderOffset;
         });
         c.dir.comment = std::move(ev.comment);
         c.dir.cdOffset = lay.start;

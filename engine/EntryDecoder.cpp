@@ -112,17 +112,32 @@ uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r)
     return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
 }
 
+namespace {
+
+// Records that agree in every field locating and checking the data: one entry listed again.
+bool SameEntry(const CentralRecord& a, const CentralRecord& b)
+{
+    return a.localHeaderOffset == b.localHeaderOffset && a.name == b.name && a.method == b.method &&
+           a.flags == b.flags && a.compressedSize == b.compressedSize && a.uncompressedSize == b.uncompressedSize &&
+           a.crc == b.crc;
+}
+
+} // namespace
+
 uint64_t NextLocalHeader(const std::vector<CentralRecord>& records, uint32_t index)
 {
     const CentralRecord& r = records[index];
-    // A record repeated under the same name (some writers list an entry twice) is one entry, not two
-    // sharing data: it sets no bound for its twin.
+    // An entry listed twice (some writers do) reads twice; every further copy of it would cost one more
+    // decoding of the same data, so from the third on a copy overlaps its first like any record sharing
+    // a local header. A copy knows it is a third by its two neighbours alone, so a long run costs little.
+    const bool third = index >= 2 && SameEntry(records[index - 1], r) && SameEntry(records[index - 2], r);
+    if (third) return r.localHeaderOffset;
     size_t n = index + 1;
-    while (n < records.size() && records[n].localHeaderOffset == r.localHeaderOffset && records[n].name == r.name) ++n;
+    while (n < records.size() && SameEntry(records[n], r)) ++n;
     if (n >= records.size()) return UINT64_MAX;
     const CentralRecord& next = records[n];
-    // Only when the records are in offset order on one disk, as read; anything else sets no bound.
-    if (next.diskStart != r.diskStart || next.localHeaderOffset < r.localHeaderOffset) return UINT64_MAX;
+    // Read records are in offset order; a pair left otherwise by some change sets no bound.
+    if (next.localHeaderOffset < r.localHeaderOffset) return UINT64_MAX;
     return next.localHeaderOffset;
 }
 

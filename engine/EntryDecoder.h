@@ -21,7 +21,8 @@ struct DecodeRequest {
 };
 
 // Where the entry after index (in the offset order of the records) has its local header, UINT64_MAX when
-// none follows; data reaching past it overlaps another entry (records sharing data are a zip bomb).
+// none follows; data reaching past it overlaps another entry (records sharing data are a zip bomb). A third
+// or later copy of one record gets its own local header, so it fails before any data is read.
 uint64_t NextLocalHeader(const std::vector<CentralRecord>& records, uint32_t index);
 
 // Where an entry's data starts, from its local header. Raises 101 when the header is not there.

@@ -50,7 +50,7 @@ struct CentralRecord {
 };
 
 struct CentralDirectory {
-    std::vector<CentralRecord> records; // ordered by (diskStart, localHeaderOffset), stable
+    std::vector<CentralRecord> records; // ordered by localHeaderOffset, stable
     std::string comment;                // archive comment as stored
     uint64_t cdOffset = 0;   // absolute position of the first central record
     uint64_t cdSize = 0;
