@@ -2,9 +2,11 @@
 #include "ArchiveSession.h"
 #include "CliCommands.h"
 #include "CliStatus.h"
+#include "PasswordSource.h"
 #include "RunOnTerminal.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -66,13 +68,20 @@ int RunAddCommand(const ParsedArgs& args)
             params.paths.push_back(CheckedAbsolute(positional[i]));
     }
 
+    // The password is read before the archive is touched: an add that cannot encrypt writes nothing, not even
+    // a new, empty archive. An empty line is refused, as the engine would take it for "no password" and store
+    // the files in the clear.
+    PasswordSource passwords(PasswordSource::fromStdin);
+    std::string password;
+    if (params.option3 && (!passwords.Get(positional[0], password) || password.empty()))
+        throw CliUsageError("empty password: --password-stdin read no password to encrypt with; nothing added");
+
     ArchiveSession session;
     session.OpenOrCreate(positional[0]);
     params.document = &session.Doc();
     params.engine = &session.Engine();
     session.Engine().SetAesEncryption(args.Has("--aes"));
 
-    PasswordSource passwords(PasswordSource::fromStdin);
     CTerminalObserver observer(params.option3 ? &passwords : nullptr);
     int status = RunOnTerminal(params, observer);
     if (!session.Close())
