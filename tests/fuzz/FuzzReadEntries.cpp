@@ -1,9 +1,14 @@
 // Fuzz target: test every entry, or extract every entry to memory with a limit (FUZZ_EXTRACT), the first
 // input byte choosing the password.
 #include "FuzzArchive.h"
+#include "FuzzNames.h"
 
 #include <algorithm>
 #include <vector>
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    return kestrune_fuzz::MutateWithHostileNames(data, size, maxSize, seed);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
