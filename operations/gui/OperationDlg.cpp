@@ -132,7 +132,9 @@ void COperationDlg::OnStatus(const std::string& action, const std::string& folde
 
 bool COperationDlg::OnAskPassword(const std::string& fileName, std::string& password)
 {
-    return CPasswordDlg::Ask(this, fileName, password);
+    // An add asks for the password to encrypt with; the other runs for one to read with.
+    const auto use = m_params.kind == 'a' ? CPasswordDlg::Use::encrypting : CPasswordDlg::Use::reading;
+    return CPasswordDlg::Ask(this, fileName, password, use);
 }
 
 void COperationDlg::OnRunMessage(const std::string& text)

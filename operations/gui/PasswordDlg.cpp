@@ -24,6 +24,10 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_password, 2, 0, 1, 2);
     prompt->setBuddy(m_password);
     m_password->setFocus(); // typing starts in the box; Enter is OK
+    m_refusal = new QLabel(QStringLiteral("Empty password: type a password to encrypt the file"), this);
+    m_refusal->setObjectName(QStringLiteral("refusal"));
+    m_refusal->hide(); // shown only when OK is pressed on an empty box for encrypting
+    layout->addWidget(m_refusal, 3, 0, 1, 2);
 
     auto* ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
     ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
@@ -34,7 +38,7 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    layout->addLayout(buttons, 3, 0, 1, 2);
+    layout->addLayout(buttons, 4, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(324, 132);
@@ -50,18 +54,29 @@ std::string CPasswordDlg::Password() const
     return m_password->text().toStdString();
 }
 
+void CPasswordDlg::accept()
+{
+    if (m_use == Use::encrypting && m_password->text().isEmpty()) {
+        m_refusal->show();
+        m_password->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
 CPasswordDlg::Hook& CPasswordDlg::TestHook()
 {
     static Hook hook;
     return hook;
 }
 
-bool CPasswordDlg::Ask(QWidget* parent, const std::string& fileName, std::string& password)
+bool CPasswordDlg::Ask(QWidget* parent, const std::string& fileName, std::string& password, Use use)
 {
     if (TestHook())
         return TestHook()(parent, fileName, password);
     CPasswordDlg dlg(parent);
     dlg.SetFileName(fileName);
+    dlg.SetUse(use);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     password = dlg.Password();

@@ -12,18 +12,28 @@ class QLabel;
 class CPasswordDlg : public QDialog {
     Q_OBJECT
 public:
+    // Reading takes an empty answer as "no password"; encrypting refuses it, since it would store the file
+    // in the clear.
+    enum class Use { reading, encrypting };
+
     explicit CPasswordDlg(QWidget* parent = nullptr);
 
     void SetFileName(const std::string& name);
+    void SetUse(Use use) { m_use = use; }
     // The typed text after OK.
     std::string Password() const;
 
     // Asks modally; false on Cancel. Tests answer through the hook instead of a window.
-    static bool Ask(QWidget* parent, const std::string& fileName, std::string& password);
+    static bool Ask(QWidget* parent, const std::string& fileName, std::string& password, Use use = Use::reading);
     using Hook = std::function<bool(QWidget* parent, const std::string& fileName, std::string& password)>;
     static Hook& TestHook();
+
+    // OK and Enter: closes, unless the answer is refused for its use.
+    void accept() override;
 
 private:
     QLabel* m_fileName;
     QLineEdit* m_password;
+    QLabel* m_refusal;
+    Use m_use = Use::reading;
 };

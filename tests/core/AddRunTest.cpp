@@ -142,6 +142,21 @@ TEST_F(AddRunTest, PasswordIsAskedPerItemAndCancelLeavesThatItemOut)
     EXPECT_TRUE(entries.at("two.txt").IsEncrypted());
 }
 
+TEST_F(AddRunTest, EmptyPasswordFailsTheItemInsteadOfStoringItInTheClear)
+{
+    WriteFile(Path("p/one.txt"), "1");
+    WriteFile(Path("p/two.txt"), "2");
+    observer.passwords = {std::string(), std::string("pw")};
+    const RunOutcome outcome = Add({"", Path("p/one.txt"), Path("p/two.txt")}, 0, 1);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].name, Path("p/one.txt"));
+    EXPECT_NE(outcome.failures[0].message.find("Empty password"), std::string::npos) << outcome.failures[0].message;
+    ASSERT_TRUE(ReopenArchive(doc));
+    const auto entries = Entries(doc.Engine());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.at("two.txt").IsEncrypted());
+}
+
 TEST_F(AddRunTest, EngineFailureShowsTheMessageAndStops)
 {
     WriteFile(Path("f/one.txt"), "1");

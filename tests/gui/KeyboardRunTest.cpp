@@ -254,7 +254,7 @@ private slots:
         dlg.Params().option3 = 1; // with a password, so the run waits on the first item's question
         // Escape while the run goes cancels it (Cancel has the focus); once it stands, Escape closes.
         ScriptedPasswords passwords;
-        passwords.answers = {"", ""};
+        passwords.answers = {"pw", "pw"};
         passwords.onAsk = [](QWidget* parent) {
             auto* d = qobject_cast<COperationDlg*>(parent);
             QVERIFY(d && d->Running());

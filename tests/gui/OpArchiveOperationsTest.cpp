@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QClipboard>
 #include <QRadioButton>
@@ -129,6 +130,30 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QCOMPARE(passwords.askedFor, std::vector<std::string>{"new1.txt"});
         QCOMPARE(ReadFile(out + "/new1.txt"), QByteArray("fresh new1.txt"));
         QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta")); // full path off: bare names
+    }
+
+    void addRefusesAnEmptyPasswordInItsDialog()
+    {
+        QVERIFY(WriteFile(Path("secret.txt"), QByteArray("never in the clear")));
+        CAddFilesPage::TestHook() = [&](const QString&, const QString&) { return QStringList{Path("secret.txt")}; };
+        CPasswordDlg::TestHook() = nullptr; // the real dialog
+        bool refused = false;
+        WhenModal<CPasswordDlg>([&](CPasswordDlg* dlg) {
+            auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("password"));
+            auto* refusal = dlg->findChild<QLabel*>(QStringLiteral("refusal"));
+            QTest::keyClick(edit, Qt::Key_Return); // OK on the empty box
+            refused = dlg->isVisible() && refusal->isVisible() && refusal->text().startsWith("Empty password");
+            QTest::keyClicks(edit, QStringLiteral("pw"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        AnswerAddWizardWithPassword(true);
+        QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
+        QVERIFY2(refused, "the empty password was taken");
+        Reopen();
+        const int added = IndexOf("secret.txt");
+        QVERIFY(added >= 0);
+        EntryInfo info;
+        QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(added), info) && info.IsEncrypted());
     }
 
     void aesChosenInTheWizardEncryptsWithAes()

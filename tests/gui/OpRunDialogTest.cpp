@@ -85,7 +85,7 @@ private slots:
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             QVERIFY(WriteFile(Path(name), QByteArray(name)));
         ScriptedPasswords passwords;
-        passwords.answers = {"", "", ""};
+        passwords.answers = {"pw", "pw", "pw"};
         // Cancel pressed (twice) while the first item is asked for: that item is still added, no other.
         passwords.onAsk = [](QWidget* parent) {
             auto* dlg = qobject_cast<COperationDlg*>(parent);
@@ -152,6 +152,29 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QCOMPARE(dlg.Password(), std::string("abc"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialog"));
+    }
+
+    void emptyPasswordIsRefusedOnlyForEncrypting()
+    {
+        struct Case {
+            const char* name;
+            CPasswordDlg::Use use;
+            bool accepted;
+        };
+        const Case cases[] = {
+            {"reading: empty means no password", CPasswordDlg::Use::reading, true},
+            {"encrypting: empty is refused", CPasswordDlg::Use::encrypting, false},
+        };
+        for (const Case& c : cases) {
+            CPasswordDlg dlg;
+            dlg.SetUse(c.use);
+            dlg.show();
+            auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("password"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QVERIFY2((dlg.result() == QDialog::Accepted) == c.accepted, c.name);
+            QVERIFY2(dlg.isVisible() != c.accepted, c.name);
+            QVERIFY2(dlg.findChild<QLabel*>(QStringLiteral("refusal"))->isVisible() != c.accepted, c.name);
+        }
     }
 
     void failureReportNamesEveryEntryUpToALimit()
