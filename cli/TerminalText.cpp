@@ -1,39 +1,9 @@
 // Escaping of outside bytes for the terminal.
 #include "TerminalText.h"
 
-namespace {
+#include "NameEncoding.h"
 
-// Length of the valid UTF-8 sequence at text[at] (1-4), or 0 when the bytes there are not one.
-size_t Utf8Length(std::string_view text, size_t at, char32_t& code)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t len;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        len = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        len = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        len = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + len > text.size()) return 0;
-    for (size_t i = 1; i < len; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kMin[len] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return len;
-}
+namespace {
 
 void AppendHex(std::string& out, unsigned char c)
 {
@@ -51,7 +21,7 @@ std::string TerminalSafe(std::string_view text, bool keepLines)
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
         char32_t code = 0;
-        const size_t len = Utf8Length(text, at, code);
+        const size_t len = Utf8SequenceAt(text, at, code);
         const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
         const bool kept = keepLines && (code == '\n' || code == '\t');
         if (len == 0 || (control && !kept)) {

@@ -7,6 +7,9 @@
 
 // True when the bytes form well-formed UTF-8 (no overlongs, surrogates or code points past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+// Length (1-4) of the valid UTF-8 sequence at bytes[at] (at < size), with its code point; 0 when the bytes
+// there are not one.
+size_t Utf8SequenceAt(std::string_view bytes, size_t at, char32_t& code);
 
 // Decodes code page 437 bytes (the original IBM PC set that DOS-era ZIP tools wrote) into UTF-8.
 // Bytes below 0x80 are taken as ASCII.

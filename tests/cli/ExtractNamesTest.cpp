@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes an archive of (name, data, unix mode) entries; names are bytes (NUL allowed: zipfile would cut
-// a name at its NUL, so each is written with \x01 in its place and the name's bytes put back after).
+// Writes an archive of (name, data, unix mode) entries; names are UTF-8 bytes (NUL allowed: zipfile would
+// cut a name at its NUL, so each is written with \x01 in its place and the name's bytes put back after).
 // BAD marks data whose stored bytes are then changed, so that the entry fails its CRC check.
 const char* const makeArchive = R"(import sys, zipfile, io, warnings
 warnings.simplefilter("ignore")
@@ -31,13 +31,13 @@ entries = eval(sys.argv[3])
 buf = io.BytesIO()
 with zipfile.ZipFile(buf, "w") as z:
     for name, data, mode in entries:
-        info = zipfile.ZipInfo(name.replace(b"\x00", b"\x01").decode("latin-1"))
+        info = zipfile.ZipInfo(name.replace(b"\x00", b"\x01").decode("utf-8"))
         info.create_system = 3
         info.external_attr = (mode << 16) | (0x10 if name.endswith(b"/") else 0)
         z.writestr(info, data)
 out = buf.getvalue()
 for name, _, _ in entries:
-    out = out.replace(name.replace(b"\x00", b"\x01").decode("latin-1").encode(), name)
+    out = out.replace(name.replace(b"\x00", b"\x01"), name)
 out = out.replace(b"BAD-DATA-BAD", b"BAD-DATA-BAE")
 open(sys.argv[1], "wb").write(out))";
 
@@ -191,6 +191,34 @@ INSTANTIATE_TEST_SUITE_P(Extractors, ExtractNames,
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+TEST(ListNames, ControlCharactersEscapedOtherTextAsItStands)
+{
+    if (!HaveProgram("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    TempDir tmp;
+    const std::string archive = tmp / "n.zip";
+    const struct {
+        const char* stored; // Python bytes literal
+        const char* listed;
+    } cases[] = {
+        {R"(b"tab\there")", "tab\\x09here"},
+        {R"(b"line\nbreak")", "line\\x0abreak"},
+        {R"("c1\u009bcsi".encode())", "c1\\xc2\\x9bcsi"},          // C1 CSI: both of its bytes
+        {R"("caf\u00e9 \u2603".encode())", "caf\xc3\xa9 \xe2\x98\x83"}, // printable UTF-8 stays
+        {R"(b"del\x7f")", "del\\x7f"},
+    };
+    std::string entries = "[";
+    for (const auto& c : cases) entries += std::string("(") + c.stored + ", b\"x\", 0o100644),";
+    CommandResult made = RunPython(makeArchive, {archive, tmp.Path(), entries + "]"});
+    ASSERT_TRUE(made.Exited(0)) << made.Describe();
+    CommandResult r = RunCli({"list", archive});
+    ASSERT_TRUE(r.Exited(0)) << r.Describe();
+    ListedArchive listed = ParseList(r.out);
+    ASSERT_TRUE(listed.ok) << r.out;
+    ASSERT_EQ(listed.entries.size(), std::size(cases)) << r.out;
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(listed.entries[i].name, cases[i].listed) << i;
+}
 
 // Reads or writes the file at the end of a folder chain too long for one path, walking with openat.
 std::string DeepFile(const std::string& root, int depth, const char* write = nullptr)
