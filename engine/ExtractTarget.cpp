@@ -305,10 +305,12 @@ bool ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_
     // Unnamed while it is written, so a kill leaves nothing; a temporary name where the file system
     // cannot make unnamed files.
     std::string temp;
-    int fd = ProcFdLinkable() ? ::openat(m_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode) : -1;
+    const bool unnamed = ProcFdLinkable();
+    int fd = unnamed ? ::openat(m_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode) : -1;
     if (fd < 0) {
-        if (ProcFdLinkable() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            CFileException::ThrowErrno(errno, full);
+        const int err = unnamed ? errno : 0;
+        if (err != 0 && err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
+            CFileException::ThrowErrno(err, full);
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
             temp = TempName();
             fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);

@@ -38,14 +38,16 @@ std::string TempName(const Place& p, int attempt)
     return p.folder + "." + p.name + tag + kSuffix;
 }
 
-// Calls make with fresh temporary names until one is free.
+// Calls make with fresh temporary names until one is free. make returns 0, or the errno of its failed call
+// (handed back rather than left in errno, which anything in between may overwrite).
 template <class Make>
 std::string FirstFreeName(const Place& p, Make make)
 {
     for (int attempt = 0;; ++attempt) {
         const std::string name = TempName(p, attempt);
-        if (make(name)) return name;
-        if (errno != EEXIST || attempt > 100) CFileException::ThrowErrno(errno, name);
+        const int err = make(name);
+        if (err == 0) return name;
+        if (err != EEXIST || attempt > 100) CFileException::ThrowErrno(err, name);
     }
 }
 
@@ -84,10 +86,9 @@ void Create(const std::string& target, ArchiveFile& out)
         FirstFreeName(p, [&](const std::string& name) {
             try {
                 out.Open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
-                return true;
+                return 0;
             } catch (const CFileException& e) {
-                errno = e.m_lOsError;
-                return false;
+                return e.m_lOsError;
             }
         });
     }
@@ -100,7 +101,7 @@ void Replace(ArchiveFile& out, const std::string& target)
         const std::string self = "/proc/self/fd/" + std::to_string(out.Fd());
         CallIoFaultHook("link");
         const std::string named = FirstFreeName(Split(target), [&](const std::string& name) {
-            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         });
         out.Renamed(named);
     }

@@ -1,50 +1,25 @@
 // Engine error values: CZipException with its cause codes and texts, and the file-system exception.
 #pragma once
 
+#include "ErrorList.h"
+
 #include <exception>
 #include <string>
 
-// Raised by the engine for ZIP-level failures. The code picks the message from one table
-// (ZipException.cpp) so a code and its text cannot drift apart.
+// Raised by the engine for ZIP-level failures. The code picks the message and the kind from the one
+// error list (ErrorList.h), so a code and its text cannot drift apart.
 class CZipException : public std::exception {
 public:
+    // The codes of the error list (ErrorList.h); none is not an error and has no row.
     enum Code {
         none = 0,
-        generic = 100,
-        badZipFile = 101,
-        badCrc = 102,
-        noCallback = 103,
-        aborted = 104,
-        abortedAction = 105,
-        abortedSafely = 106,
-        nonRemovable = 107,
-        tooManyVolumes = 108,
-        tooLongFileName = 109,
-        badPassword = 110,
-        dirWithSize = 111,
-        internalError = 112,
-        notRemoved = 113,
-        notRenamed = 114,
-        platformNotSupported = 115,
-        cdirNotFound = 116,
-        // Codes of our own, beyond the classic table.
-        unsupportedMethod = 117,   // compression method the engine cannot decode
-        unsupportedEncryption = 118, // AES and other strong encryption
-        unsafePath = 119,          // entry would be written outside the destination
-        archiveChanged = 120,      // the archive file changed under the engine
-        readOnlyArchive = 121,     // a write on an archive opened read-only
-        entryTooLarge = 122,       // in-memory extraction over its limit
-        zlibEndOfStream = 500,
-        zlibNeedDict = 501,
-        zlibErrno = 502,
-        zlibStream = 503,
-        zlibData = 504,
-        zlibMemory = 505,
-        zlibBuffer = 506,
-        zlibVersion = 507,
+#define KESTRUNE_ZIP_CODE(name, code, kind, sys, text) name = code,
+        KESTRUNE_ZIP_ERRORS(KESTRUNE_ZIP_CODE)
+#undef KESTRUNE_ZIP_CODE
     };
 
-    // sysError: the errno that goes with codes 113, 114, 502 and the C-library codes; 0 = take errno now.
+    // sysError: the errno of the call that failed, for the codes whose class takes one; 0 when no call
+    // failed. It is never taken from errno here: by the time an exception is made errno may be anyone's.
     explicit CZipException(int code, std::string fileName = {}, int sysError = 0, std::string detail = {});
 
     int m_iCause;
@@ -58,8 +33,10 @@ public:
 
     // Maps a zlib return code (Z_STREAM_END, Z_DATA_ERROR, ...) to the engine's code.
     static int ZlibErrorToCode(int zlibResult);
-    // The text of the table for a code (sysError used for 113/114/502/C-library codes).
-    static std::string ErrorText(int code, int sysError);
+    // The text of the list for a code, with sysError's text where the code's class takes it.
+    static std::string ErrorText(int code, int sysError = 0);
+    // Whether the code ends a run or one entry; an unknown code ends the run.
+    static ErrorKind Kind(int code);
 
     [[noreturn]] static void Throw(int code, std::string fileName = {}, int sysError = 0, std::string detail = {});
     [[noreturn]] static void ThrowZlib(int zlibResult, std::string fileName = {});
@@ -72,9 +49,10 @@ private:
 class CFileException : public std::exception {
 public:
     enum Cause {
-        none = 0, genericException = 1, fileNotFound = 2, badPath = 3, tooManyOpenFiles = 4,
-        accessDenied = 5, invalidFile = 6, removeCurrentDir = 7, directoryFull = 8, badSeek = 9,
-        hardIO = 10, sharingViolation = 11, lockViolation = 12, diskFull = 13, endOfFile = 14,
+        none = 0,
+#define KESTRUNE_FILE_CAUSE(name, cause, kind, sys, text) name = cause,
+        KESTRUNE_FILE_ERRORS(KESTRUNE_FILE_CAUSE)
+#undef KESTRUNE_FILE_CAUSE
     };
     CFileException(int cause, int osError, std::string fileName);
 
@@ -86,6 +64,10 @@ public:
     std::string GetErrorMessage() const;
     const char* what() const noexcept override { return m_what.c_str(); }
 
+    // The kind of this failure: the errno's own row when the list has it (a read-only file system ends
+    // a run although its cause is access denied), else the cause's.
+    ErrorKind Kind() const;
+
     static int CauseFromErrno(int err);
     [[noreturn]] static void ThrowErrno(int err, const std::string& fileName);
 
@@ -95,3 +77,5 @@ private:
 
 // Message of any exception the engine may raise (CZipException, CFileException, std::exception).
 std::string DescribeException(const std::exception& e);
+// Kind of any exception the engine may raise; one it does not know (out of memory and the like) ends the run.
+ErrorKind ExceptionKind(const std::exception& e);

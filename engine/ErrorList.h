@@ -1,0 +1,136 @@
+// ErrorList: every error the engine and the runs report, once, with its code, kind, system error class and text.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+// Whether an error ends the whole run or only the entry (or item) it happened on.
+enum class ErrorKind {
+    run = 1,   // nothing after it can go better: the run stops with one message
+    entry = 2, // this entry failed; the run goes on with the next one
+};
+
+// How a system error number (errno) goes with a code. The number is always the one the failing call set;
+// a code raised where no call failed carries none.
+enum class SysClass {
+    none = 1,     // no system error belongs to the code; none is kept or shown
+    appended = 2, // the failing call's errno, its text after the message in parentheses
+    message = 3,  // the failing call's errno text is the message; the row's text when there is none
+    isCode = 4,   // the code is itself a C-library error number; the row holds its classic text
+    kept = 5,     // the errno is kept for callers but not shown: the text already says it
+};
+
+// The engine's and the runs' codes: X(name, code, kind, system error class, text).
+// Texts in double quotes are used byte for byte, misspellings included.
+#define KESTRUNE_ZIP_ERRORS(X)                                                                                      \
+    /* The C-library error numbers (Linux values) the engine may carry as codes. Each is also the kind of */      \
+    /* a file error with that errno: a full or read-only destination ends a run, a missing or unreadable */      \
+    /* source fails its one item. */                                                                             \
+    X(clibPerm, 1, entry, isCode, "Not super-user")                                                                \
+    X(clibNoEnt, 2, entry, isCode, "No such file or directory")                                                    \
+    X(clibIntr, 4, entry, isCode, "Interrupted system call")                                                       \
+    X(clibIo, 5, run, isCode, "I/O error") /* the device failed; the next write will too */                        \
+    X(clibNxio, 6, run, isCode, "No such device or address")                                                       \
+    X(clibBadf, 9, run, isCode, "Bad file number") /* a handle of the engine itself is wrong */                   \
+    X(clibNoMem, 12, run, isCode, "Not enough space")                                                              \
+    X(clibAccess, 13, entry, isCode, "Permission denied")                                                          \
+    X(clibFault, 14, run, isCode, "Bad address")                                                                   \
+    X(clibExist, 17, entry, isCode, "File exists")                                                                 \
+    X(clibXdev, 18, entry, isCode, "Cross-device link")                                                            \
+    X(clibNoDev, 19, run, isCode, "No such device")                                                                \
+    X(clibNotDir, 20, entry, isCode, "Not a directory")                                                            \
+    X(clibIsDir, 21, entry, isCode, "Is a directory")                                                              \
+    X(clibInval, 22, entry, isCode, "Invalid argument")                                                            \
+    X(clibNFile, 23, run, isCode, "File table overflow")                                                           \
+    X(clibMFile, 24, run, isCode, "Too many open files")                                                           \
+    X(clibFBig, 27, entry, isCode, "File too large") /* this one file is over the file system's limit */           \
+    X(clibNoSpc, 28, run, isCode, "No space left on device")                                                       \
+    X(clibSPipe, 29, entry, isCode, "Illegal seek")                                                                \
+    X(clibRoFs, 30, run, isCode, "Read-only file system")                                                          \
+    /* One file's trouble (it grew while being added, an unknown zlib result on one entry's data). */               \
+    X(generic, 100, entry, message, "Unknown error")                                                               \
+    /* At open this ends everything anyway; during a run it is one entry's records (a missing local header, */   \
+    /* data past the end), and the central directory still leads to the others. */                              \
+    X(badZipFile, 101, entry, none, "Damaged or not a zip file")                                                   \
+    X(badCrc, 102, entry, none, "Crc mismatched")                                                                  \
+    X(noCallback, 103, run, none, "No disk-spanning callback functor set")                                         \
+    X(aborted, 104, run, none, "Disk change aborted")                                                              \
+    X(abortedAction, 105, run, none, "Action aborted") /* the user's cancel */                                    \
+    X(abortedSafely, 106, run, none, "Action aborted safely")                                                      \
+    X(nonRemovable, 107, run, none, "The device selected for the disk spanning archive is non removable")         \
+    X(tooManyVolumes, 108, run, none, "Limit of the maximum volumes reached (999)")                                \
+    X(tooLongFileName, 109, entry, none, "The filename of the file being added to the archive is too long")        \
+    X(badPassword, 110, entry, none, "Incorrect password set for the file being decrypted")                        \
+    X(dirWithSize, 111, entry, none, "During testing found the directory with the size greater than 0")            \
+    X(internalError, 112, run, none, "Internal error") /* the engine's own state cannot be trusted */             \
+    X(notRemoved, 113, entry, appended, "Error while removing a file")                                             \
+    /* The engine renames only to put a rewritten archive in place. */                                           \
+    X(notRenamed, 114, run, appended, "Error while renaming a file")                                               \
+    X(platformNotSupported, 115, entry, none, "Cannot create the file for the specified platform")                 \
+    X(cdirNotFound, 116, run, none,                                                                                \
+      "The central directory was not found in the archive (or you were trying to open not the last disk of a "   \
+      "multi-disk archive)")                                                                                       \
+    X(unsupportedMethod, 117, entry, none, "The compression method of this entry is not supported")                \
+    X(unsupportedEncryption, 118, entry, none, "The encryption method of this entry is not supported")             \
+    X(unsafePath, 119, entry, none, "The entry would be written outside the destination folder")                   \
+    X(archiveChanged, 120, run, none, "The archive file was changed or removed by another program")                \
+    X(readOnlyArchive, 121, run, none, "The archive is open read-only")                                            \
+    X(entryTooLarge, 122, entry, none, "The entry is too large to be read into memory")                            \
+    /* zlib's results; each is about one entry's data unless said. */                                           \
+    X(zlibEndOfStream, 500, entry, none, "Zlib Library error (end of stream)")                                     \
+    X(zlibNeedDict, 501, entry, message, "Unknown error") /* no text of its own */                                \
+    /* zlib's own I/O is never used, so no errno belongs to it here. */                                           \
+    X(zlibErrno, 502, entry, message, "Unknown error")                                                             \
+    X(zlibStream, 503, entry, none, "Zlib library error (stream error)")                                           \
+    X(zlibData, 504, entry, none, "Zlib library error (data error)")                                               \
+    /* Raised when one entry's decoder asks for more than it may have (an LZMA dictionary past the limit); */     \
+    /* the next entry may need far less. */                                                                      \
+    X(zlibMemory, 505, entry, none, "Not enough memory")                                                           \
+    X(zlibBuffer, 506, entry, none, "Zlib library error (buffer error)")                                           \
+    X(zlibVersion, 507, run, none, "Zlib library error (version error)") /* the same for every entry */           \
+    /* The runs' own failures of one entry or item. */                                                           \
+    X(notAnItem, 600, entry, none, "Not a file, folder or link; not added")                                        \
+    X(emptyPassword, 601, entry, none, "Empty password; the item was not added")                                   \
+    X(passwordNotAscii, 602, entry, none, "The password holds characters outside ASCII; the item was not added")   \
+    X(notAdded, 603, entry, none, "Not added")                                                                     \
+    X(extractedBadData, 604, entry, none, "The extracted data failed its check")                                   \
+    X(noSuchEntry, 605, entry, none, "No entry with this index")                                                   \
+    X(dataLeftOver, 606, entry, none, "Compressed data left over after the end of the entry")                      \
+    /* The add run's message when adding an item raised: it ends the run there. */                               \
+    X(noEnoughSpace, 607, run, none, "No Enough space")
+
+// The file-system failures (CFileException causes): X(name, cause, kind, system error class, text).
+// "%1" stands for the file's path.
+#define KESTRUNE_FILE_ERRORS(X)                                                                                     \
+    X(genericException, 1, entry, appended, "An unknown error occurred while accessing %1.")                       \
+    X(fileNotFound, 2, entry, kept, "%1 was not found.")                                                           \
+    X(badPath, 3, entry, appended, "%1 contains an incorrect path.")                                               \
+    X(tooManyOpenFiles, 4, run, appended, "Could not open %1 because there are too many open files.")              \
+    /* An unreadable source is one item's trouble; a read-only file system is told apart by its errno. */        \
+    X(accessDenied, 5, entry, kept, "Access to %1 was denied.")                                                    \
+    X(invalidFile, 6, run, appended, "An incorrect file handle was associated with %1.")                           \
+    X(removeCurrentDir, 7, entry, appended, "Could not remove %1 because it is the current directory.")            \
+    X(directoryFull, 8, run, appended, "Could not create %1 because the directory is full.")                       \
+    X(badSeek, 9, entry, appended, "Seek failed on %1")                                                            \
+    X(hardIO, 10, run, appended, "A hardware I/O error was reported while accessing %1.")                          \
+    X(sharingViolation, 11, entry, appended, "A sharing violation occurred while accessing %1.")                   \
+    X(lockViolation, 12, entry, appended, "A locking violation occurred while accessing %1.")                      \
+    X(diskFull, 13, run, kept, "Disk full while accessing %1.")                                                    \
+    X(endOfFile, 14, entry, appended, "An attempt was made to access %1 past its end.")
+
+// One row of either list, for lookups and for walking the lists.
+struct ErrorRow {
+    int code;
+    const char* name;
+    ErrorKind kind;
+    SysClass sys;
+    const char* text;
+};
+
+namespace ErrorList {
+std::span<const ErrorRow> ZipRows();
+std::span<const ErrorRow> FileRows();
+// The row of a code, or null when the list has none.
+const ErrorRow* FindZip(int code);
+const ErrorRow* FindFile(int cause);
+} // namespace ErrorList
