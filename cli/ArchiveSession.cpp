@@ -15,7 +15,11 @@
 
 namespace fs = std::filesystem;
 
-ArchiveSession::ArchiveSession() : m_doc(m_seam) {}
+ArchiveSession::ArchiveSession() : m_doc(m_seam)
+{
+    // A failed open is printed once, with its reason, by ThrowOpenFailure: not also as the window's box.
+    m_doc.SetOpenFailureBox(false);
+}
 
 ArchiveSession::~ArchiveSession()
 {
@@ -28,9 +32,11 @@ void ArchiveSession::Open(const std::string& path)
     m_path = path;
     std::error_code ec;
     if (!fs::exists(path, ec))
-        throw CliUsageError("cannot open archive '" + path + "': No such file or directory");
+        throw CliUsageError("cannot open archive '" + path +
+                            "': " + CZipException::ErrorText(CZipException::clibNoEnt));
     if (fs::is_directory(path, ec))
-        throw CliUsageError("cannot open archive '" + path + "': it is a folder");
+        throw CliUsageError("cannot open archive '" + path +
+                            "': " + CZipException::ErrorText(CZipException::clibIsDir));
     if (!m_doc.OpenArchive(path))
         ThrowOpenFailure(path);
     m_open = true;
@@ -80,15 +86,10 @@ bool ArchiveSession::Close()
 
 void ArchiveSession::ThrowOpenFailure(const std::string& path) const
 {
-    // The document discards the engine's reason; a second, read-only attempt recovers it for the message.
-    std::string reason = "Damaged or not a zip file";
-    try {
-        CZipEngine probe;
-        probe.Open(path, CZipEngine::zipOpenReadOnly);
-        probe.Close(CZipEngine::afterAbandon);
-    } catch (const std::exception& e) {
-        reason = DescribeException(e);
-    }
+    // The document keeps the engine's reason for every failed open.
+    std::string reason = m_doc.OpenFailure();
+    if (reason.empty())
+        reason = CZipException::ErrorText(CZipException::badZipFile);
     throw CliUsageError("cannot open archive '" + path + "': " + reason);
 }
 

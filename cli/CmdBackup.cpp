@@ -61,7 +61,9 @@ int RunBackupCommand(const ParsedArgs& args)
     g_cancel = nullptr;
     observer.Finish();
 
-    if (!outcome.created)
-        throw CliUsageError("cannot create the archive '" + archive + "'");
+    if (!outcome.created) {
+        const std::string& reason = session.Doc().OpenFailure();
+        throw CliUsageError("cannot create the archive '" + archive + "'" + (reason.empty() ? "" : ": " + reason));
+    }
     return ReportOutcome(outcome.run, observer) ? exitOk : exitSomeFailed;
 }

@@ -89,7 +89,8 @@ bool CKestruneDoc::OnOpenDocument(const std::string& path)
 {
     if (int err = CheckReadable(path)) {
         CFileException e(CFileException::CauseFromErrno(err), err, path);
-        m_seam.MessageBox(e.GetErrorMessage());
+        m_openFailure = e.GetErrorMessage();
+        m_seam.MessageBox(m_openFailure);
         return false;
     }
     const bool hadArchive = m_root != nullptr;
@@ -158,14 +159,17 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
 {
     engine.m_openFlag = 1;
     bool reportFailure = true;
+    m_openFailure.clear();
     for (;;) {
         try {
             engine.SetBufferSizes(1500000, 16384, 32768);
             engine.Open(path, mode, volumeSize);
             // Set on every open so a later archive on the same engine gets its CRC checks back.
             engine.SetIgnoreCrc(IsJar(path));
+            m_openFailure.clear();
             return true;
         } catch (const CFileException& e) {
+            m_openFailure = e.GetErrorMessage();
             // Read-only or write-locked archives open read-only.
             if (mode == CZipEngine::zipOpen &&
                 (e.m_cause == CFileException::accessDenied || e.m_lOsError == EROFS)) {
@@ -173,6 +177,7 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
                 continue;
             }
         } catch (const CZipException& e) {
+            m_openFailure = e.GetErrorMessage();
             if (mode == CZipEngine::zipOpen && e.m_iCause == CZipException::cdirNotFound && IsRemovableDrive(path)) {
                 if (m_seam.MessageBox(kRetryText, {}, CUserSeam::buttonsYesNo, CUserSeam::iconWarning) ==
                     CUserSeam::answerYes) {
@@ -184,12 +189,13 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
                 }
                 reportFailure = false;
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            m_openFailure = DescribeException(e);
         }
         break;
     }
     engine.m_openFlag = 0;
-    if (reportFailure)
+    if (reportFailure && m_openFailureBox)
         m_seam.MessageBox("CANN'T OPEN FILE", "FAILED", CUserSeam::buttonsOk, CUserSeam::iconStop);
     return false;
 }

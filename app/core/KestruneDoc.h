@@ -45,6 +45,11 @@ public:
     bool OpenArchive(const std::string& path);
     void CloseArchive();
     bool OpenZip(CZipEngine& engine, const std::string& path, int mode, uint64_t volumeSize = 0);
+    // Why the last open or create failed, in the error list's words; empty after one that succeeded.
+    const std::string& OpenFailure() const { return m_openFailure; }
+    // The window shows a failed open in its "FAILED" box; a terminal prints the reason in one line of
+    // its own instead, so it turns the box off.
+    void SetOpenFailureBox(bool show) { m_openFailureBox = show; }
     void CloseZip(CZipEngine& engine);
 
     void BuildFolderTree();
@@ -74,5 +79,7 @@ private:
     bool m_started = false;
     std::string m_archivePath;
     std::string m_pathName;
+    std::string m_openFailure;
+    bool m_openFailureBox = true;
     std::vector<CDocView*> m_views;
 };

@@ -95,6 +95,26 @@ TEST_F(DocumentTest, GarbageFailsWithTheOpenMessage)
     EXPECT_EQ(doc.Engine().m_openFlag, 0);
 }
 
+// The reason of a failed open is kept for a caller that prints it; the box stays unless turned off, and a
+// good open forgets the reason.
+TEST_F(DocumentTest, KeepsWhyAnOpenFailed)
+{
+    const std::string garbage = Path("garbage.zip");
+    WriteFile(garbage, std::string(3000, 'x'));
+    const std::string good = MakeZip("ok.zip", {{"a", "1"}});
+    for (const bool box : {true, false}) {
+        seam.messages.clear();
+        doc.SetOpenFailureBox(box);
+        EXPECT_FALSE(doc.OpenArchive(garbage));
+        EXPECT_EQ(doc.OpenFailure(), CZipException::ErrorText(CZipException::cdirNotFound));
+        EXPECT_EQ(seam.messages.size(), box ? 1u : 0u);
+        EXPECT_FALSE(doc.OpenArchive(Path("missing.zip")));
+        EXPECT_EQ(doc.OpenFailure(), Path("missing.zip") + " was not found.");
+        ASSERT_TRUE(doc.OpenArchive(good));
+        EXPECT_EQ(doc.OpenFailure(), "");
+    }
+}
+
 TEST_F(DocumentTest, UnreadablePathFailsWithTheFileErrorAndKeepsTheOpenArchive)
 {
     const std::string zip = MakeZip("ok.zip", {{"a", "1"}});

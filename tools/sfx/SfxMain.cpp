@@ -77,7 +77,8 @@ std::string ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info
                                           : engine.ExtractEntryKeeping(index, destination, true);
             engine.SetPassword(nullptr);
             kept = result == CZipEngine::keptExisting;
-            return result == CZipEngine::extractedBadData ? "The extracted data failed its check" : std::string();
+            return result == CZipEngine::extractedBadData ? CZipException::ErrorText(CZipException::extractedBadData)
+                                                          : std::string();
         } catch (const CZipException& e) {
             engine.SetPassword(nullptr);
             if (e.m_iCause == CZipException::badPassword && attempt + 1 < kPasswordTries) {
