@@ -50,14 +50,16 @@ void WalkFolder(const std::string& folder, std::vector<AddItem>& out, std::vecto
             continue;
         const std::string path = JoinPath(base, name);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
-            continue; // vanished while walking
+        if (::lstat(path.c_str(), &st) != 0) {
+            errno = 0; // vanished while walking; its errno is not the folder's read error
+            continue;
+        }
         if (S_ISDIR(st.st_mode))
             folders.push_back(AddItem{path, true, 0});
         else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
             files.push_back(AddItem{path, false, static_cast<uint64_t>(st.st_size)});
         else if (failures)
-            failures->push_back(RunFailure{path, "Not a file, folder or link; not added"});
+            failures->push_back(RunFailure{path, CZipException::ErrorText(CZipException::notAnItem)});
         errno = 0;
     }
     const int readError = errno;
