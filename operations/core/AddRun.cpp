@@ -26,7 +26,7 @@ std::vector<AddItem> CollectItems(const std::vector<std::string>& paths, RunCont
         else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
             files.push_back(AddItem{paths[i], false, static_cast<uint64_t>(st.st_size)});
         else
-            ctx.Fail(paths[i], "Not a file, folder or link; not added");
+            ctx.Fail(paths[i], CZipException::ErrorText(CZipException::notAnItem));
     }
     std::vector<AddItem> items = std::move(files);
     for (const AddItem& folder : folders) {
@@ -106,12 +106,12 @@ void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx
                 continue; // Cancel skips the item
             if (password.empty()) {
                 // The engine reads an empty password as none: the item would be stored in the clear.
-                ctx.Fail(item.path, "Empty password; the item was not added");
+                ctx.Fail(item.path, CZipException::ErrorText(CZipException::emptyPassword));
                 continue;
             }
             if (!engine.SetPassword(password.c_str())) {
                 // The engine takes only ASCII passwords; the item is left out, and the run says so.
-                ctx.Fail(item.path, "The password holds characters outside ASCII; the item was not added");
+                ctx.Fail(item.path, CZipException::ErrorText(CZipException::passwordNotAscii));
                 continue;
             }
         }
@@ -119,7 +119,7 @@ void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx
             const bool added = engine.AddFile(item.path, params.option2, fullPath, 15, 65535);
             engine.SetPassword(nullptr);
             if (!added && !IsOwnFolderItem(item, base))
-                ctx.Fail(item.path, "Not added");
+                ctx.Fail(item.path, CZipException::ErrorText(CZipException::notAdded));
         } catch (...) {
             const std::string message = CurrentExceptionMessage();
             try {
@@ -127,7 +127,7 @@ void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx
                 engine.SetPassword(nullptr);
             } catch (...) {
             }
-            ctx.observer.ShowMessage("No Enough space");
+            ctx.observer.ShowMessage(CZipException::ErrorText(CZipException::noEnoughSpace));
             ctx.Fail(item.path, message);
             return;
         }

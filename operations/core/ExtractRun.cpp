@@ -32,7 +32,7 @@ void ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
             RunFailure{info.fileName, engine.GetExtractPath(info.fileName, params.destination, fullPath, nullptr)});
     } else if (result == CZipEngine::extractedBadData) {
         ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
-        ctx.Fail(info.fileName, "The extracted data failed its check");
+        ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::extractedBadData));
     }
 }
 
@@ -59,7 +59,7 @@ void ExtractRun(const OperationParams& params, RunContext& ctx)
         if (ctx.CancelRequested())
             break;
         if (!engine.GetEntryInfo(index, info)) {
-            ctx.Fail("#" + std::to_string(index), "No entry with this index");
+            ctx.Fail("#" + std::to_string(index), CZipException::ErrorText(CZipException::noSuchEntry));
             continue;
         }
         ShowItemStatus(ctx.observer, "Extracting '", info.fileName);

@@ -32,7 +32,7 @@ void TestRun(const OperationParams& params, RunContext& ctx)
         if (ctx.CancelRequested())
             return;
         if (!engine.GetEntryInfo(i, info)) {
-            ctx.Fail("#" + std::to_string(i), "No entry with this index");
+            ctx.Fail("#" + std::to_string(i), CZipException::ErrorText(CZipException::noSuchEntry));
             continue;
         }
         if (info.isFolder)
@@ -41,7 +41,7 @@ void TestRun(const OperationParams& params, RunContext& ctx)
         try {
             // False: the entry's compressed data goes on past the end of its stream.
             if (!engine.TestEntry(i, 65535))
-                ctx.Fail(info.fileName, "Compressed data left over after the end of the entry");
+                ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::dataLeftOver));
         } catch (...) {
             ctx.Fail(info.fileName, CurrentExceptionMessage());
         }
