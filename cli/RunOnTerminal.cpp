@@ -1,7 +1,8 @@
-// Runs one archive run from the terminal (Ctrl-C cancels between entries) and reports how it ended.
+// Runs one archive run from the terminal (Ctrl-C cancels inside the entry in progress) and reports how it ended.
 #include "RunOnTerminal.h"
 
 #include "CliStatus.h"
+#include "RunSummary.h"
 #include "TerminalText.h"
 
 #include <csignal>
@@ -11,8 +12,8 @@ namespace {
 
 CancelEvent* g_cancel = nullptr;
 
-// The first Ctrl-C asks the run to stop before its next entry, so the archive stays consistent;
-// a second one ends the process the usual way.
+// The first Ctrl-C asks the run to stop: the engine drops the entry in progress and the archive is left
+// whole; a second one ends the process the usual way.
 extern "C" void OnInterrupt(int)
 {
     if (g_cancel)
@@ -68,8 +69,15 @@ bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
                      outcome.kept.size() == 1 ? "file" : "files");
     for (const std::string& name : observer.PasswordRefused())
         PrintLine(stderr, name + ": skipped, no password given");
+    if (outcome.stopped) {
+        if (outcome.diskFull)
+            std::fprintf(stderr, "kestrune-cli: No Enough space\n");
+        PrintLine(stderr, "kestrune-cli: " + StopText(outcome));
+    }
     if (outcome.cancelled)
         std::fprintf(stderr, "kestrune-cli: Operation Canceled\n");
-    return !outcome.cancelled && outcome.failures.empty() && observer.PasswordRefused().empty() &&
-           observer.MessagesShown() == 0;
+    // A run that did all it was given says nothing more; any other says what it did and did not do.
+    if (!outcome.AllDone())
+        PrintLine(stderr, "kestrune-cli: " + CountsText(outcome));
+    return outcome.Clean() && observer.PasswordRefused().empty() && observer.MessagesShown() == 0;
 }

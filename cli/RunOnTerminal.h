@@ -1,4 +1,4 @@
-// Runs one archive run from the terminal (Ctrl-C cancels between entries) and reports how it ended.
+// Runs one archive run from the terminal (Ctrl-C cancels inside the entry in progress) and reports how it ended.
 #pragma once
 
 #include "OperationRun.h"
@@ -10,6 +10,7 @@
 int RunOnTerminal(const OperationParams& params, CTerminalObserver& observer);
 
 // Prints how a run ended: each failure as "NAME: MESSAGE", each target kept as "NAME: 'PATH' exists,
-// kept ..." with their count, each item skipped for want of a password, and a cancel. True when
-// nothing failed, nothing was refused a password and the run was not cancelled.
+// kept ..." with their count, each item skipped for want of a password, the error that stopped the run,
+// a cancel, and (unless every item was done) the counts. True when nothing failed, nothing was refused a
+// password, nothing stopped the run and it was not cancelled.
 bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer);

@@ -25,7 +25,7 @@ public:
 
     // Items the run skipped because no password could be had; the caller reports them as failures.
     const std::vector<std::string>& PasswordRefused() const { return m_passwordRefused; }
-    // Messages the run showed ("No Enough space", the extract name-and-index message): each means a failure.
+    // Messages the run showed (the extract name-and-index message): each means a failure.
     int MessagesShown() const { return m_messagesShown; }
 
 private:

@@ -12,10 +12,12 @@ namespace {
 
 // The run's items: the named files first, then each named folder's item followed by its walk.
 // Paths that cannot be read any more are dropped. A named link to a folder is walked (the user chose
-// that folder); any other link is an item of its own and is stored as a link.
+// that folder); any other link is an item of its own and is stored as a link. A path or walked item that
+// cannot be added at all (a device, a folder that cannot be listed) is failed here.
 std::vector<AddItem> CollectItems(const std::vector<std::string>& paths, RunContext& ctx)
 {
     std::vector<AddItem> files, folders;
+    std::vector<RunFailure> failures;
     for (size_t i = 1; i < paths.size(); ++i) {
         struct stat st {};
         if (::lstat(paths[i].c_str(), &st) != 0)
@@ -26,13 +28,15 @@ std::vector<AddItem> CollectItems(const std::vector<std::string>& paths, RunCont
         else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
             files.push_back(AddItem{paths[i], false, static_cast<uint64_t>(st.st_size)});
         else
-            ctx.Fail(paths[i], CZipException::ErrorText(CZipException::notAnItem));
+            failures.push_back(RunFailure{paths[i], CZipException::ErrorText(CZipException::notAnItem)});
     }
     std::vector<AddItem> items = std::move(files);
     for (const AddItem& folder : folders) {
         items.push_back(folder);
-        WalkFolder(folder.path, items, &ctx.outcome.failures);
+        WalkFolder(folder.path, items, &failures);
     }
+    for (RunFailure& failure : failures)
+        ctx.Fail(failure.name, std::move(failure.message));
     return items;
 }
 
@@ -68,11 +72,37 @@ void AddRun(const OperationParams& params, RunContext& ctx)
     try {
         engine.Flush();
     } catch (...) {
-        ctx.Fail(engine.GetArchivePath(), CurrentExceptionMessage());
+        const RunError error = CurrentRunError(engine.GetArchivePath());
+        if (!ctx.outcome.stopped) {
+            ctx.outcome.stopped = RunFailure{engine.GetArchivePath(), error.message};
+            ctx.outcome.diskFull = error.diskFull;
+        }
     }
 }
 
 namespace {
+
+// Asks for the item's password when the run asks one per item and hands it to the engine. False when the
+// item is not to be added (already recorded), or when Cancel came during the question (the caller ends).
+bool SetItemPassword(CZipEngine& engine, const AddItem& item, RunContext& ctx)
+{
+    std::string password;
+    const bool given = ctx.observer.AskPassword(SplitItemName(item.path).second, password);
+    if (ctx.CancelRequested())
+        return false;
+    if (!given) {
+        ctx.End(item.path, ItemEnd::skipped); // Cancel of the question skips the item
+    } else if (password.empty()) {
+        // The engine reads an empty password as none: the item would be stored in the clear.
+        ctx.Fail(item.path, CZipException::ErrorText(CZipException::emptyPassword));
+    } else if (!engine.SetPassword(password.c_str())) {
+        // The engine takes only ASCII passwords; the item is left out, and the run says so.
+        ctx.Fail(item.path, CZipException::ErrorText(CZipException::passwordNotAscii));
+    } else {
+        return true;
+    }
+    return false;
+}
 
 void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx)
 {
@@ -95,41 +125,46 @@ void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx
         total += static_cast<double>(item.size);
     ctx.Begin(total);
 
+    // Items from here to the end, the chosen folder's own item not counted (it stores nothing).
+    std::vector<size_t> leftFrom(items.size() + 1, 0);
+    for (size_t k = items.size(); k-- > 0;)
+        leftFrom[k] = leftFrom[k + 1] + (IsOwnFolderItem(items[k], base) ? 0 : 1);
+
     const bool fullPath = params.option1 != 0;
-    for (const AddItem& item : items) {
-        if (ctx.CancelRequested())
+    const std::string& archive = engine.GetArchivePath();
+    for (size_t k = 0; k < items.size(); ++k) {
+        const AddItem& item = items[k];
+        if (ctx.CancelRequested()) {
+            ctx.outcome.counts.left += leftFrom[k];
             return;
+        }
         ShowItemStatus(ctx.observer, "Adding '", item.path);
-        if (params.option3) {
-            std::string password;
-            if (!ctx.observer.AskPassword(SplitItemName(item.path).second, password))
-                continue; // Cancel skips the item
-            if (password.empty()) {
-                // The engine reads an empty password as none: the item would be stored in the clear.
-                ctx.Fail(item.path, CZipException::ErrorText(CZipException::emptyPassword));
+        if (params.option3 && !SetItemPassword(engine, item, ctx)) {
+            if (!ctx.outcome.cancelled)
                 continue;
-            }
-            if (!engine.SetPassword(password.c_str())) {
-                // The engine takes only ASCII passwords; the item is left out, and the run says so.
-                ctx.Fail(item.path, CZipException::ErrorText(CZipException::passwordNotAscii));
-                continue;
-            }
+            ctx.outcome.counts.left += leftFrom[k];
+            return;
         }
         try {
             const bool added = engine.AddFile(item.path, params.option2, fullPath, 15, 65535);
             engine.SetPassword(nullptr);
-            if (!added && !IsOwnFolderItem(item, base))
+            // The chosen folder itself is where the items come from, not one of them: never counted.
+            if (IsOwnFolderItem(item, base))
+                continue;
+            if (added)
+                ctx.End(item.path, ItemEnd::done);
+            else
                 ctx.Fail(item.path, CZipException::ErrorText(CZipException::notAdded));
         } catch (...) {
-            const std::string message = CurrentExceptionMessage();
+            const RunError error = CurrentRunError(archive);
+            // The engine has dropped the half-written entry; the archive keeps the ones before it.
             try {
                 engine.AbortNewEntry(true);
                 engine.SetPassword(nullptr);
             } catch (...) {
             }
-            ctx.observer.ShowMessage(CZipException::ErrorText(CZipException::noEnoughSpace));
-            ctx.Fail(item.path, message);
-            return;
+            if (ctx.EndByError(item.path, error, leftFrom[k]))
+                return;
         }
     }
 }

@@ -38,14 +38,15 @@ RunOutcome ExecuteRun(const OperationParams& params, RunObserver& observer, Canc
     if (!params.document && !(isAdd && params.engine))
         throw std::invalid_argument("an archive run needs a document");
 
-    RunProgressCallback callback(observer);
+    RunProgressCallback callback(observer, cancel);
     CZipEngine* docEngine = params.document ? &params.document->Engine() : nullptr;
     // An add run into another engine (folder backup) reports its bytes through that engine.
     CZipEngine* addEngine = isAdd && params.engine && params.engine != docEngine ? params.engine : nullptr;
     CallbackBinding docBinding(docEngine, &callback);
     CallbackBinding addBinding(addEngine, &callback);
 
-    RunContext ctx{observer, cancel, callback, {}};
+    RunContext ctx{observer, callback, {}};
+    ctx.outcome.kind = params.kind;
     switch (params.kind) {
     case 't': TestRun(params, ctx); break;
     case 'e': ExtractRun(params, ctx); break;

@@ -9,15 +9,21 @@
 
 namespace {
 
-// The rest of the run's work on one entry; info is already read and shown.
-void ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const OperationParams& params,
+// The rest of the run's work on one entry; info is already read and shown. False when a cancel came during
+// the password question: the entry was not started and the run ends.
+bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const OperationParams& params,
                 RunContext& ctx)
 {
     const bool fullPath = params.option1 != 0;
     if (!info.isFolder && info.IsEncrypted()) {
         std::string password;
-        if (!ctx.observer.AskPassword(SplitItemName(info.fileName).second, password))
-            return; // Cancel skips the entry
+        const bool given = ctx.observer.AskPassword(SplitItemName(info.fileName).second, password);
+        if (ctx.CancelRequested())
+            return false;
+        if (!given) {
+            ctx.End(info.fileName, ItemEnd::skipped); // Cancel of the question skips the entry
+            return true;
+        }
         engine.SetPassword(password.c_str());
     }
     const auto result = params.option2 != 0
@@ -28,12 +34,16 @@ void ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
     engine.SetPassword(nullptr);
     if (result == CZipEngine::keptExisting && !info.isFolder) {
         // An existing target is kept when not overwriting (a second entry of one name too); said, not hidden.
-        ctx.outcome.kept.push_back(
-            RunFailure{info.fileName, engine.GetExtractPath(info.fileName, params.destination, fullPath, nullptr)});
+        ctx.End(info.fileName, ItemEnd::exists,
+                engine.GetExtractPath(info.fileName, params.destination, fullPath, nullptr));
     } else if (result == CZipEngine::extractedBadData) {
         ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
         ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::extractedBadData));
+    } else {
+        // A folder that is there already counts as done: nothing of it is missing.
+        ctx.End(info.fileName, ItemEnd::done);
     }
+    return true;
 }
 
 } // namespace
@@ -55,23 +65,32 @@ void ExtractRun(const OperationParams& params, RunContext& ctx)
     engine.ReadAhead(params.indexes);
     const AheadScope ahead(engine);
 
-    for (uint32_t index : params.indexes) {
-        if (ctx.CancelRequested())
+    const std::vector<uint32_t>& indexes = params.indexes;
+    for (size_t k = 0; k < indexes.size(); ++k) {
+        const uint32_t index = indexes[k];
+        if (ctx.CancelRequested()) {
+            ctx.outcome.counts.left += indexes.size() - k;
             break;
+        }
         if (!engine.GetEntryInfo(index, info)) {
             ctx.Fail("#" + std::to_string(index), CZipException::ErrorText(CZipException::noSuchEntry));
             continue;
         }
         ShowItemStatus(ctx.observer, "Extracting '", info.fileName);
         try {
-            ExtractOne(engine, index, info, params, ctx);
+            if (!ExtractOne(engine, index, info, params, ctx)) {
+                ctx.outcome.counts.left += indexes.size() - k;
+                break;
+            }
         } catch (...) {
-            ctx.Fail(info.fileName, CurrentExceptionMessage());
+            const RunError error = CurrentRunError(engine.GetArchivePath());
             // The password of a failed entry must not carry over to the next one.
             try {
                 engine.SetPassword(nullptr);
             } catch (...) {
             }
+            if (ctx.EndByError(info.fileName, error, indexes.size() - k))
+                break;
         }
     }
 

@@ -1,26 +1,16 @@
 // The archive runs (test, extract, delete, add) and how a caller executes one.
 #pragma once
 
+#include "CancelEvent.h"
 #include "RunObserver.h"
 
-#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CKestruneDoc;
 class CZipEngine;
-
-// Cancel as an auto-reset event: Signal() sets it, one Poll() consumes it.
-class CancelEvent {
-public:
-    void Signal() { m_set.store(true); }
-    void Reset() { m_set.store(false); }
-    bool Poll() { return m_set.exchange(false); }
-
-private:
-    std::atomic<bool> m_set{false};
-};
 
 // What a caller fills in before a run (the fields of the progress dialog that the run reads).
 struct OperationParams {
@@ -37,15 +27,36 @@ struct OperationParams {
                                         // window still stops a delete; a terminal has no use for it
 };
 
+// How many entries or items of a run ended which way. Every item the run was given is in exactly one count.
+struct RunCounts {
+    size_t done = 0;
+    size_t exists = 0;  // == kept.size()
+    size_t skipped = 0; // no password given
+    size_t failed = 0;  // == failures.size()
+    size_t left = 0;    // not done because the run ended first: the one interrupted and those never reached
+
+    size_t Total() const { return done + exists + skipped + failed + left; }
+};
+
 struct RunOutcome {
+    char kind = 0;                      // the run's kind, for the words of its summary
     bool cancelled = false;
+    RunCounts counts;
     std::vector<RunFailure> failures;   // every entry or item that failed, with the engine's reason
     std::vector<RunFailure> kept;       // extract without overwrite: entries skipped because their target
                                         // exists (message: the path kept)
-    bool Clean() const { return !cancelled && failures.empty(); }
+    std::optional<RunFailure> stopped;  // the error that ended the run early (a full disk, an archive that
+                                        // cannot be written) and the item it happened on; counted in left
+    bool diskFull = false;              // stopped by a full disk or quota
+
+    bool Clean() const { return !cancelled && !stopped && failures.empty(); }
+    // Every item the run was given was done, and there was at least one.
+    bool AllDone() const { return Clean() && counts.done > 0 && counts.done == counts.Total(); }
 };
 
 // Executes the run of params.kind on the calling thread: registers a RunProgressCallback with the
 // engine(s) for every kind, runs TestRun/ExtractRun/DeleteRun/AddRun, unregisters, and returns how it
-// ended. The window calls it on its worker thread; kestrune-cli and tests call it directly.
+// ended. A cancel stops the run inside the entry in progress, which is dropped; an archive the run wrote
+// is whole again when this returns. The window calls it on its worker thread; kestrune-cli and tests call
+// it directly.
 RunOutcome ExecuteRun(const OperationParams& params, RunObserver& observer, CancelEvent& cancel);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "OperationRun.h"
+#include "RunErrors.h"
 #include "RunObserver.h"
 #include "RunProgressCallback.h"
 
@@ -12,14 +13,13 @@
 
 struct RunContext {
     RunObserver& observer;
-    CancelEvent& cancel;
-    RunProgressCallback& callback;
+    RunProgressCallback& callback; // also where the run's cancel is seen
     RunOutcome outcome;
 
-    // Polled before each item: on cancel the run records it and must end at once.
+    // Polled before each item and after each question: on cancel the run records it and must end at once.
     bool CancelRequested()
     {
-        if (!cancel.Poll())
+        if (!callback.CancelSeen())
             return false;
         outcome.cancelled = true;
         return true;
@@ -32,10 +32,19 @@ struct RunContext {
         observer.OnStart(100);
     }
 
-    void Fail(std::string name, std::string message)
-    {
-        outcome.failures.push_back(RunFailure{std::move(name), std::move(message)});
-    }
+    // Records how an item ended (for exists, message is the path kept; for failed, the reason) and tells the
+    // observer.
+    void End(const std::string& name, ItemEnd end, std::string message = {});
+
+    void Fail(const std::string& name, std::string message) { End(name, ItemEnd::failed, std::move(message)); }
+
+    // The run ends before its last `left` items (the current one included): by cancel when the engine
+    // aborted the current item, else by the error in hand, which stops the run when it says so. True when the
+    // run must stop; false when the error was the item's own (recorded as a failure).
+    bool EndByError(const std::string& name, const RunError& error, size_t left);
+
+    // The run stops with `left` items not done; the current one (when current) is told as cancelled.
+    void Cancelled(const std::string& name, size_t left);
 };
 
 // The pause test, extract and delete runs make before their work, so a cancel right after the start lands.

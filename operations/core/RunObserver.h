@@ -4,6 +4,15 @@
 #include <string>
 #include <vector>
 
+// How one entry or item of a run ended.
+enum class ItemEnd {
+    done,      // written, added, tested or deleted
+    exists,    // extract without overwrite: the target was there already and is kept
+    skipped,   // the user gave no password for it
+    failed,    // its own error; the run went on (or, for an error of the whole run, stopped)
+    cancelled, // Cancel came while it was in progress: nothing of it was kept
+};
+
 // One entry or item that failed in a run, with the engine's reason.
 struct RunFailure {
     std::string name;    // stored entry name (test/extract/delete) or path (add)
@@ -22,6 +31,9 @@ public:
     virtual void OnProgress(int percent) = 0;
     // The password question for an item; false = Cancel (the item is skipped). Blocking.
     virtual bool AskPassword(const std::string& fileName, std::string& password) = 0;
-    // A message the run shows itself ("No Enough space", the extract "name index" message). Blocking.
+    // A message the run shows itself (the extract "name index" message). Blocking.
     virtual void ShowMessage(const std::string& text) = 0;
+    // An entry or item has ended; reason is the error text of a failed one, else empty. Items the run never
+    // reached (after a cancel or an error that stopped it) get no call. Cheap: the run does not wait on it.
+    virtual void OnItemEnd(const std::string& /*name*/, ItemEnd /*end*/, const std::string& /*reason*/) {}
 };

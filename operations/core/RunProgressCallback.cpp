@@ -21,5 +21,5 @@ bool RunProgressCallback::OnProgress(uint64_t step)
 {
     runDone += static_cast<double>(step);
     m_observer.OnProgress(Percent());
-    return true;
+    return !CancelSeen();
 }

@@ -28,22 +28,33 @@ void TestRun(const OperationParams& params, RunContext& ctx)
     engine.ReadAhead(all, false);
     const AheadScope ahead(engine);
 
-    for (uint32_t i = 0; i < count; ++i) {
-        if (ctx.CancelRequested())
+    // The run's items are its file entries; folders are passed over.
+    std::vector<uint32_t> files;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!engine.GetEntryInfo(i, info) || !info.isFolder)
+            files.push_back(i);
+
+    const std::string& archive = engine.GetArchivePath();
+    for (size_t k = 0; k < files.size(); ++k) {
+        const uint32_t i = files[k];
+        if (ctx.CancelRequested()) {
+            ctx.outcome.counts.left += files.size() - k;
             return;
+        }
         if (!engine.GetEntryInfo(i, info)) {
             ctx.Fail("#" + std::to_string(i), CZipException::ErrorText(CZipException::noSuchEntry));
             continue;
         }
-        if (info.isFolder)
-            continue;
         ShowItemStatus(ctx.observer, "Checking '", info.fileName);
         try {
             // False: the entry's compressed data goes on past the end of its stream.
-            if (!engine.TestEntry(i, 65535))
+            if (engine.TestEntry(i, 65535))
+                ctx.End(info.fileName, ItemEnd::done);
+            else
                 ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::dataLeftOver));
         } catch (...) {
-            ctx.Fail(info.fileName, CurrentExceptionMessage());
+            if (ctx.EndByError(info.fileName, CurrentRunError(archive), files.size() - k))
+                return;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "PasswordDlg.h"
 #include "RunAnimation.h"
 #include "RunBridge.h"
+#include "RunSummary.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -18,8 +19,6 @@ namespace {
 
 // How often the dialog reads the run's progress counters.
 constexpr int kProgressPollMs = 100;
-// Failed entries listed by name in the report; the rest are counted.
-constexpr size_t kReportedFailures = 40;
 
 } // namespace
 
@@ -67,8 +66,8 @@ COperationDlg::~COperationDlg()
 {
     if (!m_worker.joinable())
         return;
-    // Normally the worker has posted its end already. If the dialog goes away while it runs, stop it before
-    // its next item and serve its blocking calls until it is out, so nothing is left using the dialog.
+    // Normally the worker has posted its end already. If the dialog goes away while it runs, stop it and
+    // serve its blocking calls until it is out, so nothing is left using the dialog.
     m_cancelEvent.Signal();
     while (!m_workerEnded.load())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -171,16 +170,12 @@ void COperationDlg::OnDone()
     m_folder->clear();
     m_running = false;
     m_clock.Stop();
+    // The run has returned, so an archive it wrote is whole on disk before any message shows.
+    Message(EndMessage(m_outcome));
     if (m_outcome.cancelled) {
         m_animation->Stop();
-        Message("Operation Canceled");
-        if (!m_outcome.failures.empty())
-            Message(FailureReport(m_outcome));
         return; // stays open, showing the last bar and times, until Close
     }
-    // A run in which entries failed is not reported as a success.
-    Message(m_outcome.failures.empty() ? std::string("Operation done Successful,No errors")
-                                       : FailureReport(m_outcome));
     accept();
 }
 
@@ -191,17 +186,6 @@ void COperationDlg::reject()
         return;
     }
     accept();
-}
-
-std::string COperationDlg::FailureReport(const RunOutcome& outcome)
-{
-    std::string text = "Operation done with errors: " + std::to_string(outcome.failures.size()) +
-                       (outcome.failures.size() == 1 ? " item failed" : " items failed") + "\n";
-    for (size_t i = 0; i < outcome.failures.size() && i < kReportedFailures; ++i)
-        text += "\n" + outcome.failures[i].name + ": " + outcome.failures[i].message;
-    if (outcome.failures.size() > kReportedFailures)
-        text += "\n... and " + std::to_string(outcome.failures.size() - kReportedFailures) + " more";
-    return text;
 }
 
 QString COperationDlg::ActionLine() const { return m_action->text(); }

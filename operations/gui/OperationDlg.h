@@ -43,11 +43,9 @@ public:
     CFlatButton* CancelButton() const { return m_cancel; }
     CRunAnimation* Animation() const { return m_animation; }
 
-    // The text that lists the failed entries of a run with the engine's reasons.
-    static std::string FailureReport(const RunOutcome& outcome);
-
 public slots:
-    // Cancel, Esc and the close box: while the run goes, ask it to stop before its next item; else close.
+    // Cancel, Esc and the close box: while the run goes, ask it to stop (inside the entry in progress,
+    // which is dropped); else close.
     void reject() override;
 
 private:

@@ -3,6 +3,7 @@
 #include "DocumentRefresh.h"
 #include "KestruneDoc.h"
 #include "OperationRun.h"
+#include "RunSummary.h"
 #include "ScriptedObserver.h"
 #include "ScriptedSeam.h"
 #include "WalkFolder.h"
@@ -157,17 +158,20 @@ TEST_F(AddRunTest, EmptyPasswordFailsTheItemInsteadOfStoringItInTheClear)
     EXPECT_TRUE(entries.at("two.txt").IsEncrypted());
 }
 
-TEST_F(AddRunTest, EngineFailureShowsTheMessageAndStops)
+TEST_F(AddRunTest, AnArchiveThatCannotBeWrittenStopsTheRunWithOneMessage)
 {
     WriteFile(Path("f/one.txt"), "1");
     WriteFile(Path("f/two.txt"), "2");
     CZipEngine readOnly;
     ASSERT_TRUE(doc.OpenZip(readOnly, MakeZip("ro.zip", {}), CZipEngine::zipOpenReadOnly));
     const RunOutcome outcome = Add({"", Path("f/one.txt"), Path("f/two.txt")}, 0, 0, &readOnly);
-    EXPECT_EQ(observer.messages, std::vector<std::string>{"No Enough space"});
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0].name, Path("f/one.txt"));
-    EXPECT_EQ(observer.statuses.size(), 1u); // nothing after the failed item
+    EXPECT_TRUE(observer.messages.empty()); // said once, at the end, not as the run goes
+    EXPECT_TRUE(outcome.failures.empty());
+    ASSERT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.stopped->name, Path("f/one.txt"));
+    EXPECT_FALSE(outcome.diskFull);
+    EXPECT_EQ(EndMessage(outcome), "Stopped at '" + Path("f/one.txt") + "': The archive is open read-only\n0 added, 2 not added");
+    EXPECT_EQ(observer.statuses.size(), 1u); // nothing after the item it stopped at
     doc.CloseZip(readOnly);
 }
 
@@ -176,7 +180,7 @@ TEST_F(AddRunTest, CancelKeepsWhatWasAdded)
     WriteFile(Path("c/one.txt"), "1");
     WriteFile(Path("c/two.txt"), "2");
     observer.cancel = &cancel;
-    observer.cancelAfterStatuses = 1;
+    observer.cancelAfterStatuses = 2; // while two.txt goes in: it is dropped
     EXPECT_TRUE(Add({"", Path("c/one.txt"), Path("c/two.txt")}).cancelled);
     ASSERT_TRUE(ReopenArchive(doc));
     const auto entries = Entries(doc.Engine());

@@ -76,18 +76,21 @@ TEST_F(ExtractRunTest, BareNamesAndTheSkipRuleForExistingTargets)
     EXPECT_TRUE(observer.messages.empty());
 }
 
-TEST_F(ExtractRunTest, CancelStopsBeforeTheNextEntry)
+TEST_F(ExtractRunTest, CancelDropsTheEntryInProgressAndStops)
 {
     OpenSample();
     observer.cancel = &cancel;
-    observer.cancelAfterStatuses = 1;
+    observer.cancelAfterStatuses = 2;
     const std::string dest = Path("cancelled");
-    const RunOutcome outcome = Extract({1, 3}, dest, true, true);
+    const RunOutcome outcome = Extract({1, 2, 3}, dest, true, true);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.Clean());
-    EXPECT_EQ(observer.statuses.size(), 1u);
-    EXPECT_EQ(ReadFile(dest + "/docs/a.txt"), "alpha"); // the entry in progress is finished
+    EXPECT_EQ(observer.statuses.size(), 2u);
+    EXPECT_EQ(ReadFile(dest + "/docs/a.txt"), "alpha");
+    EXPECT_FALSE(fs::exists(dest + "/docs/sub/b.txt")); // begun when Cancel came: not left half written
     EXPECT_FALSE(fs::exists(dest + "/c.txt"));
+    EXPECT_EQ(outcome.counts.done, 1u);
+    EXPECT_EQ(outcome.counts.left, 2u);
 }
 
 TEST_F(ExtractRunTest, EmptyListStartsAndEndsClean)

@@ -68,7 +68,8 @@ TEST_F(TimerClockTest, StopFixesElapsedAndIgnoresASecondStop)
 TEST(RunProgressCallbackTest, ReportsWholePercentagesOfTheRunTotal)
 {
     ScriptedObserver observer;
-    RunProgressCallback callback(observer);
+    CancelEvent cancel;
+    RunProgressCallback callback(observer, cancel);
     callback.Reset(300);
     EXPECT_TRUE(callback.Step(100));
     EXPECT_TRUE(callback.Step(1));
@@ -79,6 +80,21 @@ TEST(RunProgressCallbackTest, ReportsWholePercentagesOfTheRunTotal)
     callback.Reset(0);                 // no total: every report is 0
     callback.Step(5000);
     EXPECT_EQ(observer.progress.back(), 0);
+}
+
+TEST(RunProgressCallbackTest, CancelStopsTheEngineFromTheNextStepOn)
+{
+    ScriptedObserver observer;
+    CancelEvent cancel;
+    RunProgressCallback callback(observer, cancel);
+    callback.Reset(100);
+    EXPECT_TRUE(callback.Step(10));
+    cancel.Signal();
+    EXPECT_FALSE(callback.Step(10));
+    // The event resets once seen; the run stays cancelled for every later step all the same.
+    EXPECT_FALSE(cancel.Poll());
+    EXPECT_FALSE(callback.Step(10));
+    EXPECT_EQ(observer.progress, (std::vector<int>{10, 20, 30})); // the steps still count
 }
 
 } // namespace

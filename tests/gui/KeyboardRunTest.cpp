@@ -273,7 +273,7 @@ private slots:
         dlg.exec();
         QVERIFY(dlg.Outcome().cancelled);
         QCOMPARE(passwords.askedFor, std::vector<std::string>{"a.txt"});
-        QCOMPARE(Texts(seam), std::vector<std::string>{"Operation Canceled"});
+        QCOMPARE(Texts(seam), std::vector<std::string>{"Operation Canceled\n0 added, 2 not added"});
     }
 
     void listsAndGridsMoveWithArrows()

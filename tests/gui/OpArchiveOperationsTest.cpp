@@ -103,7 +103,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         AnswerAddWizardWithPassword(false);
         QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"new1.txt", "new2.txt"}));
-        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
+        // Not every item went in, so no success is claimed.
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"1 added, 1 skipped: no password given"});
         Reopen();
         const int added = IndexOf("new1.txt");
         QVERIFY(added >= 0);

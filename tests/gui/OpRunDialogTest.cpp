@@ -1,18 +1,52 @@
-// Progress dialog: runs to their end messages, the empty run, cancel between items, passwords, failed entries.
+// Progress dialog: runs to their end messages, the empty run, cancel, passwords, failed entries.
 #include "OpFixture.h"
 
 #include "FlatButton.h"
 #include "RunAnimation.h"
+#include "RunSummary.h"
 
 #include <QLabel>
 #include <QLineEdit>
+
+namespace {
+
+// A scripted seam that runs a check as each message box appears, while the dialog waits on it.
+struct CheckingSeam : ScriptedSeam {
+    std::function<void()> onMessage;
+    int MessageBox(const std::string& text, const std::string& caption, int buttons, int icon) override
+    {
+        if (onMessage)
+            onMessage();
+        return ScriptedSeam::MessageBox(text, caption, buttons, icon);
+    }
+};
+
+// The names in an archive as Python's zipfile reads them, after checking every entry (the encrypted ones
+// with "pw"); "" when it cannot.
+QString NamesByPython(const QString& archive)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\n"
+                                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                                 "z.setpassword(b'pw')\n"
+                                 "assert z.testzip() is None\n"
+                                 "print(','.join(z.namelist()))\n"),
+                  archive});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
 
 class OpRunDialogTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QString m_archive;
-    std::unique_ptr<ScriptedSeam> m_seam;
+    std::unique_ptr<CheckingSeam> m_seam;
     std::unique_ptr<CKestruneDoc> m_doc;
 
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -37,7 +71,7 @@ private slots:
                                                                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
                                                                 "    z.writestr('docs/readme.txt', b'hello' * 1000)\n"
                                                                 "    z.writestr('one.txt', b'1')\n")));
-        m_seam = std::make_unique<ScriptedSeam>();
+        m_seam = std::make_unique<CheckingSeam>();
         m_doc = std::make_unique<CKestruneDoc>(*m_seam);
         QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
     }
@@ -74,26 +108,31 @@ private slots:
         auto dlg = Dialog('e', "Extracting Files/folders");
         dlg->Params().destination = Path("nothing").toStdString();
         dlg->exec();
-        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"0 extracted"}); // nothing given is not a success
         QCOMPARE(dlg->BarValue(), 0);
         QCOMPARE(dlg->ElapsedText(), QString());
         QCOMPARE(dlg->RemainingText(), QString());
     }
 
-    void cancelStopsBeforeTheNextItemAndWaitsForClose()
+    void cancelDuringAQuestionStartsNothingMoreAndWaitsForClose()
     {
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             QVERIFY(WriteFile(Path(name), QByteArray(name)));
         ScriptedPasswords passwords;
         passwords.answers = {"pw", "pw", "pw"};
-        // Cancel pressed (twice) while the first item is asked for: that item is still added, no other.
-        passwords.onAsk = [](QWidget* parent) {
+        // Cancel pressed (twice) while the second item is asked for: the first is in, no other.
+        passwords.onAsk = [&passwords](QWidget* parent) {
+            if (passwords.askedFor.size() != 2)
+                return;
             auto* dlg = qobject_cast<COperationDlg*>(parent);
             QVERIFY(dlg && dlg->Running());
             dlg->CancelButton()->click();
             dlg->CancelButton()->click();
             QVERIFY(dlg->isVisible());
         };
+        // By the time the message shows, the archive on disk is whole for any other program.
+        QString namesAtMessage;
+        m_seam->onMessage = [&] { namesAtMessage = NamesByPython(m_archive); };
         CloseFinishedRuns closer;
         auto dlg = Dialog('a', "Adding Files/folders ...");
         dlg->Params().paths = {"", Path("a.txt").toStdString(), Path("b.txt").toStdString(),
@@ -102,8 +141,9 @@ private slots:
         dlg->Params().option3 = 1;
         dlg->exec();
         QVERIFY(dlg->Outcome().cancelled);
-        QCOMPARE(passwords.askedFor, std::vector<std::string>{"a.txt"});
-        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation Canceled"});
+        QCOMPARE(passwords.askedFor, (std::vector<std::string>{"a.txt", "b.txt"}));
+        QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation Canceled\n1 added, 2 not added"});
+        QCOMPARE(namesAtMessage, QStringLiteral("docs/readme.txt,one.txt,a.txt"));
         QVERIFY(!dlg->Animation()->Playing());
         m_doc->CloseArchive();
         QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
@@ -182,7 +222,7 @@ private slots:
         RunOutcome outcome;
         for (int i = 0; i < 45; ++i)
             outcome.failures.push_back({"f" + std::to_string(i), "CRC error"});
-        const std::string text = COperationDlg::FailureReport(outcome);
+        const std::string text = FailureReport(outcome);
         QVERIFY(text.find("45 items failed") != std::string::npos);
         QVERIFY(text.find("\nf39: CRC error") != std::string::npos);
         QVERIFY(text.find("f40:") == std::string::npos);

@@ -19,9 +19,18 @@ public:
     std::deque<std::optional<std::string>> passwords; // next answers; nullopt or an empty queue = Cancel
     std::vector<std::string> messages;
 
-    // Signals cancel once the given number of status lines has been shown (0 = never).
+    struct End {
+        std::string name;
+        ItemEnd end;
+        std::string reason;
+    };
+    std::vector<End> ends;
+
+    // Signals cancel once the given number of status lines has been shown (0 = never), or once a progress
+    // report reaches cancelAtPercent (-1 = never): the engine is then inside an entry.
     CancelEvent* cancel = nullptr;
     size_t cancelAfterStatuses = 0;
+    int cancelAtPercent = -1;
 
     void OnStart(int upperBound) override { starts.push_back(upperBound); }
 
@@ -32,7 +41,14 @@ public:
             cancel->Signal();
     }
 
-    void OnProgress(int percent) override { progress.push_back(percent); }
+    void OnProgress(int percent) override
+    {
+        progress.push_back(percent);
+        if (cancel && cancelAtPercent >= 0 && percent >= cancelAtPercent) {
+            cancel->Signal();
+            cancelAtPercent = -1;
+        }
+    }
 
     bool AskPassword(const std::string& fileName, std::string& password) override
     {
@@ -48,6 +64,11 @@ public:
     }
 
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+
+    void OnItemEnd(const std::string& name, ItemEnd end, const std::string& reason) override
+    {
+        ends.push_back(End{name, end, reason});
+    }
 
     std::vector<std::string> ActionLines() const
     {
