@@ -3,6 +3,7 @@
 
 #include "CliStatus.h"
 #include "RunSummary.h"
+#include "ZipException.h"
 #include "TerminalText.h"
 
 #include <csignal>
@@ -71,7 +72,7 @@ bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
         PrintLine(stderr, name + ": skipped, no password given");
     if (outcome.stopped) {
         if (outcome.diskFull)
-            std::fprintf(stderr, "kestrune-cli: No Enough space\n");
+            PrintLine(stderr, "kestrune-cli: " + CZipException::ErrorText(CZipException::noEnoughSpace));
         PrintLine(stderr, "kestrune-cli: " + StopText(outcome));
     }
     if (outcome.cancelled)

@@ -1,6 +1,8 @@
 // End-of-run texts from the counts of a RunOutcome.
 #include "RunSummary.h"
 
+#include "ZipException.h"
+
 namespace {
 
 // What a done item is called in each kind of run.
@@ -59,7 +61,8 @@ std::string EndMessage(const RunOutcome& outcome)
     if (outcome.cancelled)
         return "Operation Canceled\n" + CountsText(outcome) + failures;
     if (outcome.stopped)
-        return (outcome.diskFull ? "No Enough space\n" : "") + StopText(outcome) + "\n" + CountsText(outcome) + failures;
+        return (outcome.diskFull ? CZipException::ErrorText(CZipException::noEnoughSpace) + "\n" : std::string()) +
+               StopText(outcome) + "\n" + CountsText(outcome) + failures;
     if (!outcome.failures.empty())
         return FailureReport(outcome) + "\n\n" + CountsText(outcome);
     return CountsText(outcome);
