@@ -96,7 +96,7 @@ enum class SysClass {
     X(extractedBadData, 604, entry, none, "The extracted data failed its check")                                   \
     X(noSuchEntry, 605, entry, none, "No entry with this index")                                                   \
     X(dataLeftOver, 606, entry, none, "Compressed data left over after the end of the entry")                      \
-    /* The add run's message when adding an item raised: it ends the run there. */                               \
+    /* Said first when a full disk stopped a run. */                                                             \
     X(noEnoughSpace, 607, run, none, "No Enough space")
 
 // The file-system failures (CFileException causes): X(name, cause, kind, system error class, text).
