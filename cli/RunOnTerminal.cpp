@@ -65,9 +65,6 @@ bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
         PrintLine(stderr, failure.name + ": " + failure.message);
     for (const RunFailure& kept : outcome.kept)
         PrintLine(stderr, kept.name + ": '" + kept.message + "' exists, kept (use --overwrite to replace it)");
-    if (!outcome.kept.empty())
-        std::fprintf(stderr, "kestrune-cli: %zu existing %s kept\n", outcome.kept.size(),
-                     outcome.kept.size() == 1 ? "file" : "files");
     for (const std::string& name : observer.PasswordRefused())
         PrintLine(stderr, name + ": skipped, no password given");
     if (outcome.stopped) {

@@ -180,7 +180,7 @@ TEST_P(ExtractNames, SecondEntryOfOneNameIsReportedKept)
     EXPECT_TRUE(r.Exited(0)) << r.Describe();
     EXPECT_EQ(ReadFile(dest + "/same.txt"), "first");
     EXPECT_NE(r.err.find("same.txt: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("1 existing file kept"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 skipped: already there"), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Extractors, ExtractNames,

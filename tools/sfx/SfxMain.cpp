@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     } catch (const std::exception&) {
     }
     if (keptCount)
-        std::fprintf(stderr, "kestrune-sfx: %d existing %s kept\n", keptCount, keptCount == 1 ? "file" : "files");
+        std::fprintf(stderr, "kestrune-sfx: %d skipped: already there\n", keptCount);
     if (failures)
         std::fprintf(stderr, "kestrune-sfx: %d entries failed\n", failures);
     else
