@@ -4,7 +4,7 @@
 
 #include "ArchiveFile.h"
 #include "ByteOrder.h"
-#include "WriteJournal.h"
+#include "JournalFile.h"
 #include "ZipException.h"
 
 #include <libdeflate.h>
@@ -96,7 +96,7 @@ void Finish(ArchiveFile& archive, ArchiveFile& journal, uint64_t slotsAt, const 
     archive.Truncate(plan.tailOffset + plan.tail.size());
     archive.Sync();
     journal.Close();
-    WriteJournal::Commit(archive.Path());
+    JournalFile::Commit(archive.Path());
 }
 
 bool ReadSlot(const ArchiveFile& journal, uint64_t at, uint64_t& seq, uint64_t& done)
@@ -137,7 +137,7 @@ void MoveJournal::Run(ArchiveFile& archive, const std::vector<DataMove>& moves, 
     const Plan plan{moves, tailOffset, tail};
     const std::string body = EncodeBody(plan);
     const std::string header = EncodeHeader(plan, body);
-    const std::string path = WriteJournal::PathFor(archive.Path());
+    const std::string path = JournalFile::PathFor(archive.Path());
     ArchiveFile journal;
     journal.Open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
     try {
@@ -157,9 +157,9 @@ void MoveJournal::Run(ArchiveFile& archive, const std::vector<DataMove>& moves, 
 
 bool MoveJournal::Resume(ArchiveFile& archive)
 {
-    const std::string path = WriteJournal::PathFor(archive.Path());
+    const std::string path = JournalFile::PathFor(archive.Path());
     ArchiveFile journal;
-    if (!WriteJournal::OpenBeside(archive, journal, O_RDWR)) return false;
+    if (!JournalFile::OpenBeside(archive, journal, O_RDWR)) return false;
     uint8_t h[kHeaderSize];
     const size_t got = journal.ReadAt(0, h, sizeof h);
     if (got < sizeof kMagic || std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
@@ -194,7 +194,7 @@ bool MoveJournal::Resume(ArchiveFile& archive)
     valid = valid && RoundsFor(plan.moves) != SIZE_MAX;
     if (!valid) {
         journal.Close();
-        WriteJournal::DiscardTorn(path);
+        JournalFile::DiscardTorn(path);
         return true;
     }
     plan.tailOffset = GetLE64(h + 20);

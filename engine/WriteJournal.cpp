@@ -50,25 +50,6 @@ bool DecodeHeader(const uint8_t* p, JournalHeader& h)
 
 } // namespace
 
-std::string WriteJournal::PathFor(const std::string& archivePath)
-{
-    // Beside the file itself, so an open through a link (or the self-extractor's /proc/self/exe) finds it.
-    std::string real = archivePath;
-    if (char* resolved = ::realpath(archivePath.c_str(), nullptr)) {
-        real = resolved;
-        std::free(resolved);
-    }
-    const auto slash = real.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
-    return folder + "." + name + ".kestrune-journal";
-}
-
-bool WriteJournal::Exists(const std::string& archivePath)
-{
-    return ::access(PathFor(archivePath).c_str(), F_OK) == 0;
-}
-
 void WriteJournal::Begin(const ArchiveFile& archive, uint64_t tailOffset)
 {
     const uint64_t size = archive.Size();
@@ -95,32 +76,6 @@ void WriteJournal::Begin(const ArchiveFile& archive, uint64_t tailOffset)
         ::unlink(path.c_str()); // the archive is untouched yet; a torn journal must not linger
         throw;
     }
-}
-
-void WriteJournal::Commit(const std::string& archivePath)
-{
-    const std::string path = PathFor(archivePath);
-    CallIoFaultHook("unlink");
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) CFileException::ThrowErrno(errno, path);
-    SyncParentFolder(path);
-}
-
-bool WriteJournal::OpenBeside(const ArchiveFile& archive, ArchiveFile& journal, int flags)
-{
-    try {
-        journal.Open(PathFor(archive.Path()), flags);
-    } catch (const CFileException& e) {
-        if (e.m_lOsError == ENOENT) return false;
-        throw;
-    }
-    return true;
-}
-
-void WriteJournal::DiscardTorn(const std::string& journalPath)
-{
-    CallIoFaultHook("unlink");
-    ::unlink(journalPath.c_str());
-    SyncParentFolder(journalPath);
 }
 
 namespace {

@@ -4,20 +4,19 @@
 // next open means the write was cut short: its tail is written back and the archive is as it was before.
 #pragma once
 
+#include "JournalFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class ArchiveFile;
 
-class WriteJournal {
+// Where the journal lives, and removing it (Commit), come from JournalFile.
+class WriteJournal : public JournalFile {
 public:
-    static std::string PathFor(const std::string& archivePath);
-
     // Saves [tailOffset, end of file) of the archive into the journal and syncs it.
     static void Begin(const ArchiveFile& archive, uint64_t tailOffset);
-    // Removes the journal once the archive is consistent again.
-    static void Commit(const std::string& archivePath);
     // Writes the saved tail back and truncates the archive to its old size, then removes the journal.
     // Returns false when there was no valid journal (a torn journal is removed: the archive was untouched).
     static bool Rollback(ArchiveFile& archive);
@@ -27,14 +26,7 @@ public:
     // exclusive lock is taken for it on a file of its own, so the caller must hold none. cannotWrite: the
     // archive cannot be opened for writing here. Raises on I/O failure.
     static Recovery RecoverIfNeeded(const std::string& archivePath);
-    static bool Exists(const std::string& archivePath);
     // The tail the journal saved, when the journal beside the archive is a whole write journal: with the
     // archive's bytes before tailOffset, the archive as it was before the write began.
     static bool ReadSavedTail(const std::string& archivePath, uint64_t& tailOffset, std::vector<uint8_t>& tail);
-
-    // Shared with the move journal (MoveJournal.h), which lives at the same path:
-    // opens the journal beside the archive; false when there is none.
-    static bool OpenBeside(const ArchiveFile& archive, ArchiveFile& journal, int flags);
-    // Removes a journal torn while being written (the archive was not touched before it was synced).
-    static void DiscardTorn(const std::string& journalPath);
 };
