@@ -1,6 +1,7 @@
 // Hostile archives built byte by byte: overlapping entries, impossible sizes, extreme names, endless data,
 // huge entry counts and comments. Each must end in a clear error for that entry or archive (or read
 // correctly), never a crash, a hang, unbounded memory or a write outside the destination.
+#include "OverlapBombs.h"
 #include "TempTree.h"
 #include "ZipEngine.h"
 
@@ -17,23 +18,7 @@ namespace {
 
 std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-uint32_t Crc(const std::string& s) { return crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())); }
-
-// Raw deflate of data, as a ZIP entry stores it.
-std::string Deflate(const std::string& data)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+using crafted::Crc;
 
 struct RawEntry {
     std::string name;
@@ -49,7 +34,7 @@ std::string BuildArchive(const std::vector<RawEntry>& entries, const std::string
 {
     std::string body, central;
     for (const RawEntry& e : entries) {
-        const std::string stored = e.deflate ? Deflate(e.data) : e.data;
+        const std::string stored = e.deflate ? crafted::RawDeflate(e.data) : e.data;
         const uint32_t size = e.declaredSize == ~0ull ? static_cast<uint32_t>(e.data.size())
                                                       : static_cast<uint32_t>(e.declaredSize);
         const std::string common = Le16(e.deflate ? 8 : 0) + Le16(0) + Le16(0x21) + Le32(Crc(e.data)) +
@@ -227,7 +212,9 @@ TEST_P(HostileNames, ClearErrorOrInsideTheDestination)
     ASSERT_TRUE(o.opened);
     ASSERT_EQ(o.names.size(), 2u);
     EXPECT_EQ(o.test[0], 0) << "the data itself is sound";
-    if (!c.mayExtract) EXPECT_NE(o.extract[0], 0);
+    if (!c.mayExtract) {
+        EXPECT_NE(o.extract[0], 0);
+    }
     EXPECT_EQ(o.extract[1], 0) << "the next entry still extracts";
     EXPECT_EQ(ReadFile(m_tmp / "dest/after.txt"), "next");
 }
