@@ -45,15 +45,13 @@ private:
 
 } // namespace
 
-int RunOnTerminal(const OperationParams& request, CTerminalObserver& observer)
+int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer)
 {
-    OperationParams params = request;
-    params.pauseAtStart = false; // Ctrl+C works at any moment here
     CancelEvent cancel;
     RunOutcome outcome;
     {
         InterruptScope scope(cancel);
-        outcome = ExecuteRun(params, observer, cancel);
+        outcome = ExecuteRun(request, observer, cancel, RunStart::atOnce); // Ctrl+C works at any moment here
     }
     observer.Finish();
     return ReportOutcome(outcome, observer) ? exitOk : exitSomeFailed;

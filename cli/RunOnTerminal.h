@@ -7,7 +7,7 @@
 // Executes the run, prints every failure to stderr as "NAME: MESSAGE" and returns the exit status:
 // exitOk when clean, exitSomeFailed when an entry failed, was skipped for want of a password,
 // or the run was cancelled.
-int RunOnTerminal(const OperationParams& params, CTerminalObserver& observer);
+int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer);
 
 // Prints how a run ended: each failure as "NAME: MESSAGE", each target kept as "NAME: 'PATH' exists,
 // kept ..." with their count, each item skipped for want of a password, the error that stopped the run,

@@ -2,7 +2,7 @@
 #include "OperationDlg.h"
 
 #include "FlatButton.h"
-#include "KestruneDoc.h"
+#include "UserSeam.h"
 #include "PasswordDlg.h"
 #include "RunAnimation.h"
 #include "RunBridge.h"
@@ -89,8 +89,8 @@ void COperationDlg::StartRun()
 {
     m_running = true;
     m_cancelEvent.Reset();
-    if (!m_animation->Open(m_params.kind) || !m_params.document) {
-        // An unknown kind starts nothing further; the dialog waits for Close.
+    if (!m_request || !m_seam || !m_animation->Open(static_cast<char>(KindOf(*m_request)))) {
+        // Without a run the dialog starts nothing further and waits for Close.
         m_running = false;
         m_cancel->setText(QStringLiteral("&Close"));
         return;
@@ -103,7 +103,7 @@ void COperationDlg::StartRun()
     handlers.message = [this](const std::string& text) { OnRunMessage(text); };
     m_bridge = std::make_unique<CRunBridge>(this, std::move(handlers));
     m_worker = std::thread([this] {
-        RunOutcome outcome = ExecuteRun(m_params, *m_bridge, m_cancelEvent);
+        RunOutcome outcome = ExecuteRun(*m_request, *m_bridge, m_cancelEvent);
         QMetaObject::invokeMethod(
             this, [this, outcome = std::move(outcome)]() mutable {
                 m_outcome = std::move(outcome);
@@ -132,7 +132,7 @@ void COperationDlg::OnStatus(const std::string& action, const std::string& folde
 bool COperationDlg::OnAskPassword(const std::string& fileName, std::string& password)
 {
     // An add asks for the password to encrypt with; the other runs for one to read with.
-    const auto use = m_params.kind == 'a' ? CPasswordDlg::Use::encrypting : CPasswordDlg::Use::reading;
+    const auto use = KindOf(*m_request) == RunKind::add ? CPasswordDlg::Use::encrypting : CPasswordDlg::Use::reading;
     return CPasswordDlg::Ask(this, fileName, password, use);
 }
 
@@ -143,7 +143,7 @@ void COperationDlg::OnRunMessage(const std::string& text)
 
 int COperationDlg::Message(const std::string& text)
 {
-    return m_params.document->Seam().MessageBox(text);
+    return m_seam->MessageBox(text);
 }
 
 void COperationDlg::PollProgress()

@@ -9,12 +9,14 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 class CFlatButton;
 class CRunAnimation;
 class CRunBridge;
+class CUserSeam;
 class QLabel;
 class QProgressBar;
 
@@ -24,9 +26,14 @@ public:
     explicit COperationDlg(QWidget* parent = nullptr);
     ~COperationDlg() override;
 
-    // The run: caption, document and kind always; list, options, destination and engine as the kind needs.
     void SetCaption(const std::string& caption) { m_caption = caption; }
-    OperationParams& Params() { return m_params; }
+    // The run to start when the dialog shows, and where its messages go (the document's seam). Without one
+    // the dialog starts nothing and waits for Close.
+    void SetRun(CUserSeam& seam, RunRequest request)
+    {
+        m_seam = &seam;
+        m_request = std::move(request);
+    }
 
     // Shows the dialog modally; the run starts as it appears and the call returns once the dialog closed.
     int exec() override;
@@ -59,7 +66,8 @@ private:
     int Message(const std::string& text);
 
     std::string m_caption;
-    OperationParams m_params;
+    std::optional<RunRequest> m_request;
+    CUserSeam* m_seam = nullptr;
     CProgressTimer m_clock;
     CancelEvent m_cancelEvent;
     std::unique_ptr<CRunBridge> m_bridge;

@@ -52,13 +52,13 @@ class OpRunDialogTest : public QObject {
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
     // A progress dialog over the open document.
-    std::unique_ptr<COperationDlg> Dialog(char kind, const char* caption)
+    // request's engine: the document's.
+    std::unique_ptr<COperationDlg> Dialog(RunRequest request, const char* caption)
     {
         auto dlg = std::make_unique<COperationDlg>();
         dlg->SetCaption(caption);
-        dlg->Params().kind = kind;
-        dlg->Params().document = m_doc.get();
-        dlg->Params().engine = &m_doc->Engine();
+        std::visit([this](auto& r) { r.engine = &m_doc->Engine(); }, request);
+        dlg->SetRun(m_doc->Seam(), std::move(request));
         return dlg;
     }
 
@@ -83,8 +83,7 @@ private slots:
 
     void testRunEndsWithTheDoneMessageAndCloses()
     {
-        auto dlg = Dialog('t', "Testing ...");
-        dlg->Params().indexes = {0, 1};
+        auto dlg = Dialog(TestRequest{}, "Testing ...");
         std::vector<std::pair<QString, QString>> lines;
         WhenModal<COperationDlg>([&](COperationDlg* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Testing ..."));
@@ -105,8 +104,7 @@ private slots:
 
     void emptyRunLeavesBarAndTimesAlone()
     {
-        auto dlg = Dialog('e', "Extracting Files/folders");
-        dlg->Params().destination = Path("nothing").toStdString();
+        auto dlg = Dialog(ExtractRequest{nullptr, {}, Path("nothing").toStdString()}, "Extracting Files/folders");
         dlg->exec();
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"0 extracted"}); // nothing given is not a success
         QCOMPARE(dlg->BarValue(), 0);
@@ -134,11 +132,11 @@ private slots:
         QString namesAtMessage;
         m_seam->onMessage = [&] { namesAtMessage = NamesByPython(m_archive); };
         CloseFinishedRuns closer;
-        auto dlg = Dialog('a', "Adding Files/folders ...");
-        dlg->Params().paths = {"", Path("a.txt").toStdString(), Path("b.txt").toStdString(),
-                               Path("c.txt").toStdString()};
-        dlg->Params().option2 = 9;
-        dlg->Params().option3 = 1;
+        AddRequest add;
+        add.paths = {Path("a.txt").toStdString(), Path("b.txt").toStdString(), Path("c.txt").toStdString()};
+        add.level = 9;
+        add.passwordPerItem = true;
+        auto dlg = Dialog(add, "Adding Files/folders ...");
         dlg->exec();
         QVERIFY(dlg->Outcome().cancelled);
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -166,9 +164,7 @@ private slots:
         const QString out = Path("out");
         ScriptedPasswords passwords;
         passwords.answers = {"pw", "wrong"};
-        auto dlg = Dialog('e', "Extracting Files/folders");
-        dlg->Params().indexes = {0, 1};
-        dlg->Params().destination = out.toStdString();
+        auto dlg = Dialog(ExtractRequest{nullptr, {0, 1}, out.toStdString()}, "Extracting Files/folders");
         dlg->exec();
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s2.txt"}));
         QCOMPARE(ReadFile(out + "/s1.txt"), QByteArray("top secret s1.txt"));
