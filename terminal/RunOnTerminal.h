@@ -1,10 +1,13 @@
-// Runs one archive run from the terminal (Ctrl-C cancels inside the entry in progress) and reports how it ended.
+// Runs one archive run from the terminal (Ctrl-C cancels inside the entry in progress) and reports how it
+// ended: kestrune-cli's commands and the self-extractor.
 #pragma once
 
+#include "ExitStatus.h"
 #include "OperationRun.h"
 #include "TerminalObserver.h"
 
-// Executes the run, prints every failure to stderr as "NAME: MESSAGE" and returns the exit status:
+// Executes the run (the first Ctrl-C asks it to stop, a second ends the process), prints every failure to
+// stderr as "NAME: MESSAGE" and returns the exit status:
 // exitOk when clean, exitSomeFailed when an entry failed, was skipped for want of a password,
 // or the run was cancelled.
 int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer);
