@@ -1,0 +1,163 @@
+// Times archive runs the way the window makes them: through the progress dialog (offscreen), its worker
+// thread, its timer and its end message, which a silent seam answers at once.
+// Usage: kestrune_bench_run test ARCHIVE
+//        kestrune_bench_run extract ARCHIVE DESTINATION
+//            prints the seconds to open the archive and run every entry through the dialog
+//        kestrune_bench_run cancel-add ARCHIVE FILE [MS_BEFORE_CANCEL]   (default 1000)
+//            adds FILE through the dialog, presses Cancel after the delay and prints the seconds from the
+//            press to the end message
+#include "FlatButton.h"
+#include "KestruneDoc.h"
+#include "OperationDlg.h"
+#include "UserSeam.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numeric>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Answers every message box at once (the end message of a run), noting when the last one came.
+class SilentSeam : public CUserSeam {
+public:
+    std::string lastText;
+    Clock::time_point lastAt;
+    std::function<void()> onMessage;
+
+    int MessageBox(const std::string& text, const std::string&, int, int) override
+    {
+        lastAt = Clock::now();
+        lastText = text;
+        if (onMessage)
+            onMessage();
+        return answerOk;
+    }
+    std::string SaveFileDialog(const std::string&, const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+};
+
+// The run each work asks of the dialog, as the window's commands fill it in; everything about the run's
+// parameters is here.
+void FillTest(COperationDlg& dlg, CKestruneDoc& doc)
+{
+    dlg.SetCaption("Testing ...");
+    OperationParams& params = dlg.Params();
+    params.kind = 't';
+    params.document = &doc;
+}
+
+void FillExtract(COperationDlg& dlg, CKestruneDoc& doc, const std::string& destination)
+{
+    dlg.SetCaption("Extracting Files/folders");
+    OperationParams& params = dlg.Params();
+    params.kind = 'e';
+    params.document = &doc;
+    params.indexes.resize(doc.Engine().GetEntryCount());
+    std::iota(params.indexes.begin(), params.indexes.end(), 0u);
+    params.destination = destination;
+    params.option1 = 1; // full paths
+    params.option2 = 1; // overwrite
+}
+
+void FillAdd(COperationDlg& dlg, CKestruneDoc& doc, const std::string& file)
+{
+    dlg.SetCaption("Adding Files/folders ...");
+    OperationParams& params = dlg.Params();
+    params.kind = 'a';
+    params.document = &doc;
+    params.engine = &doc.Engine();
+    params.paths = {std::string(), file};
+    params.option2 = 9; // the options page's level
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: kestrune_bench_run test ARCHIVE\n"
+                         "       kestrune_bench_run extract ARCHIVE DESTINATION\n"
+                         "       kestrune_bench_run cancel-add ARCHIVE FILE [MS_BEFORE_CANCEL]\n");
+    return 2;
+}
+
+// Opens the archive and runs every entry through the dialog; the time covers both, as kestrune-cli's does.
+int TimeRun(const std::string& work, const std::string& archive, const std::string& destination)
+{
+    SilentSeam seam;
+    CKestruneDoc doc(seam);
+    const auto start = Clock::now();
+    if (!doc.OpenArchive(archive))
+        return 1;
+    const auto opened = Clock::now();
+    COperationDlg dlg;
+    if (work == "test")
+        FillTest(dlg, doc);
+    else
+        FillExtract(dlg, doc, destination);
+    dlg.exec();
+    const auto end = Clock::now();
+    if (!dlg.Outcome().AllDone()) {
+        std::fprintf(stderr, "the run did not do every entry: %s\n", seam.lastText.c_str());
+        return 1;
+    }
+    std::printf("%.3f s to open and %s %u entries (open %.3f s, run %.3f s)\n", Seconds(start, end), work.c_str(),
+                doc.Engine().GetEntryCount(), Seconds(start, opened), Seconds(opened, end));
+    return 0;
+}
+
+// Presses Cancel while the add goes; the latency runs from the press to the end message.
+int TimeCancel(const std::string& archive, const std::string& file, int delayMs)
+{
+    SilentSeam seam;
+    CKestruneDoc doc(seam);
+    if (!doc.OpenArchive(archive))
+        return 1;
+    COperationDlg dlg;
+    FillAdd(dlg, doc, file);
+    Clock::time_point pressed;
+    bool pressedWhileRunning = false;
+    QTimer::singleShot(delayMs, &dlg, [&] {
+        pressedWhileRunning = dlg.Running();
+        pressed = Clock::now();
+        dlg.CancelButton()->click();
+    });
+    // A cancelled run's dialog stays open until Close.
+    seam.onMessage = [&] { QTimer::singleShot(0, &dlg, [&] { dlg.CancelButton()->click(); }); };
+    dlg.exec();
+    if (!pressedWhileRunning || !dlg.Outcome().cancelled) {
+        std::fprintf(stderr, "the add was over before Cancel: %s\n", seam.lastText.c_str());
+        return 1;
+    }
+    std::printf("%.3f s from Cancel to the end message\n", Seconds(pressed, seam.lastAt));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string work = argc > 1 ? argv[1] : "";
+    if (work == "test" && argc == 3)
+        return TimeRun(work, argv[2], {});
+    if (work == "extract" && argc == 4)
+        return TimeRun(work, argv[2], argv[3]);
+    if (work == "cancel-add" && (argc == 4 || argc == 5))
+        return TimeCancel(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1000);
+    return Usage();
+}
