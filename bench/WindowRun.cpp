@@ -1,8 +1,9 @@
 // Times archive runs the way the window makes them: through the progress dialog (offscreen), its worker
 // thread, its timer and its end message, which a silent seam answers at once.
-// Usage: kestrune_bench_run test ARCHIVE
-//        kestrune_bench_run extract ARCHIVE DESTINATION
-//            prints the seconds to open the archive and run every entry through the dialog
+// Usage: kestrune_bench_run test ARCHIVE [--direct]
+//        kestrune_bench_run extract ARCHIVE DESTINATION [--direct]
+//            prints the seconds to open the archive and run every entry through the dialog; --direct calls
+//            the same run on this thread without the dialog, to show what the window itself costs
 //        kestrune_bench_run cancel-add ARCHIVE FILE [MS_BEFORE_CANCEL]   (default 1000)
 //            adds FILE through the dialog, presses Cancel after the delay and prints the seconds from the
 //            press to the end message
@@ -51,20 +52,16 @@ public:
     }
 };
 
-// The run each work asks of the dialog, as the window's commands fill it in; everything about the run's
-// parameters is here.
-void FillTest(COperationDlg& dlg, CKestruneDoc& doc)
+// The run each work asks for, as the window's commands fill it in; everything about the run's parameters
+// is here.
+void FillTest(OperationParams& params, CKestruneDoc& doc)
 {
-    dlg.SetCaption("Testing ...");
-    OperationParams& params = dlg.Params();
     params.kind = 't';
     params.document = &doc;
 }
 
-void FillExtract(COperationDlg& dlg, CKestruneDoc& doc, const std::string& destination)
+void FillExtract(OperationParams& params, CKestruneDoc& doc, const std::string& destination)
 {
-    dlg.SetCaption("Extracting Files/folders");
-    OperationParams& params = dlg.Params();
     params.kind = 'e';
     params.document = &doc;
     params.indexes.resize(doc.Engine().GetEntryCount());
@@ -74,10 +71,8 @@ void FillExtract(COperationDlg& dlg, CKestruneDoc& doc, const std::string& desti
     params.option2 = 1; // overwrite
 }
 
-void FillAdd(COperationDlg& dlg, CKestruneDoc& doc, const std::string& file)
+void FillAdd(OperationParams& params, CKestruneDoc& doc, const std::string& file)
 {
-    dlg.SetCaption("Adding Files/folders ...");
-    OperationParams& params = dlg.Params();
     params.kind = 'a';
     params.document = &doc;
     params.engine = &doc.Engine();
@@ -87,14 +82,25 @@ void FillAdd(COperationDlg& dlg, CKestruneDoc& doc, const std::string& file)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kestrune_bench_run test ARCHIVE\n"
-                         "       kestrune_bench_run extract ARCHIVE DESTINATION\n"
+    std::fprintf(stderr, "usage: kestrune_bench_run test ARCHIVE [--direct]\n"
+                         "       kestrune_bench_run extract ARCHIVE DESTINATION [--direct]\n"
                          "       kestrune_bench_run cancel-add ARCHIVE FILE [MS_BEFORE_CANCEL]\n");
     return 2;
 }
 
-// Opens the archive and runs every entry through the dialog; the time covers both, as kestrune-cli's does.
-int TimeRun(const std::string& work, const std::string& archive, const std::string& destination)
+// Reports nothing: the run called directly.
+class QuietObserver : public RunObserver {
+public:
+    void OnStart(int) override {}
+    void OnStatus(const std::string&, const std::string&) override {}
+    void OnProgress(int) override {}
+    bool AskPassword(const std::string&, std::string&) override { return false; }
+    void ShowMessage(const std::string&) override {}
+};
+
+// Opens the archive and runs every entry through the dialog (or directly); the time covers both, as
+// kestrune-cli's does.
+int TimeRun(const std::string& work, const std::string& archive, const std::string& destination, bool direct)
 {
     SilentSeam seam;
     CKestruneDoc doc(seam);
@@ -103,18 +109,32 @@ int TimeRun(const std::string& work, const std::string& archive, const std::stri
         return 1;
     const auto opened = Clock::now();
     COperationDlg dlg;
-    if (work == "test")
-        FillTest(dlg, doc);
-    else
-        FillExtract(dlg, doc, destination);
-    dlg.exec();
+    OperationParams& params = dlg.Params();
+    if (work == "test") {
+        dlg.SetCaption("Testing ...");
+        FillTest(params, doc);
+    } else {
+        dlg.SetCaption("Extracting Files/folders");
+        FillExtract(params, doc, destination);
+    }
+    RunOutcome outcome;
+    if (direct) {
+        QuietObserver observer;
+        CancelEvent cancel;
+        outcome = ExecuteRun(params, observer, cancel);
+    } else {
+        dlg.exec();
+        outcome = dlg.Outcome();
+    }
     const auto end = Clock::now();
-    if (!dlg.Outcome().AllDone()) {
-        std::fprintf(stderr, "the run did not do every entry: %s\n", seam.lastText.c_str());
+    if (!outcome.AllDone()) {
+        std::fprintf(stderr, "the run did %zu of %zu entries: %s\n", outcome.counts.done, outcome.counts.Total(),
+                     seam.lastText.c_str());
         return 1;
     }
-    std::printf("%.3f s to open and %s %u entries (open %.3f s, run %.3f s)\n", Seconds(start, end), work.c_str(),
-                doc.Engine().GetEntryCount(), Seconds(start, opened), Seconds(opened, end));
+    std::printf("%.3f s to open and %s %u entries %s (open %.3f s, run %.3f s)\n", Seconds(start, end),
+                work.c_str(), doc.Engine().GetEntryCount(), direct ? "directly" : "through the dialog",
+                Seconds(start, opened), Seconds(opened, end));
     return 0;
 }
 
@@ -126,7 +146,8 @@ int TimeCancel(const std::string& archive, const std::string& file, int delayMs)
     if (!doc.OpenArchive(archive))
         return 1;
     COperationDlg dlg;
-    FillAdd(dlg, doc, file);
+    dlg.SetCaption("Adding Files/folders ...");
+    FillAdd(dlg.Params(), doc, file);
     Clock::time_point pressed;
     bool pressedWhileRunning = false;
     QTimer::singleShot(delayMs, &dlg, [&] {
@@ -153,10 +174,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string work = argc > 1 ? argv[1] : "";
-    if (work == "test" && argc == 3)
-        return TimeRun(work, argv[2], {});
-    if (work == "extract" && argc == 4)
-        return TimeRun(work, argv[2], argv[3]);
+    const bool direct = argc > 1 && std::string(argv[argc - 1]) == "--direct";
+    const int given = argc - (direct ? 1 : 0);
+    if (work == "test" && given == 3)
+        return TimeRun(work, argv[2], {}, direct);
+    if (work == "extract" && given == 4)
+        return TimeRun(work, argv[2], argv[3], direct);
     if (work == "cancel-add" && (argc == 4 || argc == 5))
         return TimeCancel(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1000);
     return Usage();
