@@ -80,6 +80,12 @@ void FillAdd(OperationParams& params, CKestruneDoc& doc, const std::string& file
     params.option2 = 9; // the options page's level
 }
 
+int CannotOpen(const std::string& archive, const CKestruneDoc& doc)
+{
+    std::fprintf(stderr, "cannot open %s: %s\n", archive.c_str(), doc.OpenFailure().c_str());
+    return 1;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: kestrune_bench_run test ARCHIVE [--direct]\n"
@@ -106,7 +112,7 @@ int TimeRun(const std::string& work, const std::string& archive, const std::stri
     CKestruneDoc doc(seam);
     const auto start = Clock::now();
     if (!doc.OpenArchive(archive))
-        return 1;
+        return CannotOpen(archive, doc);
     const auto opened = Clock::now();
     COperationDlg dlg;
     OperationParams& params = dlg.Params();
@@ -144,7 +150,7 @@ int TimeCancel(const std::string& archive, const std::string& file, int delayMs)
     SilentSeam seam;
     CKestruneDoc doc(seam);
     if (!doc.OpenArchive(archive))
-        return 1;
+        return CannotOpen(archive, doc);
     COperationDlg dlg;
     dlg.SetCaption("Adding Files/folders ...");
     FillAdd(dlg.Params(), doc, file);
