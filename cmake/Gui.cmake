@@ -55,3 +55,7 @@ endif()
 # Benchmark (bench/): opening a large archive and showing its root in the window's views.
 add_executable(kestrune_bench_open EXCLUDE_FROM_ALL bench/OpenLargeArchive.cpp)
 target_link_libraries(kestrune_bench_open PRIVATE kestrune_gui)
+
+# Benchmark (bench/): runs through the window's progress dialog, and the time a Cancel takes to end one.
+add_executable(kestrune_bench_run EXCLUDE_FROM_ALL bench/WindowRun.cpp)
+target_link_libraries(kestrune_bench_run PRIVATE kestrune_gui)

@@ -40,8 +40,8 @@ RunOutcome ExecuteRun(const RunRequest& request, RunObserver& observer, CancelEv
     if (!engine)
         throw std::invalid_argument("an archive run needs an engine");
     const RunKind kind = KindOf(request);
-    // An add reads nothing of the archive before its first item, so a cancel lands there without a pause.
-    if (start == RunStart::afterPause && kind != RunKind::add)
+    // Test, extract and add look for a cancel before every entry and inside it; only a delete needs the pause.
+    if (start == RunStart::afterPause && kind == RunKind::remove)
         std::this_thread::sleep_for(kRunStartWait);
 
     RunProgressCallback callback(observer, cancel);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-// When a run starts its work. The window waits a moment first, so a Cancel pressed at once still stops a
-// delete; a terminal has Ctrl+C at any moment and no use for it.
+// When a run starts its work. The window waits a moment before a delete, so a Cancel pressed at once still
+// stops it; a terminal has Ctrl+C at any moment and no use for it.
 enum class RunStart { afterPause, atOnce };
 
 // How many entries or items of a run ended which way. Every item the run was given is in exactly one count.

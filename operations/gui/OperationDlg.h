@@ -57,11 +57,13 @@ public slots:
 
 private:
     void StartRun();
-    void OnStartNotice(int upperBound);
-    void OnStatus(const std::string& action, const std::string& folder);
     bool OnAskPassword(const std::string& fileName, std::string& password);
     void OnRunMessage(const std::string& text);
-    void PollProgress();
+    // The timer's look at what the run left in the bridge: its start notice, status lines and progress.
+    void PollRun();
+    void PickUpStart();
+    void PickUpStatus();
+    void PickUpProgress();
     void OnDone();
     int Message(const std::string& text);
 
@@ -76,7 +78,11 @@ private:
     RunOutcome m_outcome;
     bool m_running = false;
     bool m_started = false;
+    uint64_t m_seenStarts = 0;
+    uint64_t m_seenStatus = 0;
     uint64_t m_seenProgress = 0;
+    std::string m_actionText; // the lines as last copied out, their buffers reused tick after tick
+    std::string m_folderText;
     QTimer m_progressTimer;
 
     CRunAnimation* m_animation;

@@ -3,10 +3,14 @@
 
 #include "FlatButton.h"
 #include "RunAnimation.h"
+#include "RunBridge.h"
 #include "RunSummary.h"
 
 #include <QLabel>
 #include <QLineEdit>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -164,9 +168,17 @@ private slots:
         const QString out = Path("out");
         ScriptedPasswords passwords;
         passwords.answers = {"pw", "wrong"};
+        // While a question waits, the lines behind it name the entry asked about.
+        std::vector<QString> linesAtQuestion;
+        passwords.onAsk = [&linesAtQuestion](QWidget* parent) {
+            if (auto* d = qobject_cast<COperationDlg*>(parent))
+                linesAtQuestion.push_back(d->ActionLine() + " | " + d->FolderLine());
+        };
         auto dlg = Dialog(ExtractRequest{nullptr, {0, 1}, out.toStdString()}, "Extracting Files/folders");
         dlg->exec();
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s2.txt"}));
+        QCOMPARE(linesAtQuestion, (std::vector<QString>{"Extracting 's1.txt' | Directory ''",
+                                                        "Extracting 's2.txt' | Directory ''"}));
         QCOMPARE(ReadFile(out + "/s1.txt"), QByteArray("top secret s1.txt"));
         QVERIFY(!QFile::exists(out + "/s2.txt"));
         // The wrong password fails the entry: listed with its reason, and no success message.
@@ -176,6 +188,32 @@ private slots:
         QVERIFY2(texts[0].find("s2.txt: ") != std::string::npos, texts[0].c_str());
         QVERIFY(texts[0].find("Operation done with errors: 1 item failed") == 0);
         QVERIFY(texts[0].find("Successful") == std::string::npos);
+    }
+
+    void runReportsItsLinesWithoutWaitingOnTheWindow()
+    {
+        // The whole run goes on its thread while this one serves no events; with the window's thread
+        // needed for a status line or the start notice, it would never end.
+        QObject receiver;
+        CRunBridge bridge(&receiver, {});
+        CancelEvent cancel;
+        std::future<RunOutcome> run = std::async(std::launch::async, [&] {
+            return ExecuteRun(TestRequest{&m_doc->Engine()}, bridge, cancel, RunStart::atOnce);
+        });
+        const bool ended = run.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents(); // let a stuck run finish before the test goes on
+        QVERIFY2(ended, "the run waited on the window's thread");
+        QVERIFY(run.get().AllDone());
+        QCOMPARE(bridge.StartCount(), uint64_t(1));
+        QCOMPARE(bridge.UpperBound(), 100);
+        QCOMPARE(bridge.StatusCount(), uint64_t(2));
+        std::string action, folder;
+        bridge.LatestStatus(action, folder);
+        QCOMPARE(action, std::string("Checking 'one.txt'"));
+        QCOMPARE(folder, std::string("Directory ''"));
+        QVERIFY(bridge.ProgressCount() > bridge.ProgressCountAtStart());
+        QCOMPARE(bridge.LatestPercent(), 100);
     }
 
     void passwordPromptMasksAndNamesTheFile()
