@@ -88,15 +88,19 @@ private slots:
     void testRunEndsWithTheDoneMessageAndCloses()
     {
         auto dlg = Dialog(TestRequest{}, "Testing ...");
-        std::vector<std::pair<QString, QString>> lines;
-        WhenModal<COperationDlg>([&](COperationDlg* d) {
-            QCOMPARE(d->windowTitle(), QStringLiteral("Testing ..."));
-            QVERIFY(d->Animation()->Playing());
-            QCOMPARE(d->Animation()->FrameCount(), 31);
-            QCOMPARE(d->Animation()->size(), QSize(272, 60));
-            QCOMPARE(ShownText(d->CancelButton()->text()), QStringLiteral("Cancel"));
-        });
+        QCOMPARE(ShownText(dlg->CancelButton()->text()), QStringLiteral("Cancel"));
+        // The run is over in an instant; the dialog as it stands under the end message.
+        bool seenAtMessage = false;
+        m_seam->onMessage = [&] {
+            seenAtMessage = true;
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Testing ..."));
+            QVERIFY(dlg->Animation()->Playing());
+            QCOMPARE(dlg->Animation()->FrameCount(), 31);
+            QCOMPARE(dlg->Animation()->size(), QSize(272, 60));
+        };
         dlg->exec();
+        QVERIFY(seenAtMessage);
         QVERIFY2(dlg->Outcome().Clean(), Texts(*m_seam).empty() ? "" : Texts(*m_seam).front().c_str());
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
         QCOMPARE(ShownText(dlg->CancelButton()->text()), QStringLiteral("Close"));
