@@ -113,6 +113,9 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
     ExtractTarget where(destination, parts, m_extractFolder.get());
     // Kept before anything is decoded; the final naming checks again, for what appears meanwhile.
     if (!replace && where.Exists(leaf)) return keptExisting;
+    // Replacing the archive being read with one of its entries would lose the archive.
+    if (replace && m_state && where.IsOpenFile(leaf, m_state->file.Fd()))
+        CZipException::Throw(CZipException::outputIsInput, info.fileName);
 
     if (info.isFolder) {
         where.MakeFolder(leaf);

@@ -97,7 +97,9 @@ enum class SysClass {
     X(noSuchEntry, 605, entry, none, "No entry with this index")                                                   \
     X(dataLeftOver, 606, entry, none, "Compressed data left over after the end of the entry")                      \
     /* Said first when a full disk stopped a run. */                                                             \
-    X(noEnoughSpace, 607, run, none, "No Enough space")
+    X(noEnoughSpace, 607, run, none, "No Enough space")                                                            \
+    /* An output (a tool's, an extracted file) aimed at the archive being read, by any path to it. */          \
+    X(outputIsInput, 608, entry, none, "The output is the archive being read; nothing was written")
 
 // The file-system failures (CFileException causes): X(name, cause, kind, system error class, text).
 // "%1" stands for the file's path.

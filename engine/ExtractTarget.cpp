@@ -241,6 +241,15 @@ bool ExtractTarget::Exists(const std::string& name) const
     CFileException::ThrowErrno(errno, PathOf(name));
 }
 
+bool ExtractTarget::IsOpenFile(const std::string& name, int fd) const
+{
+    RequireNoNul(name);
+    struct stat st, open;
+    if (fd < 0 || ::fstat(fd, &open) != 0 || ::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return st.st_dev == open.st_dev && st.st_ino == open.st_ino;
+}
+
 void ExtractTarget::MakeFolder(const std::string& name)
 {
     RequireNoNul(name);

@@ -54,6 +54,8 @@ public:
     // True when something (file, folder, link) has that name in the folder. Raises on any failure of the
     // look-up other than "no such file": an unknown state is never taken for absent.
     bool Exists(const std::string& name) const;
+    // True when `name` in the folder is the file open as fd (the same device and inode, not through a link).
+    bool IsOpenFile(const std::string& name, int fd) const;
     // Creates (or keeps) the folder `name`.
     void MakeFolder(const std::string& name);
     // Writes a file through writer(fd); on success sets mode and time and gives it the name `name`.

@@ -96,6 +96,26 @@ TEST_F(ExtractRunTest, EmptyListStartsAndEndsClean)
     EXPECT_TRUE(observer.statuses.empty());
 }
 
+// An entry named like the archive, extracted with overwrite beside it, fails alone: the archive being read
+// is never replaced, by its own path or by a link's.
+TEST_F(ExtractRunTest, EntryNamedLikeTheArchiveNeverReplacesIt)
+{
+    const std::string zip = MakeZip("self.zip", {{"self.zip", "not an archive"}, {"other.txt", "other"},
+                                                 {"d/self.zip", "deeper"}});
+    std::filesystem::create_directories(Path("d"));
+    std::filesystem::create_hard_link(zip, Path("d/self.zip"));
+    const std::string before = ReadFile(zip);
+    ASSERT_TRUE(doc.OpenArchive(zip));
+    const RunOutcome outcome = Extract({0, 1, 2}, Path(""), true, true);
+    EXPECT_EQ(outcome.counts.done, 1u);
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    for (const RunFailure& failure : outcome.failures)
+        EXPECT_EQ(failure.message, CZipException::ErrorText(CZipException::outputIsInput)) << failure.name;
+    EXPECT_EQ(ReadFile(Path("other.txt")), "other");
+    doc.CloseArchive();
+    EXPECT_EQ(ReadFile(zip), before);
+}
+
 class EncryptedExtractTest : public ExtractRunTest {
 protected:
     void SetUp() override

@@ -3,6 +3,9 @@
 #include "SourceTree.h"
 #include "TempTree.h"
 
+#include "DownloadTime.h"
+#include "ZipException.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,6 +54,41 @@ TEST(CliTools, ReportWritesThePageOrSaysWhyNot)
     }
     CommandResult missing = RunCli({"report", tmp / "a.zip", tmp / "no/such/x.htm"});
     EXPECT_NE(missing.err.find(tmp / "no/such/x.htm was not found."), std::string::npos) << missing.err;
+}
+
+// A tool's output aimed at the archive it reads, by any path to that file, is refused and the archive kept
+// byte for byte; the same output elsewhere is written.
+TEST(CliTools, OutputOntoTheArchiveBeingReadIsRefused)
+{
+    TempDir tmp;
+    MakeSourceTree(tmp / "src");
+    const std::string archive = tmp / "a.zip";
+    ASSERT_TRUE(RunCli({"add", "--folder", tmp / "src", archive}).Exited(0));
+    fs::create_symlink(archive, tmp / "link.zip");
+    fs::create_hard_link(archive, tmp / "hard.zip");
+    fs::create_directories(tmp / "sub");
+    const std::string before = ReadFile(archive);
+    const std::string refused = CZipException::ErrorText(CZipException::outputIsInput);
+
+    for (const char* command : {"report", "sfx"}) {
+        for (const std::string& target :
+             {archive, tmp / "link.zip", tmp / "hard.zip", tmp / "sub/../a.zip"}) {
+            SCOPED_TRACE(std::string(command) + " onto " + target);
+            CommandResult r = RunCli({command, archive, target});
+            EXPECT_TRUE(r.Exited(2)) << r.Describe();
+            EXPECT_NE(r.err.find(refused), std::string::npos) << r.err;
+            EXPECT_EQ(ReadFile(archive), before);
+            EXPECT_TRUE(fs::is_symlink(tmp / "link.zip"));
+        }
+        CommandResult elsewhere = RunCli({command, archive, tmp / (std::string(command) + ".out")});
+        EXPECT_TRUE(elsewhere.Exited(0)) << elsewhere.Describe();
+    }
+
+    // The download-time page about a file is not written over that file.
+    EXPECT_THROW(WriteDownloadTimePage(tmp / "link.zip", "<html></html>", archive), CZipException);
+    EXPECT_EQ(ReadFile(archive), before);
+    WriteDownloadTimePage(tmp / "page.htm", "<html></html>", archive);
+    EXPECT_EQ(ReadFile(tmp / "page.htm"), "<html></html>");
 }
 
 } // namespace

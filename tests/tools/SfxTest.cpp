@@ -193,7 +193,7 @@ TEST_F(SfxTest, FailedWriteLeavesNothingAndAnExistingOutputIsReplacedOnlyWhole)
         EXPECT_EQ(item.path().filename().string().find(".kit.run."), std::string::npos) << "temporary left behind";
 }
 
-TEST_F(SfxTest, DocumentClosesWritesAndReopensEvenOntoItsOwnFile)
+TEST_F(SfxTest, DocumentReopensAfterWritingAndRefusesItsOwnFile)
 {
     ScriptedSeam seam;
     CKestruneDoc doc(seam);
@@ -201,11 +201,16 @@ TEST_F(SfxTest, DocumentClosesWritesAndReopensEvenOntoItsOwnFile)
     const uint32_t entries = doc.Engine().GetEntryCount();
     const std::string before = ReadFile(archive);
 
-    ASSERT_TRUE(CreateSfx(doc, archive));
+    ASSERT_TRUE(CreateSfx(doc, sfx));
     EXPECT_EQ(doc.ArchivePath(), archive);
     ASSERT_NE(doc.Root(), nullptr);
     EXPECT_EQ(doc.Engine().GetEntryCount(), entries);
-    EXPECT_EQ(ReadFile(archive).substr(SfxStubBytes().size()), before);
+    EXPECT_EQ(ReadFile(sfx).substr(SfxStubBytes().size()), before);
+
+    // Onto the archive itself: refused before anything is closed or written.
+    EXPECT_THROW(CreateSfx(doc, archive), CZipException);
+    EXPECT_EQ(ReadFile(archive), before);
+    ASSERT_NE(doc.Root(), nullptr);
 
     // A failure raises the file error and the archive is open again, as before the command.
     EXPECT_THROW(CreateSfx(doc, tmp / "no/such/kit"), CFileException);

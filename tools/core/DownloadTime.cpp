@@ -2,6 +2,7 @@
 #include "DownloadTime.h"
 
 #include "HtmlText.h"
+#include "OutputGuard.h"
 #include "ReportFile.h"
 #include "ZipException.h"
 
@@ -88,8 +89,9 @@ std::string BuildDownloadTimePage(const std::string& path, const std::string& si
     return page;
 }
 
-void WriteDownloadTimePage(const std::string& outPath, const std::string& page)
+void WriteDownloadTimePage(const std::string& outPath, const std::string& page, const std::string& measuredFile)
 {
+    RefuseOutputOnto(outPath, measuredFile);
     CReportFile file(outPath);
     file.Write(page);
     file.Close();

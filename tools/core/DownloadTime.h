@@ -30,4 +30,5 @@ uint64_t DownloadFileSize(const std::string& path);
 // The path and size text are escaped, so a file name cannot put markup into the page.
 std::string BuildDownloadTimePage(const std::string& path, const std::string& sizeText, const SpeedTimes& times);
 // Creates (or empties) outPath and writes the page; raises CFileException naming outPath.
-void WriteDownloadTimePage(const std::string& outPath, const std::string& page);
+// measuredFile: the file the page is about; a page aimed at it is refused and nothing written.
+void WriteDownloadTimePage(const std::string& outPath, const std::string& page, const std::string& measuredFile);

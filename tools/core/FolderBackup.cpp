@@ -3,10 +3,9 @@
 
 #include "FileUtil.h"
 #include "KestruneDoc.h"
+#include "OutputGuard.h"
 #include "ZipEngine.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -14,8 +13,7 @@ namespace {
 // archive, as it would on a file held open by another program.
 bool IsTheOpenArchive(CKestruneDoc& doc, const std::string& path)
 {
-    std::error_code ec;
-    return !doc.Engine().IsClosed(true) && std::filesystem::equivalent(doc.ArchivePath(), path, ec);
+    return !doc.Engine().IsClosed(true) && SameFile(doc.ArchivePath(), path);
 }
 
 } // namespace

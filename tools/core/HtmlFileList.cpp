@@ -4,6 +4,7 @@
 #include "ByteSizeText.h"
 #include "HtmlText.h"
 #include "KestruneDoc.h"
+#include "OutputGuard.h"
 #include "ReportFile.h"
 
 #include <cstdio>
@@ -80,6 +81,7 @@ void WriteHtmlFileList(CKestruneDoc& doc, const std::string& outPath, std::time_
 {
     if (!doc.Root())
         throw std::logic_error("no archive is open");
+    RefuseOutputOnto(outPath, doc.ArchivePath());
     CReportFile file(outPath);
 
     std::vector<uint32_t> indexes;

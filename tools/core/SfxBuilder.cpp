@@ -2,6 +2,7 @@
 #include "SfxBuilder.h"
 
 #include "KestruneDoc.h"
+#include "OutputGuard.h"
 #include "ZipException.h"
 
 #include <cerrno>
@@ -120,6 +121,7 @@ bool CreateSfx(CKestruneDoc& doc, const std::string& outputPath)
 {
     // A copy: the document's member is assigned again by OpenArchive.
     const std::string archivePath = doc.ArchivePath();
+    RefuseOutputOnto(outputPath, archivePath);
     doc.CloseArchive();
     try {
         WriteSfx(SfxStubBytes(), archivePath, outputPath);

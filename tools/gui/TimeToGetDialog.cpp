@@ -188,7 +188,7 @@ void CTimeToGetDialog::ExportHtml()
     const std::string page =
         BuildDownloadTimePage(m_fileName->text().toStdString(), m_sizeText->text().toStdString(), times);
     try {
-        WriteDownloadTimePage(out, page);
+        WriteDownloadTimePage(out, page, m_fileName->text().toStdString());
     } catch (const std::exception& e) {
         m_seam.MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
     }
