@@ -19,7 +19,7 @@ class NameCharset;
 class AddAhead;
 class DecodeAhead;
 class ExtractFolderCache;
-struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
+struct OpenArchive; // the open archive: file, central directory, pending entry (OpenArchive.h)
 
 class CZipEngine {
 public:
@@ -138,7 +138,7 @@ private:
     uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,
                              class EntryCipher* cipher, const std::function<void(uint64_t, bool)>& step);
 
-    std::unique_ptr<ZipArchiveState> m_state;
+    std::unique_ptr<OpenArchive> m_state;
     std::unique_ptr<AddAhead> m_ahead;
     std::unique_ptr<DecodeAhead> m_readAhead;
     std::unique_ptr<ExtractFolderCache> m_extractFolder; // the folder the last extracted entry went into
