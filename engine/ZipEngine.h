@@ -41,11 +41,9 @@ public:
     // Opening for writing first rolls back an interrupted write (see WriteJournal.h).
     void Open(const std::string& path, int mode = zipOpen, uint64_t volumeSize = 0);
 
-    // Stored names without a UTF-8 mark are decoded with this character set from the next Open on; null (the
-    // default) decodes them as UTF-8 when valid, else as code page 437.
-    void SetNameCharset(std::shared_ptr<const NameCharset> charset) { m_nameCharset = std::move(charset); }
-    // The same by iconv's name ("CP866", "SHIFT_JIS"); "" is the automatic decoding. False, and nothing
-    // changed, when the name is not known. (ZipEngineNames.cpp)
+    // Stored names without a UTF-8 mark are decoded with the character set of iconv's name ("CP866",
+    // "SHIFT_JIS") from the next Open on; "" (the default) decodes them as UTF-8 when valid, else as code
+    // page 437. False, and nothing changed, when the name is not known. (ZipEngineNames.cpp)
     bool SetNameEncoding(const std::string& name);
     // Asked at every Open with the archive's path: its answer (null: automatic) decodes that archive's names
     // instead of the set character set. A window keeps a choice per archive with it.
