@@ -1,14 +1,10 @@
 // Exit statuses of kestrune-cli and the error that ends a command before it could run.
 #pragma once
 
+#include "ExitStatus.h"
+
 #include <stdexcept>
 #include <string>
-
-enum CliExit : int {
-    exitOk = 0,           // everything succeeded
-    exitSomeFailed = 1,   // the command ran, some entries failed (each named on stderr)
-    exitCannotRun = 2,    // bad arguments, archive cannot be opened, unknown name
-};
 
 // Thrown when a command cannot run at all; main prints the text and exits with exitCannotRun.
 class CliUsageError : public std::runtime_error {

@@ -50,22 +50,22 @@ int RunAddCommand(const ParsedArgs& args)
     else
         args.ExpectPositional(2);
 
-    OperationParams params;
-    params.kind = 'a';
-    params.option1 = args.Has("--full-path") ? 1 : 0;
-    params.option2 = ParseLevel(args);
-    params.option3 = args.Has("--password-stdin") ? 1 : 0;
-    if (args.Has("--aes") && !params.option3)
+    AddRequest request;
+    request.fullPath = args.Has("--full-path");
+    request.level = ParseLevel(args);
+    request.passwordPerItem = args.Has("--password-stdin");
+    request.aes = args.Has("--aes");
+    if (request.aes && !request.passwordPerItem)
         throw CliArgumentError("--aes encrypts with the password of --password-stdin; give both");
     if (folderMode) {
         std::string folder = CheckedAbsolute(args.Value("--folder"));
         if (!fs::is_directory(folder))
             throw CliUsageError("--folder '" + args.Value("--folder") + "' is not a folder");
-        params.paths = {folder, folder};
+        request.baseFolder = folder;
+        request.paths = {folder};
     } else {
-        params.paths.push_back("");
         for (size_t i = 1; i < positional.size(); ++i)
-            params.paths.push_back(CheckedAbsolute(positional[i]));
+            request.paths.push_back(CheckedAbsolute(positional[i]));
     }
 
     // The password is read before the archive is touched: an add that cannot encrypt writes nothing, not even
@@ -73,17 +73,15 @@ int RunAddCommand(const ParsedArgs& args)
     // the files in the clear.
     PasswordSource passwords(PasswordSource::fromStdin);
     std::string password;
-    if (params.option3 && (!passwords.Get(positional[0], password) || password.empty()))
+    if (request.passwordPerItem && (!passwords.Get(positional[0], password) || password.empty()))
         throw CliUsageError("empty password: --password-stdin read no password to encrypt with; nothing added");
 
     ArchiveSession session;
     session.OpenOrCreate(positional[0]);
-    params.document = &session.Doc();
-    params.engine = &session.Engine();
-    session.Engine().SetAesEncryption(args.Has("--aes"));
+    request.engine = &session.Engine();
 
-    CTerminalObserver observer(params.option3 ? &passwords : nullptr);
-    int status = RunOnTerminal(params, observer);
+    CTerminalObserver observer(request.passwordPerItem ? &passwords : nullptr);
+    int status = RunOnTerminal(request, observer);
     if (!session.Close())
         status = exitSomeFailed;
     return status;

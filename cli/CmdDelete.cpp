@@ -13,13 +13,10 @@ int RunDeleteCommand(const ParsedArgs& args)
     if (session.Engine().IsReadOnly())
         throw CliUsageError("cannot change '" + positional[0] + "': it can only be read");
 
-    OperationParams params;
-    params.kind = 'd';
-    params.document = &session.Doc();
-    params.indexes = session.Resolve({positional.begin() + 1, positional.end()});
+    const DeleteRequest request{&session.Engine(), session.Resolve({positional.begin() + 1, positional.end()})};
 
     CTerminalObserver observer(nullptr);
-    int status = RunOnTerminal(params, observer);
+    int status = RunOnTerminal(request, observer);
     if (!session.Close())
         status = exitSomeFailed;
     return status;

@@ -23,15 +23,10 @@ int RunExtractCommand(const ParsedArgs& args)
         indexes = session.Resolve(names);
     }
 
-    OperationParams params;
-    params.kind = 'e';
-    params.document = &session.Doc();
-    params.indexes = indexes;
-    params.option1 = args.Has("--full-path") ? 1 : 0;
-    params.option2 = args.Has("--overwrite") ? 1 : 0;
-    params.destination = positional[1];
+    const ExtractRequest request{&session.Engine(), indexes, positional[1], args.Has("--full-path"),
+                                 args.Has("--overwrite")};
 
     PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     CTerminalObserver observer(&passwords);
-    return RunOnTerminal(params, observer);
+    return RunOnTerminal(request, observer);
 }

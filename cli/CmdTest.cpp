@@ -35,8 +35,5 @@ int RunTestCommand(const ParsedArgs& args)
     SetPasswordForEncryptedEntries(session.Engine(), passwords);
 
     CTerminalObserver observer(&passwords);
-    OperationParams params;
-    params.kind = 't';
-    params.document = &session.Doc();
-    return RunOnTerminal(params, observer);
+    return RunOnTerminal(TestRequest{&session.Engine()}, observer);
 }

@@ -27,7 +27,7 @@ endfunction()
 
 # The pieces the window's folders share: command and operation hosts, the flat button, icons, the dialogs' seam.
 kestrune_window_library(kestrune_ui ui)
-target_link_libraries(kestrune_ui PUBLIC kestrune_core Qt6::Widgets)
+target_link_libraries(kestrune_ui PUBLIC kestrune_runs Qt6::Widgets)
 
 # The operation wizards, the progress dialog, properties and the hex view.
 kestrune_window_library(kestrune_operations_gui operations/gui)
@@ -35,12 +35,12 @@ target_link_libraries(kestrune_operations_gui PUBLIC kestrune_ui PRIVATE Qt6::Sv
 
 # The tool dialogs; the backup runs in the operations' progress dialog.
 kestrune_window_library(kestrune_tools_gui tools/gui)
-target_link_libraries(kestrune_tools_gui PUBLIC kestrune_ui PRIVATE kestrune_operations_gui kestrune_tools kestrune_res)
+target_link_libraries(kestrune_tools_gui PUBLIC kestrune_ui PRIVATE kestrune_operations_gui kestrune_core kestrune_res)
 
 # The main window: menus, tool bar, folder tree, contents list, TreeInfo and operations bars, splash.
 kestrune_window_library(kestrune_frame frame)
 target_link_libraries(kestrune_frame PUBLIC kestrune_ui
-                      PRIVATE kestrune_tools_gui kestrune_operations_gui kestrune_tools kestrune_res Qt6::Svg)
+                      PRIVATE kestrune_tools_gui kestrune_operations_gui kestrune_core kestrune_res Qt6::Svg)
 
 # Start-up: the application object that puts the window together, and About. Everything but main(), so the
 # window's tests link the same code.
@@ -54,7 +54,7 @@ target_compile_definitions(kestrune_app PRIVATE KESTRUNE_CONTACT_EMAIL="${KESTRU
 # The whole window, for the programs that reach into any part of it: its tests, the screenshot and the bench.
 add_library(kestrune_window INTERFACE)
 target_link_libraries(kestrune_window INTERFACE kestrune_app kestrune_frame kestrune_tools_gui kestrune_operations_gui
-                      kestrune_ui kestrune_tools kestrune_res)
+                      kestrune_ui kestrune_core kestrune_res)
 
 add_executable(kestrune app/main.cpp)
 target_link_libraries(kestrune PRIVATE kestrune_app)
@@ -88,3 +88,7 @@ endif()
 # Benchmark (bench/): opening a large archive and showing its root in the window's views.
 add_executable(kestrune_bench_open EXCLUDE_FROM_ALL bench/OpenLargeArchive.cpp)
 target_link_libraries(kestrune_bench_open PRIVATE kestrune_window)
+
+# Benchmark (bench/): runs through the window's progress dialog, and the time a Cancel takes to end one.
+add_executable(kestrune_bench_run EXCLUDE_FROM_ALL bench/WindowRun.cpp)
+target_link_libraries(kestrune_bench_run PRIVATE kestrune_window)

@@ -192,7 +192,7 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
     auto& s = *m_state;
     const std::string& name = r.name;
     const bool encrypt = !m_password.empty();
-    const bool aes = encrypt && m_aesEncryption;
+    const bool aes = encrypt && m_encryption == encryptAes256;
     ProgressCallback* cb = CallbackFor(cbAdd);
     if (cb) {
         cb->Init(name.c_str(), path.c_str());

@@ -256,16 +256,18 @@ void CZipEngine::SetBaseFolder(const char* folder)
     while (m_baseFolder.size() > 1 && m_baseFolder.back() == '/') m_baseFolder.pop_back();
 }
 
-bool CZipEngine::SetPassword(const char* password)
+bool CZipEngine::SetPassword(const char* password, Encryption encryption)
 {
     if (m_state && m_state->entryOpen) return false;
     m_password.clear();
+    m_encryption = encryptTraditional;
     if (!password) return true;
     for (const char* p = password; *p; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 1 || c > 127) return false;
     }
     m_password = password;
+    m_encryption = encryption;
     return true;
 }
 

@@ -100,11 +100,11 @@ public:
     // entries, so their data is checked ahead but not held.
     void ReadAhead(const std::vector<uint32_t>& indexes, bool keepData = true);
     void SetBaseFolder(const char* folder);
-    // Null or empty clears. False (and cleared) when a byte lies outside 1-127.
-    bool SetPassword(const char* password);
-    // Files added with a password are encrypted with WinZip AES-256 (AE-2) instead of the traditional method.
-    void SetAesEncryption(bool aes) { m_aesEncryption = aes; }
-    bool GetAesEncryption() const { return m_aesEncryption; }
+    // How files added with a password are encrypted: the traditional ZIP method or WinZip AES-256 (AE-2).
+    enum Encryption { encryptTraditional = 0, encryptAes256 = 1 };
+    // Null or empty clears. False (and cleared) when a byte lies outside 1-127. The encryption goes with the
+    // password: each call sets both, so no choice outlives the password it was made for.
+    bool SetPassword(const char* password, Encryption encryption = encryptTraditional);
 
     void DeleteEntries(std::vector<uint32_t> indexes);
 
@@ -144,7 +144,7 @@ private:
     std::string m_password;
     std::string m_baseFolder;
     bool m_ignoreCrc = false;
-    bool m_aesEncryption = false;
+    Encryption m_encryption = encryptTraditional;
     std::shared_ptr<const NameCharset> m_nameCharset, m_openCharset;
     NameCharsetChooser m_charsetChooser;
     int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;

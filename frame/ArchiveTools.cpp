@@ -26,8 +26,7 @@ void CArchiveTools::TestArchive(QWidget* frame)
 {
     COperationDlg dlg(frame);
     dlg.SetCaption("Testing ...");
-    dlg.Params().kind = 't';
-    dlg.Params().document = &m_doc;
+    dlg.SetRun(m_doc.Seam(), TestRequest{&m_doc.Engine()});
     dlg.exec();
 }
 

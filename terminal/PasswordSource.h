@@ -12,6 +12,13 @@ public:
     // The password for an entry or item; false when none can be had (no terminal, empty input).
     // Both sources are asked once per command; the answer serves every entry that asks.
     bool Get(const std::string& fileName, std::string& password);
+    // The password typed on the terminal was wrong: the next Get asks again. A line of standard input is
+    // read once and kept, as the input has nothing more to say.
+    void ForgetTyped()
+    {
+        if (m_mode == fromTerminal)
+            m_asked = false;
+    }
 
 private:
     static std::optional<std::string> ReadStdinLine();

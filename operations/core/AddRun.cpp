@@ -3,8 +3,8 @@
 
 #include "AheadScope.h"
 
-#include "KestruneDoc.h"
 #include "WalkFolder.h"
+#include "ZipEngine.h"
 
 #include <sys/stat.h>
 
@@ -18,7 +18,7 @@ std::vector<AddItem> CollectItems(const std::vector<std::string>& paths, RunCont
 {
     std::vector<AddItem> files, folders;
     std::vector<RunFailure> failures;
-    for (size_t i = 1; i < paths.size(); ++i) {
+    for (size_t i = 0; i < paths.size(); ++i) {
         struct stat st {};
         if (::lstat(paths[i].c_str(), &st) != 0)
             continue;
@@ -59,14 +59,14 @@ bool IsOwnFolderItem(const AddItem& item, const std::string& base)
 
 namespace {
 
-void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx);
+void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx);
 
 } // namespace
 
-void AddRun(const OperationParams& params, RunContext& ctx)
+void AddRun(const AddRequest& request, RunContext& ctx)
 {
-    CZipEngine& engine = params.engine ? *params.engine : params.document->Engine();
-    AddItems(engine, params, ctx);
+    CZipEngine& engine = *request.engine;
+    AddItems(engine, request, ctx);
     // However the run ended (done, failed, cancelled, disk full), the archive is whole again before it
     // returns: its directory written and the journal gone, so every other program can read it.
     try {
@@ -84,7 +84,7 @@ namespace {
 
 // Asks for the item's password when the run asks one per item and hands it to the engine. False when the
 // item is not to be added (already recorded), or when Cancel came during the question (the caller ends).
-bool SetItemPassword(CZipEngine& engine, const AddItem& item, RunContext& ctx)
+bool SetItemPassword(CZipEngine& engine, const AddItem& item, CZipEngine::Encryption encryption, RunContext& ctx)
 {
     std::string password;
     const bool given = ctx.observer.AskPassword(SplitItemName(item.path).second, password);
@@ -95,7 +95,7 @@ bool SetItemPassword(CZipEngine& engine, const AddItem& item, RunContext& ctx)
     } else if (password.empty()) {
         // The engine reads an empty password as none: the item would be stored in the clear.
         ctx.Fail(item.path, CZipException::ErrorText(CZipException::emptyPassword));
-    } else if (!engine.SetPassword(password.c_str())) {
+    } else if (!engine.SetPassword(password.c_str(), encryption)) {
         // The engine takes only ASCII passwords; the item is left out, and the run says so.
         ctx.Fail(item.path, CZipException::ErrorText(CZipException::passwordNotAscii));
     } else {
@@ -104,10 +104,10 @@ bool SetItemPassword(CZipEngine& engine, const AddItem& item, RunContext& ctx)
     return false;
 }
 
-void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx)
+void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
 {
-    const std::vector<AddItem> items = CollectItems(params.paths, ctx);
-    const std::string base = params.paths.empty() ? std::string() : params.paths[0];
+    const std::vector<AddItem> items = CollectItems(request.paths, ctx);
+    const std::string& base = request.baseFolder;
     engine.SetBaseFolder(base.c_str());
     // Small files are read and compressed on other threads ahead of the loop; the loop keeps its order.
     std::vector<std::string> files;
@@ -117,7 +117,7 @@ void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx
             files.push_back(item.path);
             sizes.push_back(item.size);
         }
-    engine.PrepareAhead(files, params.option2, sizes);
+    engine.PrepareAhead(files, request.level, sizes);
     const AheadScope ahead(engine);
 
     double total = 0;
@@ -130,7 +130,8 @@ void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx
     for (size_t k = items.size(); k-- > 0;)
         leftFrom[k] = leftFrom[k + 1] + (IsOwnFolderItem(items[k], base) ? 0 : 1);
 
-    const bool fullPath = params.option1 != 0;
+    const CZipEngine::Encryption encryption =
+        request.aes ? CZipEngine::encryptAes256 : CZipEngine::encryptTraditional;
     const std::string& archive = engine.GetArchivePath();
     for (size_t k = 0; k < items.size(); ++k) {
         const AddItem& item = items[k];
@@ -139,14 +140,14 @@ void AddItems(CZipEngine& engine, const OperationParams& params, RunContext& ctx
             return;
         }
         ShowItemStatus(ctx.observer, "Adding '", item.path);
-        if (params.option3 && !SetItemPassword(engine, item, ctx)) {
+        if (request.passwordPerItem && !SetItemPassword(engine, item, encryption, ctx)) {
             if (!ctx.outcome.cancelled)
                 continue;
             ctx.outcome.counts.left += leftFrom[k];
             return;
         }
         try {
-            const bool added = engine.AddFile(item.path, params.option2, fullPath, 15, 65535);
+            const bool added = engine.AddFile(item.path, request.level, request.fullPath, 15, 65535);
             engine.SetPassword(nullptr);
             // The chosen folder itself is where the items come from, not one of them: never counted.
             if (IsOwnFolderItem(item, base))

@@ -1,10 +1,9 @@
 // DeleteRun: removes the listed entries from the archive in one engine call.
 #include "Runs.h"
 
-#include "KestruneDoc.h"
+#include "ZipEngine.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -24,12 +23,10 @@ std::vector<std::string> EntriesToDelete(const CZipEngine& engine, std::vector<u
 
 } // namespace
 
-void DeleteRun(const OperationParams& params, RunContext& ctx)
+void DeleteRun(const DeleteRequest& request, RunContext& ctx)
 {
-    CZipEngine& engine = params.document->Engine();
-    if (params.pauseAtStart)
-        std::this_thread::sleep_for(kRunStartWait);
-    const std::vector<std::string> names = EntriesToDelete(engine, params.indexes);
+    CZipEngine& engine = *request.engine;
+    const std::vector<std::string> names = EntriesToDelete(engine, request.indexes);
     const size_t entries = names.size();
     if (ctx.CancelRequested()) {
         ctx.outcome.counts.left += entries;
@@ -43,7 +40,7 @@ void DeleteRun(const OperationParams& params, RunContext& ctx)
     // One engine call for every entry: they are deleted together or, when it fails or is cancelled, none is.
     const std::string& archive = engine.GetArchivePath();
     try {
-        engine.DeleteEntries(params.indexes);
+        engine.DeleteEntries(request.indexes);
         for (const std::string& name : names)
             ctx.End(name, ItemEnd::done);
     } catch (...) {

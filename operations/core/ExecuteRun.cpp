@@ -1,57 +1,53 @@
-// ExecuteRun: binds the progress callback to the engine(s), runs one archive run, and unbinds.
+// ExecuteRun: binds the progress callback to the request's engine, runs one archive run, and unbinds.
 #include "OperationRun.h"
 
-#include "KestruneDoc.h"
 #include "Runs.h"
+#include "ZipEngine.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 // Keeps the callback registered for the length of the run, whatever way the run ends.
 class CallbackBinding {
 public:
-    CallbackBinding(CZipEngine* engine, ProgressCallback* callback) : m_engine(engine)
+    CallbackBinding(CZipEngine& engine, ProgressCallback* callback) : m_engine(engine)
     {
-        if (m_engine)
-            m_engine->RegisterCallback(callback, cbAll);
+        m_engine.RegisterCallback(callback, cbAll);
     }
-    ~CallbackBinding()
-    {
-        if (m_engine)
-            m_engine->RegisterCallback(nullptr, cbAll);
-    }
+    ~CallbackBinding() { m_engine.RegisterCallback(nullptr, cbAll); }
     CallbackBinding(const CallbackBinding&) = delete;
     CallbackBinding& operator=(const CallbackBinding&) = delete;
 
 private:
-    CZipEngine* m_engine;
+    CZipEngine& m_engine;
+};
+
+struct RunDispatch {
+    RunContext& ctx;
+    void operator()(const TestRequest& r) const { TestRun(r, ctx); }
+    void operator()(const ExtractRequest& r) const { ExtractRun(r, ctx); }
+    void operator()(const DeleteRequest& r) const { DeleteRun(r, ctx); }
+    void operator()(const AddRequest& r) const { AddRun(r, ctx); }
 };
 
 } // namespace
 
-RunOutcome ExecuteRun(const OperationParams& params, RunObserver& observer, CancelEvent& cancel)
+RunOutcome ExecuteRun(const RunRequest& request, RunObserver& observer, CancelEvent& cancel, RunStart start)
 {
-    const bool isAdd = params.kind == 'a';
-    if (params.kind != 't' && params.kind != 'e' && params.kind != 'd' && !isAdd)
-        throw std::invalid_argument(std::string("unknown run kind '") + params.kind + "'");
-    if (!params.document && !(isAdd && params.engine))
-        throw std::invalid_argument("an archive run needs a document");
+    CZipEngine* engine = EngineOf(request);
+    if (!engine)
+        throw std::invalid_argument("an archive run needs an engine");
+    const RunKind kind = KindOf(request);
+    // Test, extract and add look for a cancel before every entry and inside it; only a delete needs the pause.
+    if (start == RunStart::afterPause && kind == RunKind::remove)
+        std::this_thread::sleep_for(kRunStartWait);
 
     RunProgressCallback callback(observer, cancel);
-    CZipEngine* docEngine = params.document ? &params.document->Engine() : nullptr;
-    // An add run into another engine (folder backup) reports its bytes through that engine.
-    CZipEngine* addEngine = isAdd && params.engine && params.engine != docEngine ? params.engine : nullptr;
-    CallbackBinding docBinding(docEngine, &callback);
-    CallbackBinding addBinding(addEngine, &callback);
-
+    CallbackBinding binding(*engine, &callback);
     RunContext ctx{observer, callback, {}};
-    ctx.outcome.kind = params.kind;
-    switch (params.kind) {
-    case 't': TestRun(params, ctx); break;
-    case 'e': ExtractRun(params, ctx); break;
-    case 'd': DeleteRun(params, ctx); break;
-    case 'a': AddRun(params, ctx); break;
-    }
+    ctx.outcome.kind = kind;
+    std::visit(RunDispatch{ctx}, request);
     return ctx.outcome;
 }

@@ -3,18 +3,16 @@
 
 #include "AheadScope.h"
 
-#include "KestruneDoc.h"
-
-#include <thread>
+#include "ZipEngine.h"
 
 namespace {
 
 // The rest of the run's work on one entry; info is already read and shown. False when a cancel came during
 // the password question: the entry was not started and the run ends.
-bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const OperationParams& params,
+bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const ExtractRequest& request,
                 RunContext& ctx)
 {
-    const bool fullPath = params.option1 != 0;
+    const bool fullPath = request.fullPath;
     if (!info.isFolder && info.IsEncrypted()) {
         std::string password;
         const bool given = ctx.observer.AskPassword(SplitItemName(info.fileName).second, password);
@@ -26,16 +24,16 @@ bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
         }
         engine.SetPassword(password.c_str());
     }
-    const auto result = params.option2 != 0
-                            ? (engine.ExtractEntry(index, params.destination, fullPath, nullptr, 65535)
+    const auto result = request.overwrite
+                            ? (engine.ExtractEntry(index, request.destination, fullPath, nullptr, 65535)
                                    ? CZipEngine::extracted
                                    : CZipEngine::extractedBadData)
-                            : engine.ExtractEntryKeeping(index, params.destination, fullPath, nullptr, 65535);
+                            : engine.ExtractEntryKeeping(index, request.destination, fullPath, nullptr, 65535);
     engine.SetPassword(nullptr);
     if (result == CZipEngine::keptExisting && !info.isFolder) {
         // An existing target is kept when not overwriting (a second entry of one name too); said, not hidden.
         ctx.End(info.fileName, ItemEnd::exists,
-                engine.GetExtractPath(info.fileName, params.destination, fullPath, nullptr));
+                engine.GetExtractPath(info.fileName, request.destination, fullPath, nullptr));
     } else if (result == CZipEngine::extractedBadData) {
         ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
         ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::extractedBadData));
@@ -48,24 +46,22 @@ bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
 
 } // namespace
 
-void ExtractRun(const OperationParams& params, RunContext& ctx)
+void ExtractRun(const ExtractRequest& request, RunContext& ctx)
 {
-    CZipEngine& engine = params.document->Engine();
-    if (params.pauseAtStart)
-        std::this_thread::sleep_for(kRunStartWait);
+    CZipEngine& engine = *request.engine;
 
     double total = 0;
     EntryInfo info;
-    for (uint32_t index : params.indexes)
+    for (uint32_t index : request.indexes)
         if (engine.GetEntryInfo(index, info) && !info.isFolder)
             total += static_cast<double>(info.uncompressedSize);
     ctx.Begin(total);
 
     // The entries needing no password are decoded on other threads ahead of the loop, which writes them.
-    engine.ReadAhead(params.indexes);
+    engine.ReadAhead(request.indexes);
     const AheadScope ahead(engine);
 
-    const std::vector<uint32_t>& indexes = params.indexes;
+    const std::vector<uint32_t>& indexes = request.indexes;
     for (size_t k = 0; k < indexes.size(); ++k) {
         const uint32_t index = indexes[k];
         if (ctx.CancelRequested()) {
@@ -78,7 +74,7 @@ void ExtractRun(const OperationParams& params, RunContext& ctx)
         }
         ShowItemStatus(ctx.observer, "Extracting '", info.fileName);
         try {
-            if (!ExtractOne(engine, index, info, params, ctx)) {
+            if (!ExtractOne(engine, index, info, request, ctx)) {
                 ctx.outcome.counts.left += indexes.size() - k;
                 break;
             }
@@ -99,6 +95,6 @@ void ExtractRun(const OperationParams& params, RunContext& ctx)
     try {
         engine.ApplyPendingFolderAttributes();
     } catch (...) {
-        ctx.Fail(params.destination, CurrentExceptionMessage());
+        ctx.Fail(request.destination, CurrentExceptionMessage());
     }
 }

@@ -3,29 +3,16 @@
 
 #include "CancelEvent.h"
 #include "RunObserver.h"
+#include "RunRequest.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-class CKestruneDoc;
-class CZipEngine;
-
-// What a caller fills in before a run (the fields of the progress dialog that the run reads).
-struct OperationParams {
-    char kind = 0;                      // 't' test, 'e' extract, 'd' delete, 'a' add
-    CKestruneDoc* document = nullptr;   // test/extract/delete work on its engine; progress comes from it
-    CZipEngine* engine = nullptr;       // add: the engine to add into (the document's, or folder backup's own)
-    std::vector<uint32_t> indexes;      // extract, delete: entry indexes in order
-    std::vector<std::string> paths;     // add: element 0 the base folder, then the paths to add
-    int option1 = 0;                    // e: full path; a: full path
-    int option2 = 0;                    // e: overwrite; a: compression level 0-9
-    int option3 = 0;                    // a: ask a password for every item
-    std::string destination;            // e: destination folder
-    bool pauseAtStart = true;           // t/e/d: wait a moment first, so a Cancel pressed at once in the
-                                        // window still stops a delete; a terminal has no use for it
-};
+// When a run starts its work. The window waits a moment before a delete, so a Cancel pressed at once still
+// stops it; a terminal has Ctrl+C at any moment and no use for it.
+enum class RunStart { afterPause, atOnce };
 
 // How many entries or items of a run ended which way. Every item the run was given is in exactly one count.
 struct RunCounts {
@@ -39,7 +26,7 @@ struct RunCounts {
 };
 
 struct RunOutcome {
-    char kind = 0;                      // the run's kind, for the words of its summary
+    RunKind kind = RunKind::test;       // the run's kind, for the words of its summary
     bool cancelled = false;
     RunCounts counts;
     std::vector<RunFailure> failures;   // every entry or item that failed, with the engine's reason
@@ -54,9 +41,10 @@ struct RunOutcome {
     bool AllDone() const { return Clean() && counts.done > 0 && counts.done == counts.Total(); }
 };
 
-// Executes the run of params.kind on the calling thread: registers a RunProgressCallback with the
-// engine(s) for every kind, runs TestRun/ExtractRun/DeleteRun/AddRun, unregisters, and returns how it
-// ended. A cancel stops the run inside the entry in progress, which is dropped; an archive the run wrote
-// is whole again when this returns. The window calls it on its worker thread; kestrune-cli and tests call
-// it directly.
-RunOutcome ExecuteRun(const OperationParams& params, RunObserver& observer, CancelEvent& cancel);
+// Executes the requested run on the calling thread: registers a RunProgressCallback with the request's
+// engine, runs TestRun/ExtractRun/DeleteRun/AddRun, unregisters, and returns how it ended. A cancel stops the
+// run inside the entry in progress, which is dropped; an archive the run wrote is whole again when this
+// returns. The window calls it on its worker thread; kestrune-cli, the self-extractor and tests call it
+// directly.
+RunOutcome ExecuteRun(const RunRequest& request, RunObserver& observer, CancelEvent& cancel,
+                      RunStart start = RunStart::afterPause);

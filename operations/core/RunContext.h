@@ -47,7 +47,8 @@ struct RunContext {
     void Cancelled(const std::string& name, size_t left);
 };
 
-// The pause test, extract and delete runs make before their work, so a cancel right after the start lands.
+// The pause a delete makes before its work in the window: it is one engine call over the whole archive, so a
+// Cancel pressed as the dialog appears still lands before it starts.
 constexpr std::chrono::milliseconds kRunStartWait{100};
 
 // An item's name split at its last '/': folder part up to and including it ("" when none), name part after it.

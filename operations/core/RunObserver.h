@@ -23,9 +23,10 @@ struct RunFailure {
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // The start notice: the bar's upper bound (always 100). Blocking: handled before the first item.
+    // The start notice: the bar's upper bound (always 100). Cheap: the run does not wait for it to show.
     virtual void OnStart(int upperBound) = 0;
-    // The two status lines, e.g. "Checking 'a.txt'" and "Directory 'docs/'". Blocking.
+    // The two status lines, e.g. "Checking 'a.txt'" and "Directory 'docs/'". Cheap: a window shows the
+    // latest on its own timer; the run does not wait for them.
     virtual void OnStatus(const std::string& actionLine, const std::string& folderLine) = 0;
     // A percentage of the whole run (may exceed 100 or repeat). Must be cheap: called after every engine step.
     virtual void OnProgress(int percent) = 0;

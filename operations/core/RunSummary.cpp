@@ -6,15 +6,15 @@
 namespace {
 
 // What a done item is called in each kind of run.
-const char* DoneWord(char kind)
+const char* DoneWord(RunKind kind)
 {
     switch (kind) {
-    case 't': return "tested";
-    case 'e': return "extracted";
-    case 'd': return "deleted";
-    case 'a': return "added";
-    default: return "done";
+    case RunKind::test: return "tested";
+    case RunKind::extract: return "extracted";
+    case RunKind::remove: return "deleted";
+    case RunKind::add: return "added";
     }
+    return "done";
 }
 
 } // namespace

@@ -5,12 +5,8 @@
 #include "OperationRun.h"
 #include "RunContext.h"
 
-// Tests every file entry of the document's archive.
-void TestRun(const OperationParams& params, RunContext& ctx);
-// Extracts params.indexes under params.destination (option1 full path, option2 overwrite).
-void ExtractRun(const OperationParams& params, RunContext& ctx);
-// Deletes params.indexes from the document's archive in one engine call.
-void DeleteRun(const OperationParams& params, RunContext& ctx);
-// Adds params.paths[1..] into params.engine with base folder params.paths[0]
-// (option1 full path, option2 level, option3 a password per item).
-void AddRun(const OperationParams& params, RunContext& ctx);
+void TestRun(const TestRequest& request, RunContext& ctx);
+void ExtractRun(const ExtractRequest& request, RunContext& ctx);
+// Deletes the entries in one engine call.
+void DeleteRun(const DeleteRequest& request, RunContext& ctx);
+void AddRun(const AddRequest& request, RunContext& ctx);

@@ -3,16 +3,11 @@
 
 #include "AheadScope.h"
 
-#include "KestruneDoc.h"
+#include "ZipEngine.h"
 
-#include <thread>
-
-void TestRun(const OperationParams& params, RunContext& ctx)
+void TestRun(const TestRequest& request, RunContext& ctx)
 {
-    CZipEngine& engine = params.document->Engine();
-    if (params.pauseAtStart)
-        std::this_thread::sleep_for(kRunStartWait);
-
+    CZipEngine& engine = *request.engine;
     const uint32_t count = engine.GetEntryCount();
     double total = 0;
     EntryInfo info;

@@ -52,13 +52,8 @@ void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const st
     }
     COperationDlg dlg(parent);
     dlg.SetCaption("Extracting Files/folders");
-    OperationParams& params = dlg.Params();
-    params.kind = 'e';
-    params.document = &doc;
-    params.indexes = indexes;
-    params.option1 = page.fullPath;
-    params.option2 = page.overwrite;
-    params.destination = page.destination;
+    dlg.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), indexes, page.destination, page.fullPath != 0,
+                                          page.overwrite != 0});
     dlg.exec();
 }
 
@@ -67,10 +62,7 @@ void CArchiveOperations::RunDelete(CKestruneDoc& doc, QWidget* parent, const std
 {
     COperationDlg dlg(parent);
     dlg.SetCaption(caption);
-    OperationParams& params = dlg.Params();
-    params.kind = 'd';
-    params.document = &doc;
-    params.indexes = indexes;
+    dlg.SetRun(doc.Seam(), DeleteRequest{&doc.Engine(), indexes});
     dlg.exec();
 }
 
@@ -92,23 +84,20 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
     }
     COperationDlg dlg(parent);
     dlg.SetCaption("Adding Files/folders ...");
-    OperationParams& params = dlg.Params();
-    params.kind = 'a';
-    params.document = &doc;
-    params.engine = &doc.Engine();
+    AddRequest request;
+    request.engine = &doc.Engine();
     if (choicePage.choice != 0) {
-        params.paths = {folderPage.folder, folderPage.folder};
+        request.baseFolder = folderPage.folder;
+        request.paths = {folderPage.folder};
     } else {
-        params.paths.push_back(std::string());
-        params.paths.insert(params.paths.end(), filesPage.paths.begin(), filesPage.paths.end());
+        request.paths = filesPage.paths;
     }
-    params.option1 = optionsPage.fullPath;
-    params.option2 = optionsPage.level;
-    params.option3 = optionsPage.usePassword;
-    // The encryption the options page chose for the passwords; the engine's default again afterwards.
-    doc.Engine().SetAesEncryption(optionsPage.usePassword != 0 && optionsPage.aesEncryption != 0);
+    request.fullPath = optionsPage.fullPath != 0;
+    request.level = optionsPage.level;
+    request.passwordPerItem = optionsPage.usePassword != 0;
+    request.aes = optionsPage.usePassword != 0 && optionsPage.aesEncryption != 0;
+    dlg.SetRun(doc.Seam(), std::move(request));
     dlg.exec();
-    doc.Engine().SetAesEncryption(false);
     return true;
 }
 

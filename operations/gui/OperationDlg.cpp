@@ -2,7 +2,7 @@
 #include "OperationDlg.h"
 
 #include "FlatButton.h"
-#include "KestruneDoc.h"
+#include "UserSeam.h"
 #include "PasswordDlg.h"
 #include "RunAnimation.h"
 #include "RunBridge.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-// How often the dialog reads the run's progress counters.
+// How often the dialog reads the run's start notice, status lines and progress counters.
 constexpr int kProgressPollMs = 100;
 
 } // namespace
@@ -58,7 +58,7 @@ COperationDlg::COperationDlg(QWidget* parent) : QDialog(parent)
     connect(m_cancel, &QPushButton::clicked, this, &COperationDlg::reject);
 
     m_progressTimer.setInterval(kProgressPollMs);
-    connect(&m_progressTimer, &QTimer::timeout, this, &COperationDlg::PollProgress);
+    connect(&m_progressTimer, &QTimer::timeout, this, &COperationDlg::PollRun);
     setMinimumWidth(375);
 }
 
@@ -89,21 +89,21 @@ void COperationDlg::StartRun()
 {
     m_running = true;
     m_cancelEvent.Reset();
-    if (!m_animation->Open(m_params.kind) || !m_params.document) {
-        // An unknown kind starts nothing further; the dialog waits for Close.
+    if (!m_request || !m_seam || !m_animation->Open(static_cast<char>(KindOf(*m_request)))) {
+        // Without a run the dialog starts nothing further and waits for Close.
         m_running = false;
         m_cancel->setText(QStringLiteral("&Close"));
         return;
     }
     m_animation->Play();
     CRunBridge::Handlers handlers;
-    handlers.start = [this](int upper) { OnStartNotice(upper); };
-    handlers.status = [this](const std::string& a, const std::string& f) { OnStatus(a, f); };
     handlers.askPassword = [this](const std::string& n, std::string& p) { return OnAskPassword(n, p); };
     handlers.message = [this](const std::string& text) { OnRunMessage(text); };
     m_bridge = std::make_unique<CRunBridge>(this, std::move(handlers));
+    m_seenStarts = m_seenStatus = m_seenProgress = 0;
+    m_progressTimer.start();
     m_worker = std::thread([this] {
-        RunOutcome outcome = ExecuteRun(m_params, *m_bridge, m_cancelEvent);
+        RunOutcome outcome = ExecuteRun(*m_request, *m_bridge, m_cancelEvent);
         QMetaObject::invokeMethod(
             this, [this, outcome = std::move(outcome)]() mutable {
                 m_outcome = std::move(outcome);
@@ -114,42 +114,60 @@ void COperationDlg::StartRun()
     });
 }
 
-void COperationDlg::OnStartNotice(int upperBound)
-{
-    m_bar->setRange(0, upperBound);
-    m_bar->setValue(0);
-    m_clock.Start();
-    m_seenProgress = m_bridge->ProgressCount();
-    m_progressTimer.start();
-}
-
-void COperationDlg::OnStatus(const std::string& action, const std::string& folder)
-{
-    m_action->setText(QString::fromStdString(action));
-    m_folder->setText(QString::fromStdString(folder));
-}
-
 bool COperationDlg::OnAskPassword(const std::string& fileName, std::string& password)
 {
+    PollRun(); // the lines name the entry asked about
     // An add asks for the password to encrypt with; the other runs for one to read with.
-    const auto use = m_params.kind == 'a' ? CPasswordDlg::Use::encrypting : CPasswordDlg::Use::reading;
+    const auto use = KindOf(*m_request) == RunKind::add ? CPasswordDlg::Use::encrypting : CPasswordDlg::Use::reading;
     return CPasswordDlg::Ask(this, fileName, password, use);
 }
 
 void COperationDlg::OnRunMessage(const std::string& text)
 {
+    PollRun(); // the window behind the message shows where the run is
     Message(text);
 }
 
 int COperationDlg::Message(const std::string& text)
 {
-    return m_params.document->Seam().MessageBox(text);
+    return m_seam->MessageBox(text);
 }
 
-void COperationDlg::PollProgress()
+void COperationDlg::PollRun()
 {
     if (!m_bridge)
         return;
+    PickUpStart();
+    PickUpStatus();
+    if (m_seenStarts != 0)
+        PickUpProgress(); // steps before the start notice belong to nothing shown
+}
+
+void COperationDlg::PickUpStart()
+{
+    const uint64_t starts = m_bridge->StartCount();
+    if (starts == m_seenStarts)
+        return;
+    m_seenStarts = starts;
+    m_bar->setRange(0, m_bridge->UpperBound());
+    m_bar->setValue(0);
+    m_clock.Start(); // counts whole seconds, so starting within a tick of the notice is on time
+    m_seenProgress = m_bridge->ProgressCountAtStart();
+}
+
+void COperationDlg::PickUpStatus()
+{
+    const uint64_t count = m_bridge->StatusCount();
+    if (count == m_seenStatus)
+        return;
+    m_seenStatus = count;
+    m_bridge->LatestStatus(m_actionText, m_folderText);
+    m_action->setText(QString::fromStdString(m_actionText));
+    m_folder->setText(QString::fromStdString(m_folderText));
+}
+
+void COperationDlg::PickUpProgress()
+{
     const uint64_t count = m_bridge->ProgressCount();
     if (count == m_seenProgress)
         return; // no step since the last look: the display stands still
@@ -163,7 +181,7 @@ void COperationDlg::PollProgress()
 
 void COperationDlg::OnDone()
 {
-    PollProgress(); // the last steps before the end
+    PollRun(); // the last start, lines and steps before the end
     m_progressTimer.stop();
     m_cancel->setText(QStringLiteral("&Close"));
     m_action->clear();

@@ -9,12 +9,14 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 class CFlatButton;
 class CRunAnimation;
 class CRunBridge;
+class CUserSeam;
 class QLabel;
 class QProgressBar;
 
@@ -24,9 +26,14 @@ public:
     explicit COperationDlg(QWidget* parent = nullptr);
     ~COperationDlg() override;
 
-    // The run: caption, document and kind always; list, options, destination and engine as the kind needs.
     void SetCaption(const std::string& caption) { m_caption = caption; }
-    OperationParams& Params() { return m_params; }
+    // The run to start when the dialog shows, and where its messages go (the document's seam). Without one
+    // the dialog starts nothing and waits for Close.
+    void SetRun(CUserSeam& seam, RunRequest request)
+    {
+        m_seam = &seam;
+        m_request = std::move(request);
+    }
 
     // Shows the dialog modally; the run starts as it appears and the call returns once the dialog closed.
     int exec() override;
@@ -50,16 +57,19 @@ public slots:
 
 private:
     void StartRun();
-    void OnStartNotice(int upperBound);
-    void OnStatus(const std::string& action, const std::string& folder);
     bool OnAskPassword(const std::string& fileName, std::string& password);
     void OnRunMessage(const std::string& text);
-    void PollProgress();
+    // The timer's look at what the run left in the bridge: its start notice, status lines and progress.
+    void PollRun();
+    void PickUpStart();
+    void PickUpStatus();
+    void PickUpProgress();
     void OnDone();
     int Message(const std::string& text);
 
     std::string m_caption;
-    OperationParams m_params;
+    std::optional<RunRequest> m_request;
+    CUserSeam* m_seam = nullptr;
     CProgressTimer m_clock;
     CancelEvent m_cancelEvent;
     std::unique_ptr<CRunBridge> m_bridge;
@@ -68,7 +78,11 @@ private:
     RunOutcome m_outcome;
     bool m_running = false;
     bool m_started = false;
+    uint64_t m_seenStarts = 0;
+    uint64_t m_seenStatus = 0;
     uint64_t m_seenProgress = 0;
+    std::string m_actionText; // the lines as last copied out, their buffers reused tick after tick
+    std::string m_folderText;
     QTimer m_progressTimer;
 
     CRunAnimation* m_animation;

@@ -1,4 +1,4 @@
-// CRunBridge: blocking queued calls for what the run must wait for, atomics for progress.
+// CRunBridge: blocking queued calls for what the run must wait for, shared state for what it only reports.
 #include "RunBridge.h"
 
 #include <QMetaObject>
@@ -20,12 +20,26 @@ void CRunBridge::RunOnReceiver(const std::function<void()>& call)
 
 void CRunBridge::OnStart(int upperBound)
 {
-    RunOnReceiver([&] { m_handlers.start(upperBound); });
+    m_upperBound.store(upperBound, std::memory_order_relaxed);
+    m_countAtStart.store(m_count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    m_starts.fetch_add(1, std::memory_order_release);
 }
 
 void CRunBridge::OnStatus(const std::string& actionLine, const std::string& folderLine)
 {
-    RunOnReceiver([&] { m_handlers.status(actionLine, folderLine); });
+    {
+        const std::lock_guard<std::mutex> lock(m_statusLock);
+        m_action.assign(actionLine); // assign keeps the buffers: no allocation per entry once they are grown
+        m_folder.assign(folderLine);
+    }
+    m_statusCount.fetch_add(1, std::memory_order_release);
+}
+
+void CRunBridge::LatestStatus(std::string& actionLine, std::string& folderLine) const
+{
+    const std::lock_guard<std::mutex> lock(m_statusLock);
+    actionLine = m_action;
+    folderLine = m_folder;
 }
 
 void CRunBridge::OnProgress(int percent)

@@ -6,18 +6,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class QObject;
 
-// Questions, status lines and the start notice are blocking calls into the dialog's thread, so they are in
-// place before the item's work goes on. Progress only stores the latest percentage in atomics, which the
-// dialog reads on a short timer: a fast run cannot flood the window with one event per engine step.
+// Only what the run must wait for (a password question, a message of its own) is a blocking call into the
+// dialog's thread. The start notice, the status lines and progress are left in place for the dialog's short
+// timer to pick up: a run of many small entries never waits on the window, and cannot flood it with events.
 class CRunBridge : public RunObserver {
 public:
     struct Handlers {
-        std::function<void(int upperBound)> start;
-        std::function<void(const std::string& action, const std::string& folder)> status;
         std::function<bool(const std::string& fileName, std::string& password)> askPassword;
         std::function<void(const std::string& text)> message;
     };
@@ -35,6 +34,15 @@ public:
     int LatestPercent() const { return m_percent.load(std::memory_order_relaxed); }
     uint64_t ProgressCount() const { return m_count.load(std::memory_order_acquire); }
 
+    // How many start notices came, the latest one's upper bound, and the progress count as it came.
+    uint64_t StartCount() const { return m_starts.load(std::memory_order_acquire); }
+    int UpperBound() const { return m_upperBound.load(std::memory_order_relaxed); }
+    uint64_t ProgressCountAtStart() const { return m_countAtStart.load(std::memory_order_relaxed); }
+
+    // How many times the status lines were set; LatestStatus copies the newest pair out.
+    uint64_t StatusCount() const { return m_statusCount.load(std::memory_order_acquire); }
+    void LatestStatus(std::string& actionLine, std::string& folderLine) const;
+
 private:
     void RunOnReceiver(const std::function<void()>& call);
 
@@ -42,4 +50,12 @@ private:
     Handlers m_handlers;
     std::atomic<int> m_percent{0};
     std::atomic<uint64_t> m_count{0};
+    std::atomic<int> m_upperBound{0};
+    std::atomic<uint64_t> m_countAtStart{0};
+    std::atomic<uint64_t> m_starts{0};
+    // Held only to copy two short strings in or out; the dialog's thread takes it once per timer tick.
+    mutable std::mutex m_statusLock;
+    std::string m_action;
+    std::string m_folder;
+    std::atomic<uint64_t> m_statusCount{0};
 };

@@ -28,17 +28,17 @@ protected:
         ASSERT_TRUE(doc.OpenArchive(MakeZip("target.zip", {})));
     }
 
+    // paths: the base folder first, then what to add.
     RunOutcome Add(std::vector<std::string> paths, int fullPath = 0, int askPassword = 0, CZipEngine* engine = nullptr)
     {
-        OperationParams params;
-        params.kind = 'a';
-        params.document = &doc;
-        params.engine = engine ? engine : &doc.Engine();
-        params.paths = std::move(paths);
-        params.option1 = fullPath;
-        params.option2 = 6;
-        params.option3 = askPassword;
-        return ExecuteRun(params, observer, cancel);
+        AddRequest request;
+        request.engine = engine ? engine : &doc.Engine();
+        request.baseFolder = paths.at(0);
+        request.paths.assign(paths.begin() + 1, paths.end());
+        request.fullPath = fullPath != 0;
+        request.level = 6;
+        request.passwordPerItem = askPassword != 0;
+        return ExecuteRun(request, observer, cancel);
     }
 
     std::map<std::string, EntryInfo> Entries(CZipEngine& engine)

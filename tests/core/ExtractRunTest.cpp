@@ -16,14 +16,8 @@ protected:
 
     RunOutcome Extract(std::vector<uint32_t> indexes, const std::string& destination, bool fullPath, bool overwrite)
     {
-        OperationParams params;
-        params.kind = 'e';
-        params.document = &doc;
-        params.indexes = std::move(indexes);
-        params.destination = destination;
-        params.option1 = fullPath;
-        params.option2 = overwrite;
-        return ExecuteRun(params, observer, cancel);
+        return ExecuteRun(ExtractRequest{&doc.Engine(), std::move(indexes), destination, fullPath, overwrite},
+                          observer, cancel);
     }
 
     // docs/ (0), docs/a.txt (1), docs/sub/b.txt (2), c.txt (3), other/a.txt (4)

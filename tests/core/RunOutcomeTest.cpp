@@ -139,33 +139,27 @@ protected:
         return Path("src");
     }
 
-    RunOutcome Run(OperationParams params)
+    // Runs on the document's engine unless the request names another.
+    RunOutcome Run(RunRequest request)
     {
-        params.document = &doc;
-        params.pauseAtStart = false;
-        return ExecuteRun(params, observer, cancel);
+        std::visit([this](auto& r) { r.engine = r.engine ? r.engine : &doc.Engine(); }, request);
+        return ExecuteRun(request, observer, cancel, RunStart::atOnce);
     }
 
-    static OperationParams Extract(std::vector<uint32_t> indexes, const std::string& destination, bool overwrite)
+    static ExtractRequest Extract(std::vector<uint32_t> indexes, const std::string& destination, bool overwrite)
     {
-        OperationParams params;
-        params.kind = 'e';
-        params.indexes = std::move(indexes);
-        params.destination = destination;
-        params.option1 = 1;
-        params.option2 = overwrite;
-        return params;
+        return ExtractRequest{nullptr, std::move(indexes), destination, true, overwrite};
     }
 
-    OperationParams Add(std::vector<std::string> paths, int askPassword = 0)
+    // paths: the base folder first, then what to add.
+    static AddRequest Add(std::vector<std::string> paths, bool askPassword = false)
     {
-        OperationParams params;
-        params.kind = 'a';
-        params.engine = &doc.Engine();
-        params.paths = std::move(paths);
-        params.option2 = 6;
-        params.option3 = askPassword;
-        return params;
+        AddRequest request;
+        request.baseFolder = paths.at(0);
+        request.paths.assign(paths.begin() + 1, paths.end());
+        request.level = 6;
+        request.passwordPerItem = askPassword;
+        return request;
     }
 
     void Check(const RunOutcome& outcome, const Expect& e, const std::string& label)
@@ -210,7 +204,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
     struct Case {
         std::string name;
         // Prepares the document and the observer and returns the run; nullopt skips the case here.
-        std::function<std::optional<OperationParams>()> setUp;
+        std::function<std::optional<RunRequest>()> setUp;
         Expect expect;
         // Checks what is on disk afterwards.
         std::function<void()> after;
@@ -218,44 +212,38 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
     const std::string unreadableNote = ::geteuid() == 0 ? "(root: a memory file bound over it)" : "(mode 000)";
     const std::vector<Case> cases = {
         {"test: every entry done",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("t.zip", {{"d/", ""}, {"d/a", "a"}, {"b", "b"}})));
-             OperationParams p;
-             p.kind = 't';
-             return p;
+             return TestRequest{};
          },
          {{2, 0, 0, 0, 0}, false, false, false, "Operation done Successful,No errors", ""}, nullptr},
         {"test: a damaged entry fails alone",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              const std::string zip = MakeZip("bad.zip", {{"a", "aaaa"}, {"b", "BBBBBBBB"}, {"c", "cccc"}});
              std::string bytes = ReadFile(zip);
              bytes[bytes.find("BBBBBBBB") + 7] = 'C';
              WriteFile(zip, bytes);
              EXPECT_TRUE(doc.OpenArchive(zip));
-             OperationParams p;
-             p.kind = 't';
-             return p;
+             return TestRequest{};
          },
          {{2, 0, 0, 1, 0}, false, false, false, "Operation done with errors: 1 item failed\n\nb: Crc mismatched", ""},
          nullptr},
         {"test: cancelled inside the big entry",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(ThreeEntryArchive("three.zip")));
              observer.cancel = &cancel;
              observer.cancelAtPercent = 20;
-             OperationParams p;
-             p.kind = 't';
-             return p;
+             return TestRequest{};
          },
          {{1, 0, 0, 0, 2}, true, false, false, "Operation Canceled\n1 tested, 2 not tested", ""}, nullptr},
         {"extract: nothing given",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("x.zip", {{"a", "a"}})));
              return Extract({}, Path("none"), false);
          },
          {{0, 0, 0, 0, 0}, false, false, false, "0 extracted", ""}, nullptr},
         {"extract: every target there already",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("x.zip", {{"a", "a"}, {"d/b", "b"}, {"c", "c"}})));
              for (const char* f : {"a", "d/b", "c"})
                  WriteFile(Path("there/") + f, "mine");
@@ -264,7 +252,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          {{0, 3, 0, 0, 0}, false, false, false, "0 extracted, 3 skipped: already there", ""},
          [&] { EXPECT_EQ(ReadFile(Path("there/d/b")), "mine"); }},
         {"extract: no password given for either entry",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(EncryptedArchive("enc.zip")));
              observer.passwords = {std::nullopt, std::nullopt};
              return Extract({0, 1}, Path("enc"), true);
@@ -272,7 +260,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          {{0, 0, 2, 0, 0}, false, false, false, "0 extracted, 2 skipped: no password given", ""},
          [&] { EXPECT_EQ(FilesUnder(Path("enc")), std::vector<std::string>{}); }},
         {"extract: cancelled inside the big entry",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(ThreeEntryArchive("three.zip")));
              observer.cancel = &cancel;
              observer.cancelAtPercent = 20;
@@ -282,7 +270,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          // No partial big.bin, no temporary file beside it.
          [&] { EXPECT_EQ(FilesUnder(Path("out")), std::vector<std::string>{"small.txt"}); }},
         {"extract: the disk fills up",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              if (!SmallDisk(Path("disk")))
                  return std::nullopt;
              EXPECT_TRUE(doc.OpenArchive(MakeZip("full.zip", {{"small.txt", "small"},
@@ -293,7 +281,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          {{1, 0, 0, 0, 3}, false, true, true, "No Enough space\nStopped at 'big.bin': ", "big.bin"},
          [&] { EXPECT_EQ(FilesUnder(Path("disk")), std::vector<std::string>{"out/small.txt"}); }},
         {"add: every item done",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("add.zip", {{"old1", "1"}, {"old2", "2"}})));
              WriteFile(Path("in/new.txt"), "new");
              return Add({"", Path("in/new.txt")});
@@ -301,7 +289,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          {{1, 0, 0, 0, 0}, false, false, false, "Operation done Successful,No errors", ""},
          [&] { EXPECT_EQ(CheckedEntries(Path("add.zip")), (std::vector<std::string>{"new.txt", "old1", "old2"})); }},
         {"add: no password given",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("add.zip", {{"old1", "1"}})));
              WriteFile(Path("in/new.txt"), "new");
              observer.passwords = {std::nullopt};
@@ -310,7 +298,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          {{0, 0, 1, 0, 0}, false, false, false, "0 added, 1 skipped: no password given", ""},
          [&] { EXPECT_EQ(CheckedEntries(Path("add.zip")), std::vector<std::string>{"old1"}); }},
         {"add: an unreadable file fails alone " + unreadableNote,
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("add.zip", {{"old1", "1"}})));
              WriteFile(Path("in/a.txt"), "a");
              WriteFile(Path("in/c.txt"), "c");
@@ -321,7 +309,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          {{2, 0, 0, 1, 0}, false, false, false, "Operation done with errors: 1 item failed", ""},
          [&] { EXPECT_EQ(CheckedEntries(Path("add.zip")), (std::vector<std::string>{"a.txt", "c.txt", "old1"})); }},
         {"add: cancelled inside the big file",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("add.zip", {{"old1", "1"}, {"old2", "2"}})));
              const std::string src = Sources();
              observer.cancel = &cancel;
@@ -331,7 +319,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
          {{1, 0, 0, 0, 2}, true, false, false, "Operation Canceled\n1 added, 2 not added", ""},
          [&] { EXPECT_EQ(CheckedEntries(Path("add.zip")), (std::vector<std::string>{"old1", "old2", "small.txt"})); }},
         {"add: the disk fills up",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              if (!SmallDisk(Path("disk")))
                  return std::nullopt;
              EXPECT_TRUE(doc.OpenArchive(MakeZip("disk/add.zip", {{"old1", "1"}})));
@@ -344,12 +332,9 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
              EXPECT_EQ(FilesUnder(Path("disk")), std::vector<std::string>{"add.zip"});
          }},
         {"delete: every entry done",
-         [&]() -> std::optional<OperationParams> {
+         [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("del.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}})));
-             OperationParams p;
-             p.kind = 'd';
-             p.indexes = {0, 2, 2};
-             return p;
+             return DeleteRequest{nullptr, {0, 2, 2}};
          },
          {{2, 0, 0, 0, 0}, false, false, false, "Operation done Successful,No errors", ""},
          [&] { EXPECT_EQ(CheckedEntries(Path("del.zip")), std::vector<std::string>{"b"}); }},
@@ -358,7 +343,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
         SCOPED_TRACE(c.name);
         observer = ScriptedObserver();
         cancel.Reset();
-        std::optional<OperationParams> params = c.setUp();
+        std::optional<RunRequest> params = c.setUp();
         if (!params) {
             std::printf("[ skipped  ] %s: not possible for this user\n", c.name.c_str());
         } else {
@@ -418,10 +403,9 @@ TEST_F(RunOutcomeTest, BackupGoesPastAnUnreadableFileAndStopsOnAFullDisk)
         const std::string archive = folder + "/backup.zip";
         CZipEngine backup;
         ASSERT_TRUE(doc.OpenZip(backup, archive, CZipEngine::zipCreate));
-        OperationParams params = Add({src, src});
-        params.engine = &backup;
-        params.option1 = 0;
-        const RunOutcome outcome = ExecuteRun(params, observer, cancel);
+        AddRequest request = Add({src, src});
+        request.engine = &backup;
+        const RunOutcome outcome = Run(request);
         doc.CloseZip(backup);
         const std::vector<std::string> names = CheckedEntries(archive);
         if (c.smallDisk) {

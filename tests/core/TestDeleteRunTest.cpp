@@ -17,11 +17,9 @@ protected:
 
     RunOutcome Run(char kind, std::vector<uint32_t> indexes = {})
     {
-        OperationParams params;
-        params.kind = kind;
-        params.document = &doc;
-        params.indexes = std::move(indexes);
-        return ExecuteRun(params, observer, cancel);
+        if (kind == 't')
+            return ExecuteRun(TestRequest{&doc.Engine()}, observer, cancel);
+        return ExecuteRun(DeleteRequest{&doc.Engine(), std::move(indexes)}, observer, cancel);
     }
 
     std::vector<std::string> EntryNames()

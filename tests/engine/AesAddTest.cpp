@@ -27,9 +27,8 @@ std::string AddAll(const TempDir& tmp, const std::map<std::string, std::string>&
     const std::string archive = tmp / "made.zip";
     CZipEngine engine;
     engine.Open(archive, CZipEngine::zipCreate);
-    engine.SetAesEncryption(aes);
     for (const auto& entry : files) {
-        EXPECT_TRUE(engine.SetPassword("Secret 1"));
+        EXPECT_TRUE(engine.SetPassword("Secret 1", aes ? CZipEngine::encryptAes256 : CZipEngine::encryptTraditional));
         EXPECT_TRUE(engine.AddFile(tmp / ("in/" + entry.first), 9, false));
     }
     engine.SetPassword(nullptr);
@@ -84,7 +83,6 @@ TEST(AesAdd, TraditionalEncryptionStaysTheDefault)
     const std::string archive = AddAll(tmp, {{"a.txt", ""}}, false);
     CZipEngine engine;
     engine.Open(archive, CZipEngine::zipOpenReadOnly);
-    EXPECT_FALSE(engine.GetAesEncryption());
     EntryInfo info;
     ASSERT_TRUE(engine.GetEntryInfo(0, info));
     EXPECT_TRUE(info.IsEncrypted());

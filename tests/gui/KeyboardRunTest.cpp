@@ -246,12 +246,12 @@ private slots:
         QVERIFY(doc.OpenArchive(archive.toStdString()));
         COperationDlg dlg;
         dlg.SetCaption("Adding Files/folders ...");
-        dlg.Params().kind = 'a';
-        dlg.Params().document = &doc;
-        dlg.Params().engine = &doc.Engine();
-        dlg.Params().paths = {"", added[0].toStdString(), added[1].toStdString()};
-        dlg.Params().option2 = 9;
-        dlg.Params().option3 = 1; // with a password, so the run waits on the first item's question
+        AddRequest add;
+        add.engine = &doc.Engine();
+        add.paths = {added[0].toStdString(), added[1].toStdString()};
+        add.level = 9;
+        add.passwordPerItem = true; // with a password, so the run waits on the first item's question
+        dlg.SetRun(seam, std::move(add));
         // Escape while the run goes cancels it (Cancel has the focus); once it stands, Escape closes.
         ScriptedPasswords passwords;
         passwords.answers = {"pw", "pw"};

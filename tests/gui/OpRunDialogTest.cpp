@@ -3,10 +3,14 @@
 
 #include "FlatButton.h"
 #include "RunAnimation.h"
+#include "RunBridge.h"
 #include "RunSummary.h"
 
 #include <QLabel>
 #include <QLineEdit>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -52,13 +56,13 @@ class OpRunDialogTest : public QObject {
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
     // A progress dialog over the open document.
-    std::unique_ptr<COperationDlg> Dialog(char kind, const char* caption)
+    // request's engine: the document's.
+    std::unique_ptr<COperationDlg> Dialog(RunRequest request, const char* caption)
     {
         auto dlg = std::make_unique<COperationDlg>();
         dlg->SetCaption(caption);
-        dlg->Params().kind = kind;
-        dlg->Params().document = m_doc.get();
-        dlg->Params().engine = &m_doc->Engine();
+        std::visit([this](auto& r) { r.engine = &m_doc->Engine(); }, request);
+        dlg->SetRun(m_doc->Seam(), std::move(request));
         return dlg;
     }
 
@@ -83,17 +87,20 @@ private slots:
 
     void testRunEndsWithTheDoneMessageAndCloses()
     {
-        auto dlg = Dialog('t', "Testing ...");
-        dlg->Params().indexes = {0, 1};
-        std::vector<std::pair<QString, QString>> lines;
-        WhenModal<COperationDlg>([&](COperationDlg* d) {
-            QCOMPARE(d->windowTitle(), QStringLiteral("Testing ..."));
-            QVERIFY(d->Animation()->Playing());
-            QCOMPARE(d->Animation()->FrameCount(), 31);
-            QCOMPARE(d->Animation()->size(), QSize(272, 60));
-            QCOMPARE(ShownText(d->CancelButton()->text()), QStringLiteral("Cancel"));
-        });
+        auto dlg = Dialog(TestRequest{}, "Testing ...");
+        QCOMPARE(ShownText(dlg->CancelButton()->text()), QStringLiteral("Cancel"));
+        // The run is over in an instant; the dialog as it stands under the end message.
+        bool seenAtMessage = false;
+        m_seam->onMessage = [&] {
+            seenAtMessage = true;
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Testing ..."));
+            QVERIFY(dlg->Animation()->Playing());
+            QCOMPARE(dlg->Animation()->FrameCount(), 31);
+            QCOMPARE(dlg->Animation()->size(), QSize(272, 60));
+        };
         dlg->exec();
+        QVERIFY(seenAtMessage);
         QVERIFY2(dlg->Outcome().Clean(), Texts(*m_seam).empty() ? "" : Texts(*m_seam).front().c_str());
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});
         QCOMPARE(ShownText(dlg->CancelButton()->text()), QStringLiteral("Close"));
@@ -105,8 +112,7 @@ private slots:
 
     void emptyRunLeavesBarAndTimesAlone()
     {
-        auto dlg = Dialog('e', "Extracting Files/folders");
-        dlg->Params().destination = Path("nothing").toStdString();
+        auto dlg = Dialog(ExtractRequest{nullptr, {}, Path("nothing").toStdString()}, "Extracting Files/folders");
         dlg->exec();
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"0 extracted"}); // nothing given is not a success
         QCOMPARE(dlg->BarValue(), 0);
@@ -134,11 +140,11 @@ private slots:
         QString namesAtMessage;
         m_seam->onMessage = [&] { namesAtMessage = NamesByPython(m_archive); };
         CloseFinishedRuns closer;
-        auto dlg = Dialog('a', "Adding Files/folders ...");
-        dlg->Params().paths = {"", Path("a.txt").toStdString(), Path("b.txt").toStdString(),
-                               Path("c.txt").toStdString()};
-        dlg->Params().option2 = 9;
-        dlg->Params().option3 = 1;
+        AddRequest add;
+        add.paths = {Path("a.txt").toStdString(), Path("b.txt").toStdString(), Path("c.txt").toStdString()};
+        add.level = 9;
+        add.passwordPerItem = true;
+        auto dlg = Dialog(add, "Adding Files/folders ...");
         dlg->exec();
         QVERIFY(dlg->Outcome().cancelled);
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -166,11 +172,17 @@ private slots:
         const QString out = Path("out");
         ScriptedPasswords passwords;
         passwords.answers = {"pw", "wrong"};
-        auto dlg = Dialog('e', "Extracting Files/folders");
-        dlg->Params().indexes = {0, 1};
-        dlg->Params().destination = out.toStdString();
+        // While a question waits, the lines behind it name the entry asked about.
+        std::vector<QString> linesAtQuestion;
+        passwords.onAsk = [&linesAtQuestion](QWidget* parent) {
+            if (auto* d = qobject_cast<COperationDlg*>(parent))
+                linesAtQuestion.push_back(d->ActionLine() + " | " + d->FolderLine());
+        };
+        auto dlg = Dialog(ExtractRequest{nullptr, {0, 1}, out.toStdString()}, "Extracting Files/folders");
         dlg->exec();
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s2.txt"}));
+        QCOMPARE(linesAtQuestion, (std::vector<QString>{"Extracting 's1.txt' | Directory ''",
+                                                        "Extracting 's2.txt' | Directory ''"}));
         QCOMPARE(ReadFile(out + "/s1.txt"), QByteArray("top secret s1.txt"));
         QVERIFY(!QFile::exists(out + "/s2.txt"));
         // The wrong password fails the entry: listed with its reason, and no success message.
@@ -180,6 +192,32 @@ private slots:
         QVERIFY2(texts[0].find("s2.txt: ") != std::string::npos, texts[0].c_str());
         QVERIFY(texts[0].find("Operation done with errors: 1 item failed") == 0);
         QVERIFY(texts[0].find("Successful") == std::string::npos);
+    }
+
+    void runReportsItsLinesWithoutWaitingOnTheWindow()
+    {
+        // The whole run goes on its thread while this one serves no events; with the window's thread
+        // needed for a status line or the start notice, it would never end.
+        QObject receiver;
+        CRunBridge bridge(&receiver, {});
+        CancelEvent cancel;
+        std::future<RunOutcome> run = std::async(std::launch::async, [&] {
+            return ExecuteRun(TestRequest{&m_doc->Engine()}, bridge, cancel, RunStart::atOnce);
+        });
+        const bool ended = run.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents(); // let a stuck run finish before the test goes on
+        QVERIFY2(ended, "the run waited on the window's thread");
+        QVERIFY(run.get().AllDone());
+        QCOMPARE(bridge.StartCount(), uint64_t(1));
+        QCOMPARE(bridge.UpperBound(), 100);
+        QCOMPARE(bridge.StatusCount(), uint64_t(2));
+        std::string action, folder;
+        bridge.LatestStatus(action, folder);
+        QCOMPARE(action, std::string("Checking 'one.txt'"));
+        QCOMPARE(folder, std::string("Directory ''"));
+        QVERIFY(bridge.ProgressCount() > bridge.ProgressCountAtStart());
+        QCOMPARE(bridge.LatestPercent(), 100);
     }
 
     void passwordPromptMasksAndNamesTheFile()

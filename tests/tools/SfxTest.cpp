@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -74,7 +75,8 @@ TEST_F(SfxTest, RunsIntoAFolderNamedAfterItselfOrWhereTheUserSays)
     WriteFile(run + "/kit/hello.txt", "changed");
     CommandResult kept = RunCommand({sfx, "kit"}, "", run);
     EXPECT_TRUE(kept.Exited(0)) << kept.Describe();
-    EXPECT_NE(kept.err.find("hello.txt: exists, kept"), std::string::npos) << kept.err;
+    EXPECT_NE(kept.err.find("hello.txt' exists, kept (use --overwrite"), std::string::npos) << kept.err;
+    EXPECT_NE(kept.err.find(" extracted, 5 skipped: already there"), std::string::npos) << kept.err;
     EXPECT_EQ(ReadFile(run + "/kit/hello.txt"), "changed");
     CommandResult replaced = RunCommand({sfx, "--overwrite", "kit"}, "", run);
     EXPECT_TRUE(replaced.Exited(0)) << replaced.Describe();
@@ -100,10 +102,10 @@ TEST_F(SfxTest, EntriesPointingOutsideStayInsideTheDestination)
     EXPECT_FALSE(fs::exists(tmp / "escaped.txt"));
 }
 
-// Drives the self-extractor on a pseudo-terminal: answers the password question once echo is off.
+// Drives the self-extractor on a pseudo-terminal: answers each password question in turn once echo is off.
 const char* const kPasswordOnTerminal = R"(
 import os, pty, sys, termios, time
-exe, cwd, password = sys.argv[1], sys.argv[2], sys.argv[3]
+exe, cwd, passwords = sys.argv[1], sys.argv[2], sys.argv[3:]
 pid, fd = pty.fork()
 if pid == 0:
     os.chdir(cwd)
@@ -117,15 +119,16 @@ def read_some():
         chunk = b''
     seen += chunk
     return chunk
-while b'password' not in seen:
-    if not read_some():
-        sys.exit('no password question: ' + seen.decode(errors='replace'))
-deadline = time.monotonic() + 60
-while termios.tcgetattr(fd)[3] & termios.ECHO:
-    if time.monotonic() > deadline:
-        sys.exit('echo never turned off')
-    time.sleep(0.01)
-os.write(fd, password.encode() + b'\n')
+for asked, password in enumerate(passwords, 1):
+    while seen.count(b'Enter the password') < asked:
+        if not read_some():
+            sys.exit('no password question: ' + seen.decode(errors='replace'))
+    deadline = time.monotonic() + 60
+    while termios.tcgetattr(fd)[3] & termios.ECHO:
+        if time.monotonic() > deadline:
+            sys.exit('echo never turned off')
+        time.sleep(0.01)
+    os.write(fd, password.encode() + b'\n')
 while read_some():
     pass
 status = os.waitpid(pid, 0)[1]
@@ -144,6 +147,25 @@ TEST_F(SfxTest, PasswordIsAskedOnTheTerminalWithoutEcho)
     ASSERT_TRUE(r.Exited(0)) << r.Describe();
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << "the password was echoed: " << r.out;
     EXPECT_EQ(DiffSnapshots(SnapshotTree(src), SnapshotTree(run + "/dest")), "");
+}
+
+// A wrong password fails the entry it was typed for, by name; the next entry asks again, and the right
+// password extracts the rest.
+TEST_F(SfxTest, WrongPasswordFailsOneEntryAndTheNextAsksAgain)
+{
+    const std::string locked = tmp / "locked.zip";
+    CommandResult made = RunCli({"add", "--password-stdin", "--folder", src, locked}, "s3cret\n");
+    ASSERT_TRUE(made.Exited(0)) << made.Describe();
+    ASSERT_TRUE(RunCli({"sfx", locked, sfx}).Exited(0));
+
+    CommandResult r = RunPython(kPasswordOnTerminal, {sfx, run, "wrong", "s3cret"});
+    EXPECT_TRUE(r.Exited(1)) << r.Describe();
+    const size_t failed = r.out.find(": Incorrect password set for the file being decrypted");
+    ASSERT_NE(failed, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 failed"), std::string::npos) << r.out;
+    // Every file but the one that met the wrong password is there and whole.
+    const std::string diff = DiffSnapshots(SnapshotTree(src), SnapshotTree(run + "/dest"));
+    EXPECT_EQ(std::count(diff.begin(), diff.end(), '\n'), 1) << diff;
 }
 
 TEST_F(SfxTest, StubWithoutAnArchiveSaysSoAndExitsTwo)

@@ -32,17 +32,15 @@ bool CreateBackupArchive(CKestruneDoc& doc, CZipEngine& engine, const std::strin
     return doc.OpenZip(engine, archivePath, CZipEngine::zipCreate, 0);
 }
 
-OperationParams BackupRunParams(CKestruneDoc& doc, CZipEngine& engine, const std::string& folder)
+AddRequest BackupRequest(CZipEngine& engine, const std::string& folder)
 {
-    OperationParams params;
-    params.kind = 'a';
-    params.document = &doc;
-    params.engine = &engine;
-    params.paths = {folder, folder};
-    params.option1 = 1;
-    params.option2 = 9;
-    params.option3 = 0;
-    return params;
+    AddRequest request;
+    request.engine = &engine;
+    request.baseFolder = folder;
+    request.paths = {folder};
+    request.fullPath = true;
+    request.level = 9;
+    return request;
 }
 
 BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,
@@ -54,7 +52,7 @@ BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, cons
         return outcome;
     outcome.created = true;
     try {
-        outcome.run = ExecuteRun(BackupRunParams(doc, engine, folder), observer, cancel);
+        outcome.run = ExecuteRun(BackupRequest(engine, folder), observer, cancel);
     } catch (...) {
         doc.CloseZip(engine);
         throw;

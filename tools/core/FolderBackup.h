@@ -22,8 +22,9 @@ struct BackupOutcome {
 // dialog). CreateBackupArchive: creates archivePath on engine with the document's open policy; false when
 // that failed (the user was told) or when the path is the document's own open archive.
 bool CreateBackupArchive(CKestruneDoc& doc, CZipEngine& engine, const std::string& archivePath);
-// The add run of a backup: [folder, folder] into engine, full paths, level 9, no passwords.
-OperationParams BackupRunParams(CKestruneDoc& doc, CZipEngine& engine, const std::string& folder);
+// The add run of a backup: the folder with everything beneath it into engine, names from the folder on,
+// full paths, level 9, no passwords.
+AddRequest BackupRequest(CZipEngine& engine, const std::string& folder);
 
 BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,
                               RunObserver& observer, CancelEvent& cancel);

@@ -24,7 +24,7 @@ void RunFolderBackupCommand(CKestruneDoc& doc, QWidget* frame)
         // The dialog's worker has ended once the dialog is gone, so closing below is the engine's only user.
         COperationDlg dlg(frame);
         dlg.SetCaption("Backup Archive ...");
-        dlg.Params() = BackupRunParams(doc, engine, folder);
+        dlg.SetRun(doc.Seam(), BackupRequest(engine, folder));
         dlg.exec();
     }
     doc.CloseZip(engine);

@@ -1,7 +1,10 @@
 // kestrune-sfx-stub: the self-extractor. Finds the ZIP archive appended to its own file and extracts it
 // into a folder the user names on the terminal.
+#include "ExitStatus.h"
 #include "PasswordSource.h"
+#include "RunOnTerminal.h"
 #include "SfxTerminal.h"
+#include "TerminalObserver.h"
 #include "TerminalText.h"
 #include "ZipEngine.h"
 
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,11 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Exit statuses as kestrune-cli has them.
-enum { exitOk = 0, exitSomeFailed = 1, exitCannotRun = 2 };
-
 constexpr const char* kSelf = "/proc/self/exe";
-constexpr int kPasswordTries = 3;
 
 // The default destination: a folder named after this program (without its extension) in the current
 // folder; when a file of that name is there (this program itself, say) the folder gets a suffix.
@@ -49,50 +49,6 @@ void PrintHelp()
                 "Existing files are kept unless --overwrite is given. Passwords are asked on the terminal.\n"
                 "Exit status: 0 all extracted, 1 some entries failed, 2 nothing could be done.\n",
                 "kestrune-sfx");
-}
-
-// Extracts one entry; asks for the password of an encrypted entry (again when it was wrong). Without
-// overwrite, whatever is already at the target is kept and `kept` set. Returns "" when done or kept, else
-// the reason it failed.
-std::string ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const std::string& destination,
-                       bool overwrite, bool& kept, std::string& password, bool& havePassword, CSfxProgress& progress)
-{
-    for (int attempt = 0;; ++attempt) {
-        if (info.IsEncrypted() && !info.isFolder) {
-            if (!havePassword) {
-                progress.ClearLine();
-                PasswordSource source(PasswordSource::fromTerminal);
-                if (!source.Get(info.fileName, password))
-                    return "skipped, no password given";
-                havePassword = true;
-            }
-            if (!engine.SetPassword(password.c_str())) {
-                havePassword = false;
-                return "the password holds characters outside ASCII";
-            }
-        }
-        try {
-            const auto result = overwrite ? (engine.ExtractEntry(index, destination, true) ? CZipEngine::extracted
-                                                                                          : CZipEngine::extractedBadData)
-                                          : engine.ExtractEntryKeeping(index, destination, true);
-            engine.SetPassword(nullptr);
-            kept = result == CZipEngine::keptExisting;
-            return result == CZipEngine::extractedBadData ? CZipException::ErrorText(CZipException::extractedBadData)
-                                                          : std::string();
-        } catch (const CZipException& e) {
-            engine.SetPassword(nullptr);
-            if (e.m_iCause == CZipException::badPassword && attempt + 1 < kPasswordTries) {
-                progress.ClearLine();
-                PrintLine(stderr, info.fileName + ": wrong password");
-                havePassword = false;
-                continue;
-            }
-            return DescribeException(e);
-        } catch (const std::exception& e) {
-            engine.SetPassword(nullptr);
-            return DescribeException(e);
-        }
-    }
 }
 
 } // namespace
@@ -144,51 +100,18 @@ int main(int argc, char** argv)
         return exitCannotRun;
     }
 
-    CSfxProgress progress(total);
-    engine.RegisterCallback(&progress, cbExtract);
-    std::string password;
-    bool havePassword = false;
-    int failures = 0, keptCount = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!engine.GetEntryInfo(i, info))
-            continue;
-        progress.StartEntry(info.fileName);
-        std::string failure;
-        bool kept = false;
-        try {
-            failure = ExtractOne(engine, i, info, destination, overwrite, kept, password, havePassword, progress);
-        } catch (const std::exception& e) {
-            failure = DescribeException(e);
-        }
-        if (kept && !info.isFolder) {
-            progress.ClearLine();
-            PrintLine(stderr, info.fileName + ": exists, kept (run with --overwrite to replace it)");
-            ++keptCount;
-        }
-        if (!failure.empty()) {
-            progress.ClearLine();
-            PrintLine(stderr, info.fileName + ": " + failure);
-            ++failures;
-        }
-    }
-    try {
-        engine.ApplyPendingFolderAttributes();
-    } catch (const std::exception& e) {
-        progress.ClearLine();
-        PrintLine(stderr, destination + ": " + DescribeException(e));
-        ++failures;
-    }
-    engine.RegisterCallback(nullptr, cbExtract);
-    progress.ClearLine();
+    // The same extract run as kestrune-cli's, on the same terminal observer: full paths, existing files kept
+    // unless --overwrite, passwords asked on the terminal, Ctrl-C stopping inside the entry in progress.
+    ExtractRequest request{&engine, std::vector<uint32_t>(count), destination, true, overwrite};
+    std::iota(request.indexes.begin(), request.indexes.end(), 0u);
+    PasswordSource passwords(PasswordSource::fromTerminal);
+    CTerminalObserver observer(&passwords, "kestrune-sfx");
+    const int status = RunOnTerminal(request, observer);
     try {
         engine.Close(CZipEngine::afterAbandon);
     } catch (const std::exception&) {
     }
-    if (keptCount)
-        std::fprintf(stderr, "kestrune-sfx: %d skipped: already there\n", keptCount);
-    if (failures)
-        std::fprintf(stderr, "kestrune-sfx: %d entries failed\n", failures);
-    else
+    if (status == exitOk)
         PrintLine(stderr, "Extracted into " + destination);
-    return failures ? exitSomeFailed : exitOk;
+    return status;
 }

@@ -1,5 +1,5 @@
 // CTerminalObserver: a run reported on a terminal: a progress bar on stderr (only when it is a terminal),
-// messages on stderr, passwords from a PasswordSource.
+// messages on stderr, passwords from a PasswordSource. kestrune-cli and the self-extractor both use it.
 #pragma once
 
 #include "PasswordSource.h"
@@ -10,8 +10,8 @@
 
 class CTerminalObserver : public RunObserver {
 public:
-    // passwords may be null when the command never needs one.
-    explicit CTerminalObserver(PasswordSource* passwords);
+    // passwords may be null when the command never needs one. program: the name messages start with.
+    explicit CTerminalObserver(PasswordSource* passwords, std::string program = "kestrune-cli");
     ~CTerminalObserver() override;
 
     void OnStart(int upperBound) override;
@@ -19,12 +19,15 @@ public:
     void OnProgress(int percent) override;
     bool AskPassword(const std::string& fileName, std::string& password) override;
     void ShowMessage(const std::string& text) override;
+    // A wrong password fails its entry; the next entry that needs one asks again on a terminal.
+    void OnItemEnd(const std::string& name, ItemEnd end, const std::string& reason) override;
 
     // Clears the bar's line so the next output starts on a clean line.
     void Finish();
 
     // Items the run skipped because no password could be had; the caller reports them as failures.
     const std::vector<std::string>& PasswordRefused() const { return m_passwordRefused; }
+    const std::string& Program() const { return m_program; }
     // Messages the run showed (the extract name-and-index message): each means a failure.
     int MessagesShown() const { return m_messagesShown; }
 
@@ -33,6 +36,7 @@ private:
     void ClearLine();
 
     PasswordSource* m_passwords;
+    std::string m_program;
     bool m_bar;
     int m_percent = 0;
     int m_drawnPercent = -1;

@@ -3,6 +3,7 @@
 #include "TerminalObserver.h"
 
 #include "TerminalText.h"
+#include "ZipException.h"
 
 #include <unistd.h>
 
@@ -14,8 +15,8 @@ constexpr int barWidth = 30;
 constexpr size_t actionWidth = 40;
 }
 
-CTerminalObserver::CTerminalObserver(PasswordSource* passwords)
-    : m_passwords(passwords), m_bar(::isatty(STDERR_FILENO) == 1)
+CTerminalObserver::CTerminalObserver(PasswordSource* passwords, std::string program)
+    : m_passwords(passwords), m_program(std::move(program)), m_bar(::isatty(STDERR_FILENO) == 1)
 {
 }
 
@@ -59,7 +60,13 @@ void CTerminalObserver::ShowMessage(const std::string& text)
 {
     ClearLine();
     ++m_messagesShown;
-    PrintLine(stderr, "kestrune-cli: " + text);
+    PrintLine(stderr, m_program + ": " + text);
+}
+
+void CTerminalObserver::OnItemEnd(const std::string& /*name*/, ItemEnd end, const std::string& reason)
+{
+    if (m_passwords && end == ItemEnd::failed && reason == CZipException::ErrorText(CZipException::badPassword))
+        m_passwords->ForgetTyped();
 }
 
 void CTerminalObserver::Finish()

@@ -1,7 +1,6 @@
 // Runs one archive run from the terminal (Ctrl-C cancels inside the entry in progress) and reports how it ended.
 #include "RunOnTerminal.h"
 
-#include "CliStatus.h"
 #include "RunSummary.h"
 #include "ZipException.h"
 #include "TerminalText.h"
@@ -45,15 +44,13 @@ private:
 
 } // namespace
 
-int RunOnTerminal(const OperationParams& request, CTerminalObserver& observer)
+int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer)
 {
-    OperationParams params = request;
-    params.pauseAtStart = false; // Ctrl+C works at any moment here
     CancelEvent cancel;
     RunOutcome outcome;
     {
         InterruptScope scope(cancel);
-        outcome = ExecuteRun(params, observer, cancel);
+        outcome = ExecuteRun(request, observer, cancel, RunStart::atOnce); // Ctrl+C works at any moment here
     }
     observer.Finish();
     return ReportOutcome(outcome, observer) ? exitOk : exitSomeFailed;
@@ -61,6 +58,7 @@ int RunOnTerminal(const OperationParams& request, CTerminalObserver& observer)
 
 bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
 {
+    const std::string program = observer.Program() + ": ";
     for (const RunFailure& failure : outcome.failures)
         PrintLine(stderr, failure.name + ": " + failure.message);
     for (const RunFailure& kept : outcome.kept)
@@ -69,13 +67,13 @@ bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
         PrintLine(stderr, name + ": skipped, no password given");
     if (outcome.stopped) {
         if (outcome.diskFull)
-            PrintLine(stderr, "kestrune-cli: " + CZipException::ErrorText(CZipException::noEnoughSpace));
-        PrintLine(stderr, "kestrune-cli: " + StopText(outcome));
+            PrintLine(stderr, program + CZipException::ErrorText(CZipException::noEnoughSpace));
+        PrintLine(stderr, program + StopText(outcome));
     }
     if (outcome.cancelled)
-        std::fprintf(stderr, "kestrune-cli: Operation Canceled\n");
+        PrintLine(stderr, program + "Operation Canceled");
     // A run that did all it was given says nothing more; any other says what it did and did not do.
     if (!outcome.AllDone())
-        PrintLine(stderr, "kestrune-cli: " + CountsText(outcome));
+        PrintLine(stderr, program + CountsText(outcome));
     return outcome.Clean() && observer.PasswordRefused().empty() && observer.MessagesShown() == 0;
 }

@@ -1,13 +1,16 @@
-// Runs one archive run from the terminal (Ctrl-C cancels inside the entry in progress) and reports how it ended.
+// Runs one archive run from the terminal (Ctrl-C cancels inside the entry in progress) and reports how it
+// ended: kestrune-cli's commands and the self-extractor.
 #pragma once
 
+#include "ExitStatus.h"
 #include "OperationRun.h"
 #include "TerminalObserver.h"
 
-// Executes the run, prints every failure to stderr as "NAME: MESSAGE" and returns the exit status:
+// Executes the run (the first Ctrl-C asks it to stop, a second ends the process), prints every failure to
+// stderr as "NAME: MESSAGE" and returns the exit status:
 // exitOk when clean, exitSomeFailed when an entry failed, was skipped for want of a password,
 // or the run was cancelled.
-int RunOnTerminal(const OperationParams& params, CTerminalObserver& observer);
+int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer);
 
 // Prints how a run ended: each failure as "NAME: MESSAGE", each target kept as "NAME: 'PATH' exists,
 // kept ..." with their count, each item skipped for want of a password, the error that stopped the run,

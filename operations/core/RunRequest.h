@@ -1,0 +1,56 @@
+// What a caller asks of an archive run: one request type per run, with named fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+class CZipEngine;
+
+// The kind of a run; the letters are what the run's picture and words are keyed by.
+enum class RunKind : char { test = 't', extract = 'e', remove = 'd', add = 'a' };
+
+// Tests every file entry of the archive.
+struct TestRequest {
+    CZipEngine* engine = nullptr;
+};
+
+// Writes entries under a destination folder.
+struct ExtractRequest {
+    CZipEngine* engine = nullptr;
+    std::vector<uint32_t> indexes; // in the order they are written
+    std::string destination;
+    bool fullPath = false;  // with the folders of their stored names, else each under destination itself
+    bool overwrite = false; // replace what is there; else an existing target is kept and the entry skipped
+};
+
+// Deletes entries from the archive, all together or none.
+struct DeleteRequest {
+    CZipEngine* engine = nullptr;
+    std::vector<uint32_t> indexes;
+};
+
+// Adds files and folders (with everything beneath them) into an archive.
+struct AddRequest {
+    CZipEngine* engine = nullptr;
+    std::string baseFolder;         // stored names are made relative to it; "" keeps them as they are
+    std::vector<std::string> paths; // the files and folders to add
+    bool fullPath = false;          // store the folders of each path, else its name alone
+    int level = -1;                 // compression level 0-9; -1 the engine's default
+    bool passwordPerItem = false;   // ask a password for every item, which encrypts it
+    bool aes = false;               // encrypt with WinZip AES-256 instead of the traditional method
+};
+
+using RunRequest = std::variant<TestRequest, ExtractRequest, DeleteRequest, AddRequest>;
+
+inline RunKind KindOf(const RunRequest& request)
+{
+    constexpr RunKind kinds[] = {RunKind::test, RunKind::extract, RunKind::remove, RunKind::add};
+    return kinds[request.index()];
+}
+
+inline CZipEngine* EngineOf(const RunRequest& request)
+{
+    return std::visit([](const auto& r) { return r.engine; }, request);
+}
