@@ -2,7 +2,7 @@
 #include "ArchiveLock.h"
 
 #include "ArchiveFile.h"
-#include "ZipArchiveState.h"
+#include "OpenArchive.h"
 #include "ZipException.h"
 
 #include <sys/file.h>
@@ -59,7 +59,7 @@ bool StillNamed(const ArchiveFile& file)
 
 } // namespace ArchiveLock
 
-void HoldForWrite(ZipArchiveState& s)
+void HoldForWrite(OpenArchive& s)
 {
     if (!s.writeLocked) {
         ArchiveLock::WaitExclusive(s.file);
@@ -71,7 +71,7 @@ void HoldForWrite(ZipArchiveState& s)
     }
 }
 
-void ReleaseAfterWrite(ZipArchiveState& s)
+void ReleaseAfterWrite(OpenArchive& s)
 {
     if (!s.writeLocked || s.journalActive) return;
     ArchiveLock::Unlock(s.file);

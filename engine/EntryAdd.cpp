@@ -12,7 +12,7 @@
 #include "ExtraFields.h"
 #include "RecordWriter.h"
 #include "WriteJournal.h"
-#include "ZipArchiveState.h"
+#include "OpenArchive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include "RecordWriter.h"
 #include "WriteJournal.h"
 #include "TempBeside.h"
-#include "ZipArchiveState.h"
+#include "OpenArchive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,7 +87,7 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
     HoldForWrite(s);
     // The lock goes when the delete ends, however it ends (a closed archive has let it go already).
     struct Release {
-        std::unique_ptr<ZipArchiveState>& state;
+        std::unique_ptr<OpenArchive>& state;
         ~Release()
         {
             if (state) ReleaseAfterWrite(*state);

@@ -4,7 +4,7 @@
 #include "DecodeAhead.h"
 #include "EntryDecoder.h"
 #include "ExtractTarget.h"
-#include "ZipArchiveState.h"
+#include "OpenArchive.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

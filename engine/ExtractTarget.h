@@ -68,7 +68,6 @@ public:
     // True when a link target stays inside the destination when placed `depth` folders below it.
     static bool LinkStaysInside(const std::string& target, size_t depth);
 
-    const std::string& FolderPath() const { return m_path; }
     std::string PathOf(const std::string& name) const { return m_path.empty() ? name : m_path + "/" + name; }
 
     // The name pattern of the temporary files, ".kestrune-PID-....part", and the removal of those whose

@@ -9,7 +9,7 @@
 #include "NameEncoding.h"
 #include "RecordWriter.h"
 #include "WriteJournal.h"
-#include "ZipArchiveState.h"
+#include "OpenArchive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,7 +60,7 @@ void CZipEngine::SetBufferSizes(int writeBuffer, int dataBuffer, int searchBuffe
 void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/)
 {
     if (m_state) return;
-    auto state = std::make_unique<ZipArchiveState>();
+    auto state = std::make_unique<OpenArchive>();
     if (mode == zipCreate) {
         m_openCharset.reset(); // names added are written as UTF-8
         state->file.Open(path, O_RDWR | O_CREAT | O_EXCL, 0666);

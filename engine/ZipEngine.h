@@ -19,7 +19,7 @@ class NameCharset;
 class AddAhead;
 class DecodeAhead;
 class ExtractFolderCache;
-struct ZipArchiveState; // the open archive: file, central directory, pending entry (ZipArchiveState.h)
+struct OpenArchive; // the open archive: file, central directory, pending entry (OpenArchive.h)
 
 class CZipEngine {
 public:
@@ -41,11 +41,9 @@ public:
     // Opening for writing first rolls back an interrupted write (see WriteJournal.h).
     void Open(const std::string& path, int mode = zipOpen, uint64_t volumeSize = 0);
 
-    // Stored names without a UTF-8 mark are decoded with this character set from the next Open on; null (the
-    // default) decodes them as UTF-8 when valid, else as code page 437.
-    void SetNameCharset(std::shared_ptr<const NameCharset> charset) { m_nameCharset = std::move(charset); }
-    // The same by iconv's name ("CP866", "SHIFT_JIS"); "" is the automatic decoding. False, and nothing
-    // changed, when the name is not known. (ZipEngineNames.cpp)
+    // Stored names without a UTF-8 mark are decoded with the character set of iconv's name ("CP866",
+    // "SHIFT_JIS") from the next Open on; "" (the default) decodes them as UTF-8 when valid, else as code
+    // page 437. False, and nothing changed, when the name is not known. (ZipEngineNames.cpp)
     bool SetNameEncoding(const std::string& name);
     // Asked at every Open with the archive's path: its answer (null: automatic) decodes that archive's names
     // instead of the set character set. A window keeps a choice per archive with it.
@@ -138,7 +136,7 @@ private:
     uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,
                              class EntryCipher* cipher, const std::function<void(uint64_t, bool)>& step);
 
-    std::unique_ptr<ZipArchiveState> m_state;
+    std::unique_ptr<OpenArchive> m_state;
     std::unique_ptr<AddAhead> m_ahead;
     std::unique_ptr<DecodeAhead> m_readAhead;
     std::unique_ptr<ExtractFolderCache> m_extractFolder; // the folder the last extracted entry went into

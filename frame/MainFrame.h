@@ -36,7 +36,6 @@ public:
     void UpdateCommandUI();
 
     QAction* Action(int id) const { return m_actions.value(id); }
-    QMenu* RecentFileMenu() const { return m_fileMenu; }
     // The view that gets commands first: the command-taking view clicked or focused last.
     CCommandTarget* ActiveView() const;
     void SetActiveView(QWidget* view);
@@ -44,7 +43,6 @@ public:
     CKestruneView* ContentsView() const;
     CBarOperation* OperationsBar() const { return m_operations; }
     CTreeInfoBar* TreeInfoBar() const { return m_treeInfo; }
-    QSplitter* Splitter() const { return m_splitter; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QLabel* MessagePane() const { return m_messagePane; }
 

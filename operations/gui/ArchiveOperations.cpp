@@ -14,7 +14,7 @@
 #include "WizardHost.h"
 
 #include "ByteSizeText.h"
-#include "ContentsModel.h"
+#include "EntryTimeText.h"
 #include "FileIcons.h"
 
 #include <QApplication>

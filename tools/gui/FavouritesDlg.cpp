@@ -10,6 +10,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <optional>
+
 CFavouritesDlg::CFavouritesDlg(OpenDocument openDocument, QWidget* parent)
     : QDialog(parent), m_openDocument(std::move(openDocument))
 {
@@ -46,27 +49,26 @@ CFavouritesDlg::CFavouritesDlg(OpenDocument openDocument, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_delete, &QPushButton::clicked, this, &CFavouritesDlg::DeleteSelected);
 
-    m_value.Attach(QStringLiteral("Settings"), QStringLiteral("Favo"), this);
-    m_value.Load();
+    m_value.Attach(QStringLiteral("Settings"), QStringLiteral("Favo"));
+    if (const std::optional<std::vector<uint8_t>> bytes = m_value.Load()) {
+        // A malformed value gives the paths read before the fault; a list that cannot be read at all stays empty.
+        try {
+            DecodedFavourites decoded = DecodeFavourites(*bytes);
+            for (std::string& path : decoded.paths)
+                m_paths.push_back(std::move(path));
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 CFavouritesDlg::~CFavouritesDlg()
 {
-    m_value.Save();
+    // A list that cannot be encoded leaves the stored value as it was.
+    try {
+        m_value.Save(EncodeFavourites(m_paths));
+    } catch (const std::exception&) {
+    }
     m_value.Release();
-}
-
-std::vector<uint8_t> CFavouritesDlg::StoreBytes() const
-{
-    return EncodeFavourites(m_paths);
-}
-
-bool CFavouritesDlg::LoadBytes(const std::vector<uint8_t>& bytes)
-{
-    DecodedFavourites decoded = DecodeFavourites(bytes);
-    for (std::string& path : decoded.paths)
-        m_paths.push_back(std::move(path));
-    return decoded.complete;
 }
 
 void CFavouritesDlg::showEvent(QShowEvent* event)

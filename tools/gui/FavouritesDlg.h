@@ -13,7 +13,7 @@
 class CFlatButton;
 class QTreeWidget;
 
-class CFavouritesDlg : public QDialog, public CBinarySerializable {
+class CFavouritesDlg : public QDialog {
     Q_OBJECT
 public:
     // Opens an archive as the document (the application's open path); false when it could not.
@@ -26,9 +26,6 @@ public:
     // Appends path (duplicates allowed).
     void AddPath(const std::string& path) { m_paths.push_back(path); }
     const std::vector<std::string>& Paths() const { return m_paths; }
-
-    std::vector<uint8_t> StoreBytes() const override;
-    bool LoadBytes(const std::vector<uint8_t>& bytes) override;
 
     // Open (1, Enter): opens the first selected row's archive and closes; with none selected just closes.
     void Open();

@@ -5,8 +5,6 @@
 #include <QSettings>
 #include <QVariant>
 
-#include <exception>
-
 CRegBinaryValue::CRegBinaryValue() = default;
 
 CRegBinaryValue::~CRegBinaryValue()
@@ -14,7 +12,7 @@ CRegBinaryValue::~CRegBinaryValue()
     Release();
 }
 
-void CRegBinaryValue::Attach(const QString& section, const QString& valueName, CBinarySerializable* owner)
+void CRegBinaryValue::Attach(const QString& section, const QString& valueName)
 {
     Release();
     auto key = std::make_unique<QSettings>();
@@ -22,40 +20,27 @@ void CRegBinaryValue::Attach(const QString& section, const QString& valueName, C
         key->beginGroup(section);
         m_key = std::move(key);
     }
-    m_owner = owner;
     m_valueName = valueName;
 }
 
-bool CRegBinaryValue::Load()
+std::optional<std::vector<uint8_t>> CRegBinaryValue::Load() const
 {
-    if (!m_key || !m_owner)
-        return false;
+    if (!m_key)
+        return std::nullopt;
     const QVariant value = m_key->value(m_valueName);
     if (!value.isValid())
-        return false;
+        return std::nullopt;
     const QByteArray data = value.toByteArray();
-    try {
-        return m_owner->LoadBytes(std::vector<uint8_t>(data.begin(), data.end()));
-    } catch (const std::exception&) {
-        // Malformed data leaves in the owner what was read before the fault.
-        return false;
-    }
+    return std::vector<uint8_t>(data.begin(), data.end());
 }
 
-bool CRegBinaryValue::Save()
+void CRegBinaryValue::Save(const std::vector<uint8_t>& bytes)
 {
-    if (!m_key || !m_owner)
-        return false;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = m_owner->StoreBytes();
-    } catch (const std::exception&) {
-        return false;
-    }
+    if (!m_key)
+        return;
     m_key->setValue(m_valueName,
                     QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     m_key->sync();
-    return m_key->status() == QSettings::NoError;
 }
 
 void CRegBinaryValue::Release()

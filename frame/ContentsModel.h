@@ -53,6 +53,3 @@ public:
 private:
     std::vector<Row> m_rows;
 };
-
-// "%d %b %Y, %X" in the C locale, local time.
-QString EntryTimeText(std::time_t time);

@@ -21,8 +21,6 @@ public:
     QString URL() const { return m_url; }
     void SetUnderline(int mode);
     int UnderlineMode() const { return m_underline; }
-    void SetColours(const QColor& link, const QColor& visited, const QColor& hover);
-    void SetAutoSize(bool adjustToFit);
     void SetVisited(bool visited);
 
     bool IsVisited() const { return m_visited; }
@@ -54,13 +52,12 @@ private:
     void ApplyFont();
     void AdjustToText();
 
-    QColor m_linkColour{0, 0, 238};
-    QColor m_visitedColour{85, 26, 139};
-    QColor m_hoverColour{255, 0, 0};
+    const QColor m_linkColour{0, 0, 238};
+    const QColor m_visitedColour{85, 26, 139};
+    const QColor m_hoverColour{255, 0, 0};
     bool m_mouseOver = false;
     bool m_visited = false;
     int m_underline = underlineHover;
-    bool m_adjustToFit = true;
     QString m_url;
     QPoint m_lastPos{-1, -1};
     QTimer m_hoverTimer;

@@ -53,20 +53,6 @@ void CLinkLabel::SetUnderline(int mode)
     AdjustToText();
 }
 
-void CLinkLabel::SetColours(const QColor& link, const QColor& visited, const QColor& hover)
-{
-    m_linkColour = link;
-    m_visitedColour = visited;
-    m_hoverColour = hover;
-    update();
-}
-
-void CLinkLabel::SetAutoSize(bool adjustToFit)
-{
-    m_adjustToFit = adjustToFit;
-    AdjustToText();
-}
-
 void CLinkLabel::SetVisited(bool visited)
 {
     m_visited = visited;
@@ -89,8 +75,6 @@ void CLinkLabel::ApplyFont()
 
 void CLinkLabel::AdjustToText()
 {
-    if (!m_adjustToFit)
-        return;
     // The control keeps its anchor: the edge its text is aligned to, or its centre.
     QFont normal = font();
     normal.setUnderline(false);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct ZipArchiveState {
+struct OpenArchive {
     ArchiveFile file;
     bool readOnly = false;
     CentralDirectory cd;
@@ -19,6 +19,6 @@ struct ZipArchiveState {
 
 // Takes the archive for a write: the exclusive lock (waiting a moment for other opens), then the check that
 // nobody changed the file since this engine last read or wrote it. Raises CZipException archiveChanged.
-void HoldForWrite(ZipArchiveState& s);
+void HoldForWrite(OpenArchive& s);
 // Lets the lock go once this engine has no journal open.
-void ReleaseAfterWrite(ZipArchiveState& s);
+void ReleaseAfterWrite(OpenArchive& s);
