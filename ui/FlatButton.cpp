@@ -1,10 +1,12 @@
-// CFlatButton: painting, hover tracking and the hover colour sum.
+// CFlatButton: painting, hover tracking and the hover colour.
 #include "FlatButton.h"
 
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+
+#include <algorithm>
 
 CFlatButton::CFlatButton(const QString& text, int id, QWidget* parent) : QPushButton(text, parent), m_id(id)
 {
@@ -22,10 +24,10 @@ void CFlatButton::SetIcons(const QIcon& normal, const QIcon& hover, IconSide sid
 
 QColor CFlatButton::HoverBackground(const QColor& face)
 {
-    const uint32_t colorRef = static_cast<uint32_t>(face.red()) | (static_cast<uint32_t>(face.green()) << 8) |
-                              (static_cast<uint32_t>(face.blue()) << 16);
-    const uint32_t sum = colorRef + 1973790u;
-    return QColor(int(sum & 0xFF), int((sum >> 8) & 0xFF), int((sum >> 16) & 0xFF));
+    // 30 lighter in each channel, each stopping at white on its own: a sum over the packed colour would
+    // carry a light channel's overflow into the next and turn a light face near-black.
+    const auto lighter = [](int channel) { return std::min(channel + 30, 255); };
+    return QColor(lighter(face.red()), lighter(face.green()), lighter(face.blue()));
 }
 
 QSize CFlatButton::sizeHint() const

@@ -17,10 +17,8 @@ public:
     // The icon shown normally and the one shown while the pointer is over the button.
     void SetIcons(const QIcon& normal, const QIcon& hover, IconSide side);
     int Id() const { return m_id; }
-    bool Hovered() const { return m_hover; }
 
-    // The hover background: the face colour as a 0x00BBGGRR value plus 1973790 in one 32-bit sum, so a
-    // byte's carry passes into the next byte.
+    // The hover background: the face colour 30 lighter in each channel, each stopping at 255.
     static QColor HoverBackground(const QColor& face);
     static QColor HoverText() { return QColor(0, 128, 0); }
 

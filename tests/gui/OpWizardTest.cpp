@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(page.fullPath, 0);
     }
 
-    void flatButtonHoverColourIsOneThirtyTwoBitSum()
+    void flatButtonHoverColourIsLighterPerChannel()
     {
         struct Case {
             QColor face, hover;
@@ -138,8 +138,8 @@ private slots:
         const Case cases[] = {
             {QColor(0, 0, 0), QColor(30, 30, 30)},
             {QColor(212, 208, 200), QColor(242, 238, 230)},
-            {QColor(240, 240, 240), QColor(0x0E, 0x0F, 0x0F)}, // each byte's carry passes into the next
-            {QColor(230, 10, 10), QColor(4, 41, 40)},
+            {QColor(240, 240, 240), QColor(255, 255, 255)}, // a light theme's face: white, never near-black
+            {QColor(230, 10, 10), QColor(255, 40, 40)},      // a channel at its top does not carry into the next
         };
         for (const Case& c : cases)
             QCOMPARE(CFlatButton::HoverBackground(c.face), c.hover);
