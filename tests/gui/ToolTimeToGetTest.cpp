@@ -114,15 +114,35 @@ private slots:
         dlg.Calculate();
         QCOMPARE(seam.Texts(), (std::vector<std::string>{"Check if you write speed correctly, Please",
                                                          "Please enter an integer."}));
+        // No result stands for a speed that is not on screen.
+        QCOMPARE(dlg.ResultEdit()->text(), QString());
+        dlg.SpeedEdit()->setText("8000");
+        dlg.Calculate();
         QCOMPARE(dlg.ResultEdit()->text(), QString("1 day 00:00:00"));
+        dlg.SpeedEdit()->setText("80000"); // typed, not yet calculated
+        QCOMPARE(dlg.ResultEdit()->text(), QString());
+        dlg.Calculate();
+        QCOMPARE(dlg.ResultEdit()->text(), QString("02:24:00"));
 
-        // A file that cannot be read: the path shows, the size and the table keep their values.
+        // A file that cannot be read: the path shows, the table keeps its values, the result goes, and a
+        // calculation asks for a file rather than using the one before.
         const QString before = dlg.Grid()->item(0, 1)->text();
         dlg.SetFile(m_dir.filePath("gone.bin"));
         QCOMPARE(seam.messages.size(), size_t(3));
         QVERIFY(seam.messages.back().text.find("gone.bin") != std::string::npos);
         QCOMPARE(dlg.FileNameEdit()->text(), m_dir.filePath("gone.bin"));
         QCOMPARE(dlg.Grid()->item(0, 1)->text(), before);
+        QCOMPARE(dlg.ResultEdit()->text(), QString());
+        dlg.Calculate();
+        QCOMPARE(seam.Texts().back(), std::string("Please choose a file first."));
+        QCOMPARE(dlg.ResultEdit()->text(), QString());
+
+        // A new file: the result of the old one goes until calculated again.
+        dlg.SetFile(path);
+        dlg.Calculate();
+        QVERIFY(!dlg.ResultEdit()->text().isEmpty());
+        dlg.SetFile(MakeFile("small.bin", 8000));
+        QCOMPARE(dlg.ResultEdit()->text(), QString());
     }
 
     void okChecksTheSpeedAndStaysOpen()

@@ -106,6 +106,8 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
     m_browse->setFocus(); // a file is the first thing to choose
     connect(m_browse, &QPushButton::clicked, this, &CTimeToGetDialog::Browse);
     connect(m_calculate, &QPushButton::clicked, this, &CTimeToGetDialog::Calculate);
+    // A result stands only for the speed and file on screen: any edit of the speed takes it away.
+    connect(m_speedEdit, &QLineEdit::textChanged, m_result, &QLineEdit::clear);
     connect(m_export, &QPushButton::clicked, this, &CTimeToGetDialog::ExportHtml);
     connect(m_ok, &QPushButton::clicked, this, &CTimeToGetDialog::accept);
 }
@@ -128,11 +130,13 @@ void CTimeToGetDialog::Browse()
 void CTimeToGetDialog::SetFile(const QString& path)
 {
     m_fileName->setText(path);
+    m_result->clear(); // it was for the file before
     const std::string shown = m_fileName->text().toStdString();
     uint64_t size = 0;
     try {
         size = DownloadFileSize(shown);
     } catch (const std::exception& e) {
+        m_fileSize = -1; // the path on screen has no size to work with
         m_seam.MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
         return;
     }
@@ -158,7 +162,8 @@ bool CTimeToGetDialog::TransferSpeed()
 
 void CTimeToGetDialog::Calculate()
 {
-    // A speed that does not parse stops here: a result for the last accepted speed would not match the box.
+    // Whatever stops the calculation below leaves no result: one for earlier inputs would not match the boxes.
+    m_result->clear();
     if (!TransferSpeed())
         return;
     // A path whose file could not be read has no size to work with.
