@@ -157,7 +157,7 @@ bool CKestruneApp::OpenDocumentFile(const QString& path)
 bool CKestruneApp::FileNew()
 {
     const bool created = m_doc->OnNewDocument();
-    // The chosen name enters the recent-file list even when creating the archive then failed.
+    // The chosen name enters the recent-file list when the archive is there (AddToRecentFiles checks).
     if (!m_doc->PathName().empty())
         AddToRecentFiles(QString::fromStdString(m_doc->PathName()));
     return created;
@@ -183,10 +183,11 @@ bool CKestruneApp::FileSave()
         if (path.empty())
             return false;
         m_doc->SetPathName(path);
-        AddToRecentFiles(QString::fromStdString(path));
     }
     try {
-        return m_doc->OnSaveDocument(m_doc->PathName());
+        const bool saved = m_doc->OnSaveDocument(m_doc->PathName());
+        AddToRecentFiles(QString::fromStdString(m_doc->PathName())); // only once a file is there
+        return saved;
     } catch (const std::exception& e) {
         m_seam.MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
         return false;
@@ -224,6 +225,9 @@ void CKestruneApp::SaveRecentFiles() const
 
 void CKestruneApp::AddToRecentFiles(const QString& path)
 {
+    // A name with no file behind it (a Save without an archive, a New that failed) would only fail later.
+    if (!QFileInfo(path).isFile())
+        return;
     m_recent.removeAll(path);
     m_recent.prepend(path);
     while (m_recent.size() > kRecentCount)

@@ -147,12 +147,13 @@ private slots:
         QCOMPARE(m_user->dialogTitles, std::vector<std::string>{"Save As"});
         QVERIFY(app.Document().PathName().empty());
 
-        // The chosen name becomes the path name and enters the recent list; nothing is written to it.
+        // The chosen name becomes the path name; nothing is written to it, so it stays out of the recent list.
         const QString named = m_dir.filePath("named.zip");
         m_user->paths.push_back(named.toStdString());
         app.MainFrame()->Action(ID_FILE_SAVE)->trigger();
         QCOMPARE(QString::fromStdString(app.Document().PathName()), named);
-        QCOMPARE(StoredRecentFiles().first(), named);
+        QVERIFY(!StoredRecentFiles().contains(named));
+        QVERIFY(!app.RecentFiles().contains(named));
         QVERIFY(!QFile::exists(named));
 
         // A writable archive: Save asks nothing.
