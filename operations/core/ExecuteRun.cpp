@@ -4,10 +4,15 @@
 #include "Runs.h"
 #include "ZipEngine.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+// The pause a delete makes before its work in the window: it is one engine call over the whole archive, so a
+// Cancel pressed as the dialog appears still lands before it starts.
+constexpr std::chrono::milliseconds kRunStartWait{100};
 
 // Keeps the callback registered for the length of the run, whatever way the run ends.
 class CallbackBinding {

@@ -6,7 +6,6 @@
 #include "RunObserver.h"
 #include "RunProgressCallback.h"
 
-#include <chrono>
 #include <exception>
 #include <string>
 #include <utility>
@@ -46,10 +45,6 @@ struct RunContext {
     // The run stops with `left` items not done; the current one (when current) is told as cancelled.
     void Cancelled(const std::string& name, size_t left);
 };
-
-// The pause a delete makes before its work in the window: it is one engine call over the whole archive, so a
-// Cancel pressed as the dialog appears still lands before it starts.
-constexpr std::chrono::milliseconds kRunStartWait{100};
 
 // An item's name split at its last '/': folder part up to and including it ("" when none), name part after it.
 std::pair<std::string, std::string> SplitItemName(const std::string& name);
