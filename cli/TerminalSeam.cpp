@@ -11,7 +11,8 @@ int CTerminalSeam::MessageBox(const std::string& text, const std::string& captio
     // Nobody can answer: a question is declined, a plain message acknowledged.
     switch (buttons) {
     case buttonsYesNo: return answerNo;
-    case buttonsOkCancel: return answerCancel;
+    case buttonsOkCancel:
+    case buttonsYesAllNoCancel: return answerCancel;
     default: return answerOk;
     }
 }

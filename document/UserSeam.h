@@ -6,9 +6,9 @@
 
 class CUserSeam {
 public:
-    enum Buttons { buttonsOk = 0, buttonsOkCancel = 1, buttonsYesNo = 4 };
+    enum Buttons { buttonsOk = 0, buttonsOkCancel = 1, buttonsYesNo = 4, buttonsYesAllNoCancel = 8 };
     enum Icon { iconExclamation = 0, iconStop = 1, iconWarning = 2, iconQuestion = 3, iconInformation = 4 };
-    enum Answer { answerOk = 1, answerCancel = 2, answerYes = 6, answerNo = 7 };
+    enum Answer { answerOk = 1, answerCancel = 2, answerYes = 6, answerNo = 7, answerYesToAll = 10 };
 
     virtual ~CUserSeam() = default;
 

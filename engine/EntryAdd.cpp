@@ -114,6 +114,22 @@ std::string CZipEngine::StoredNameFor(const std::string& path, bool fullPath) co
     return JoinComponents(slash == std::string::npos ? p : p.substr(slash + 1));
 }
 
+std::string CZipEngine::AddedNameFor(const std::string& path, bool isDir, bool fullPath) const
+{
+    std::string name = StoredNameFor(path, fullPath);
+    if (!name.empty() && isDir) name += '/';
+    return name;
+}
+
+bool CZipEngine::WouldReplace(const std::string& path, bool fullPath)
+{
+    if (!m_state) return false;
+    struct stat st;
+    const bool isDir = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::string name = AddedNameFor(path, isDir, fullPath);
+    return !name.empty() && !m_state->names.Find(m_state->cd.records, name).empty();
+}
+
 bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int /*options*/, size_t /*bufferSize*/)
 {
     m_readAhead.reset();
@@ -127,10 +143,9 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
     if (::fstat(m_state->file.Fd(), &self) == 0 && self.st_dev == st.st_dev && self.st_ino == st.st_ino)
         return false; // the archive itself, met in a folder walk: it cannot hold itself
 
-    std::string name = StoredNameFor(path, fullPath);
+    const std::string name = AddedNameFor(path, isDir, fullPath);
     // The base folder's own item: its contents are stored relative to it, the folder itself has no name.
     if (name.empty()) return isDir;
-    if (isDir) name += '/';
     if (name.size() > kMax16) CZipException::Throw(CZipException::tooLongFileName, path);
     if (level < 0 || level > 9) level = 6;
 
@@ -171,6 +186,13 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
         } else {
             end = WriteFileEntry(r, path, st, level);
         }
+        // Entries of this name go from the directory now; their space is closed up after the next Flush.
+        const std::vector<uint32_t> older = s.names.Find(s.cd.records, name);
+        for (auto k = older.rbegin(); k != older.rend(); ++k) {
+            s.replaced.push_back(std::move(s.cd.records[*k]));
+            s.cd.records.erase(s.cd.records.begin() + *k);
+        }
+        s.names.Added(name, r.localHeaderOffset);
         s.cd.records.push_back(std::move(r));
         s.appendOffset = end;
         s.dirty = true;

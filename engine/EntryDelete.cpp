@@ -77,25 +77,13 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
     EndAhead();
     if (!m_state) return;
     auto& s = *m_state;
-    const size_t count = s.cd.records.size();
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    while (!indexes.empty() && indexes.back() >= count) indexes.pop_back();
+    while (!indexes.empty() && indexes.back() >= s.cd.records.size()) indexes.pop_back();
     if (indexes.empty()) return;
     if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path);
     Flush(); // our own pending writes first: after them the file is as we know it
-    HoldForWrite(s);
-    // The lock goes when the delete ends, however it ends (a closed archive has let it go already).
-    struct Release {
-        std::unique_ptr<OpenArchive>& state;
-        ~Release()
-        {
-            if (state) ReleaseAfterWrite(*state);
-        }
-    } release{m_state};
-
-    std::vector<bool> deleted(count, false);
-    for (uint32_t i : indexes) deleted[i] = true;
+    const size_t count = s.cd.records.size();
 
     if (ProgressCallback* scan = CallbackFor(cbDeleteCnt)) {
         scan->Init(nullptr, m_path.c_str());
@@ -105,23 +93,48 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         scan->End();
     }
 
-    // What stays: the data in front of the first entry, then each kept entry's header, data and descriptor.
-    uint64_t front = s.cd.cdOffset;
-    for (const auto& r : s.cd.records) front = std::min(front, r.localHeaderOffset);
-    std::vector<Span> spans;
+    std::vector<bool> deleted(count, false);
+    for (uint32_t i : indexes) deleted[i] = true;
     std::vector<CentralRecord> kept;
+    kept.reserve(count - indexes.size());
+    for (size_t i = 0; i < count; ++i)
+        if (!deleted[i]) kept.push_back(s.cd.records[i]);
+    Compact(std::move(kept), DataFront(s.cd.records), CallbackFor(cbDelete));
+}
+
+uint64_t CZipEngine::DataFront(const std::vector<CentralRecord>& records) const
+{
+    uint64_t front = m_state->cd.cdOffset;
+    for (const auto& r : records) front = std::min(front, r.localHeaderOffset);
+    return front;
+}
+
+void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, ProgressCallback* mover)
+{
+    auto& s = *m_state;
+    HoldForWrite(s);
+    // The lock goes when the change ends, however it ends (a closed archive has let it go already).
+    struct Release {
+        std::unique_ptr<OpenArchive>& state;
+        ~Release()
+        {
+            if (state) ReleaseAfterWrite(*state);
+        }
+    } release{m_state};
+    s.names.Forget(); // the offsets change
+
+    // What stays: the data in front of the first entry, then each kept entry's header, data and descriptor.
+    const size_t count = kept.size();
+    std::vector<Span> spans;
     uint64_t toMove = 0;
     const uint64_t fileSize = s.file.Size();
-    for (size_t i = 0; i < count; ++i) {
-        if (deleted[i]) continue;
-        const CentralRecord& r = s.cd.records[i];
+    for (const CentralRecord& r : kept) {
         const uint64_t dataAt = EntryDataOffset(s.file, r);
         if (dataAt > fileSize || r.compressedSize > fileSize - dataAt)
             CZipException::Throw(CZipException::badZipFile, r.name, 0, "the entry's data goes past the end of the archive");
         const uint64_t end = dataAt + r.compressedSize;
         const uint64_t length = end - r.localHeaderOffset + DescriptorLength(s.file, r, end);
         spans.push_back({r.localHeaderOffset, length});
-        kept.push_back(r);
         toMove += length;
     }
 
@@ -133,8 +146,6 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
         toMove = 0;
         for (const DataMove& m : moves) toMove += m.length;
     }
-
-    ProgressCallback* mover = CallbackFor(cbDelete);
     if (mover) {
         mover->Init(nullptr, m_path.c_str());
         mover->SetTotal(toMove == 0 ? count : toMove);

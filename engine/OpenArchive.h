@@ -2,9 +2,11 @@
 #pragma once
 
 #include "ArchiveFile.h"
+#include "NameIndex.h"
 #include "ZipRecords.h"
 
 #include <cstdint>
+#include <vector>
 
 struct OpenArchive {
     ArchiveFile file;
@@ -15,6 +17,10 @@ struct OpenArchive {
     bool journalActive = false; // the old tail is saved; the archive's tail may be overwritten
     bool entryOpen = false;    // an AddFile is writing an entry
     bool writeLocked = false;  // this engine holds the archive's exclusive lock (ArchiveLock.h)
+    // Records an add replaced: out of the directory already, their data still in the file until the
+    // directory without them is written and the space they held is closed up.
+    std::vector<CentralRecord> replaced;
+    NameIndex names; // built for adds only
 };
 
 // Takes the archive for a write: the exclusive lock (waiting a moment for other opens), then the check that

@@ -153,6 +153,24 @@ void CZipEngine::Flush()
         RollBack();
         throw;
     }
+    CloseUpReplaced();
+}
+
+void CZipEngine::CloseUpReplaced()
+{
+    auto& s = *m_state;
+    if (s.replaced.empty()) return;
+    // The directory on disk no longer names the replaced entries; their bytes are a gap now. Closing it up
+    // is a change of its own, safe against a crash as a delete is.
+    const uint64_t front = std::min(DataFront(s.cd.records), DataFront(s.replaced));
+    s.replaced.clear();
+    try {
+        Compact(s.cd.records, front, nullptr);
+    } catch (...) {
+        // The replace is committed and the archive whole; only the gap stays. A compaction that could not be
+        // finished has closed the archive, and that the caller must hear.
+        if (!m_state) throw;
+    }
 }
 
 void CZipEngine::RollBack()
@@ -171,6 +189,8 @@ void CZipEngine::RollBack()
         s.journalActive = false;
         ReleaseAfterWrite(s);
         s.file.MarkKnown();
+        s.replaced.clear();
+        s.names.Forget();
         s.cd = LoadDirectory(s.file, static_cast<size_t>(m_searchBuffer), m_openCharset.get());
         s.appendOffset = AppendPosition(s.cd);
         s.dirty = false;

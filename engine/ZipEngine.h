@@ -86,10 +86,17 @@ public:
     // Folder times and modes are set after their contents: extraction collects them, this applies them.
     void ApplyPendingFolderAttributes();
 
-    // Adds a file, a folder or a symlink (never followed). False when not added.
+    // Adds a file, a folder or a symlink (never followed). False when not added. An entry of the same stored
+    // name is replaced: the new record takes its place in the directory at once (indexes after it move down
+    // by one), and the next Flush writes the directory without it and then closes up the space it held, each
+    // step safe against a crash, so the archive holds the old entry or the new one, never both or neither.
     bool AddFile(const std::string& path, int level = -1, bool fullPath = true, int options = 15,
                  size_t bufferSize = 65535);
     void AbortNewEntry(bool afterError = true);
+    // Whether AddFile(path, ..., fullPath) would replace an entry the archive holds.
+    bool WouldReplace(const std::string& path, bool fullPath);
+    // The stored name AddFile gives path, "" for the base folder's own item.
+    std::string AddedNameFor(const std::string& path, bool isDir, bool fullPath) const;
     // Tells the engine which files the coming AddFile calls will add, in order, so small ones are read and
     // compressed ahead on other threads. Optional; AddFile works the same without it. An empty list, Flush
     // and Close end it. sizes: the files' sizes when the caller already has them (saves a look-up each).
@@ -122,6 +129,13 @@ private:
     static EntryInfo MakeEntryInfo(const CentralRecord& r);
     // Undoes the writes since the last consistent state (journal) and reloads the directory.
     void RollBack();
+    // Rewrites the archive holding just kept (in file order) after the front bytes, in place or into a new
+    // file; either way a crash leaves the old archive or the new one.
+    void Compact(std::vector<CentralRecord> kept, uint64_t front, ProgressCallback* mover);
+    // Where the entries' data begins: bytes before it (a self-extractor's stub) are kept as they are.
+    uint64_t DataFront(const std::vector<CentralRecord>& records) const;
+    // After a Flush: closes up the space of the entries adds replaced.
+    void CloseUpReplaced();
     // Stops the work ahead of add and read runs (before the directory changes or the archive closes).
     void EndAhead();
     // Saves the archive's tail before the first byte of it is overwritten.

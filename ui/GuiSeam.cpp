@@ -32,6 +32,8 @@ QMessageBox::StandardButtons QtButtons(int buttons)
         return QMessageBox::Ok | QMessageBox::Cancel;
     case CUserSeam::buttonsYesNo:
         return QMessageBox::Yes | QMessageBox::No;
+    case CUserSeam::buttonsYesAllNoCancel:
+        return QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel;
     default:
         return QMessageBox::Ok;
     }
@@ -48,10 +50,13 @@ int ToAnswer(int clicked, int buttons)
         return CUserSeam::answerYes;
     case QMessageBox::No:
         return CUserSeam::answerNo;
+    case QMessageBox::YesToAll:
+        return CUserSeam::answerYesToAll;
     default:
         // Closed with Escape or the window's close button: the box's "no" answer.
         return buttons == CUserSeam::buttonsYesNo ? CUserSeam::answerNo
-               : buttons == CUserSeam::buttonsOkCancel ? CUserSeam::answerCancel
+               : buttons == CUserSeam::buttonsOkCancel || buttons == CUserSeam::buttonsYesAllNoCancel
+                   ? CUserSeam::answerCancel
                                                         : CUserSeam::answerOk;
     }
 }

@@ -133,6 +133,7 @@ void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
     const CZipEngine::Encryption encryption =
         request.aes ? CZipEngine::encryptAes256 : CZipEngine::encryptTraditional;
     const std::string& archive = engine.GetArchivePath();
+    bool replaceAll = false;
     for (size_t k = 0; k < items.size(); ++k) {
         const AddItem& item = items[k];
         if (ctx.CancelRequested()) {
@@ -140,6 +141,20 @@ void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
             return;
         }
         ShowItemStatus(ctx.observer, "Adding '", item.path);
+        if (!item.isFolder && !replaceAll && engine.WouldReplace(item.path, request.fullPath)) {
+            const std::string name = engine.AddedNameFor(item.path, false, request.fullPath);
+            const RunObserver::Replace answer = ctx.observer.AskReplace(name);
+            if (answer == RunObserver::Replace::cancel || ctx.CancelRequested()) {
+                ctx.outcome.cancelled = true;
+                ctx.outcome.counts.left += leftFrom[k];
+                return;
+            }
+            if (answer == RunObserver::Replace::no) {
+                ctx.End(item.path, ItemEnd::exists, name);
+                continue;
+            }
+            replaceAll = answer == RunObserver::Replace::yesToAll;
+        }
         if (request.passwordPerItem && !SetItemPassword(engine, item, encryption, ctx)) {
             if (!ctx.outcome.cancelled)
                 continue;

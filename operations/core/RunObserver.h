@@ -32,6 +32,10 @@ public:
     virtual void OnProgress(int percent) = 0;
     // The password question for an item; false = Cancel (the item is skipped). Blocking.
     virtual bool AskPassword(const std::string& fileName, std::string& password) = 0;
+    // Whether an item added under a name the archive already holds replaces that entry. Blocking. Without a
+    // user to ask (a terminal, a script) the new data replaces the old, as zip does.
+    enum class Replace { yes, yesToAll, no, cancel };
+    virtual Replace AskReplace(const std::string& /*entryName*/) { return Replace::yesToAll; }
     // A message the run shows itself (the extract "name index" message). Blocking.
     virtual void ShowMessage(const std::string& text) = 0;
     // An entry or item has ended; reason is the error text of a failed one, else empty. Items the run never

@@ -99,6 +99,7 @@ void COperationDlg::StartRun()
     CRunBridge::Handlers handlers;
     handlers.askPassword = [this](const std::string& n, std::string& p) { return OnAskPassword(n, p); };
     handlers.message = [this](const std::string& text) { OnRunMessage(text); };
+    handlers.askReplace = [this](const std::string& name) { return OnAskReplace(name); };
     m_bridge = std::make_unique<CRunBridge>(this, std::move(handlers));
     m_seenStarts = m_seenStatus = m_seenProgress = 0;
     m_progressTimer.start();
@@ -120,6 +121,22 @@ bool COperationDlg::OnAskPassword(const std::string& fileName, std::string& pass
     // An add asks for the password to encrypt with; the other runs for one to read with.
     const auto use = KindOf(*m_request) == RunKind::add ? CPasswordDlg::Use::encrypting : CPasswordDlg::Use::reading;
     return CPasswordDlg::Ask(this, fileName, password, use);
+}
+
+RunObserver::Replace COperationDlg::OnAskReplace(const std::string& entryName)
+{
+    PollRun(); // the lines name the file being added
+    const std::string question = "The archive already holds '" + entryName + "'.\n\nReplace it with the file being added?";
+    switch (m_seam->MessageBox(question, {}, CUserSeam::buttonsYesAllNoCancel, CUserSeam::iconQuestion)) {
+    case CUserSeam::answerYes:
+        return RunObserver::Replace::yes;
+    case CUserSeam::answerYesToAll:
+        return RunObserver::Replace::yesToAll;
+    case CUserSeam::answerNo:
+        return RunObserver::Replace::no;
+    default:
+        return RunObserver::Replace::cancel;
+    }
 }
 
 void COperationDlg::OnRunMessage(const std::string& text)

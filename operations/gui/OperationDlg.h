@@ -58,6 +58,8 @@ public slots:
 private:
     void StartRun();
     bool OnAskPassword(const std::string& fileName, std::string& password);
+    // An added file's name is in the archive already: replace it, all such, none of this one, or stop.
+    RunObserver::Replace OnAskReplace(const std::string& entryName);
     void OnRunMessage(const std::string& text);
     // The timer's look at what the run left in the bridge: its start notice, status lines and progress.
     void PollRun();

@@ -55,6 +55,13 @@ bool CRunBridge::AskPassword(const std::string& fileName, std::string& password)
     return answered;
 }
 
+RunObserver::Replace CRunBridge::AskReplace(const std::string& entryName)
+{
+    Replace answer = Replace::cancel;
+    RunOnReceiver([&] { answer = m_handlers.askReplace(entryName); });
+    return answer;
+}
+
 void CRunBridge::ShowMessage(const std::string& text)
 {
     RunOnReceiver([&] { m_handlers.message(text); });

@@ -19,6 +19,7 @@ public:
     struct Handlers {
         std::function<bool(const std::string& fileName, std::string& password)> askPassword;
         std::function<void(const std::string& text)> message;
+        std::function<Replace(const std::string& entryName)> askReplace;
     };
 
     // receiver: an object living on the dialog's thread; the handlers run there.
@@ -29,6 +30,7 @@ public:
     void OnProgress(int percent) override;
     bool AskPassword(const std::string& fileName, std::string& password) override;
     void ShowMessage(const std::string& text) override;
+    Replace AskReplace(const std::string& entryName) override;
 
     // The latest percentage and how many progress reports came so far (the dialog's timer compares counts).
     int LatestPercent() const { return m_percent.load(std::memory_order_relaxed); }

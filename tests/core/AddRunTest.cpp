@@ -143,6 +143,53 @@ TEST_F(AddRunTest, PasswordIsAskedPerItemAndCancelLeavesThatItemOut)
     EXPECT_TRUE(entries.at("two.txt").IsEncrypted());
 }
 
+TEST_F(AddRunTest, ANameAlreadyThereIsReplacedOnlyAsAnswered)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        WriteFile(Path(std::string("old/") + name), std::string("old ") + name);
+    ASSERT_TRUE(Add({"", Path("old/a"), Path("old/b"), Path("old/c"), Path("old/d")}).Clean());
+    EXPECT_TRUE(observer.replaceQuestions.empty());
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        WriteFile(Path(std::string("new/") + name), std::string("new ") + name);
+
+    using R = RunObserver::Replace;
+    struct Case {
+        std::vector<R> answers;
+        std::vector<std::string> asked;
+        std::string contents; // a b c d e after the run, "-" for none
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {{R::yes, R::no, R::yesToAll}, {"a", "b", "c"}, "new a|old b|new c|new d|new e|", false},
+        {{R::no, R::cancel}, {"a", "b"}, "old a|old b|old c|old d|-|", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(doc.OpenArchive(MakeZip("replace.zip", {})));
+        ASSERT_TRUE(Add({"", Path("old/a"), Path("old/b"), Path("old/c"), Path("old/d")}).Clean());
+        observer = ScriptedObserver{};
+        observer.replaceAnswers.assign(c.answers.begin(), c.answers.end());
+        const RunOutcome outcome =
+            Add({"", Path("new/a"), Path("new/b"), Path("new/c"), Path("new/d"), Path("new/e")});
+        EXPECT_EQ(observer.replaceQuestions, c.asked);
+        EXPECT_EQ(outcome.cancelled, c.cancelled);
+        ASSERT_TRUE(ReopenArchive(doc));
+        EXPECT_EQ(doc.Engine().GetEntryCount(), c.contents.find('-') == std::string::npos ? 5u : 4u);
+        std::string contents;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            std::vector<uint8_t> data;
+            EntryInfo info;
+            bool found = false;
+            for (uint32_t i = 0; i < doc.Engine().GetEntryCount(); ++i)
+                if (doc.Engine().GetEntryInfo(i, info) && info.fileName == name) {
+                    EXPECT_FALSE(found) << name << " is held twice";
+                    found = doc.Engine().ExtractEntryToMemory(i, data);
+                }
+            contents += (found ? std::string(data.begin(), data.end()) : "-") + "|";
+        }
+        EXPECT_EQ(contents, c.contents);
+    }
+}
+
 TEST_F(AddRunTest, EmptyPasswordFailsTheItemInsteadOfStoringItInTheClear)
 {
     WriteFile(Path("p/one.txt"), "1");

@@ -156,6 +156,38 @@ private slots:
         QCOMPARE(m_doc->Engine().GetEntryCount(), 3u); // the two entries before, and a.txt
     }
 
+    void anAddedNameAlreadyThereIsReplacedOnlyAfterTheQuestion()
+    {
+        QVERIFY(WriteFile(Path("one.txt"), QByteArray("the new one")));
+        const auto entryOne = [this] {
+            EntryInfo info;
+            std::vector<uint8_t> data;
+            for (uint32_t i = 0; i < m_doc->Engine().GetEntryCount(); ++i)
+                if (m_doc->Engine().GetEntryInfo(i, info) && info.fileName == "one.txt")
+                    m_doc->Engine().ExtractEntryToMemory(i, data);
+            return std::string(data.begin(), data.end());
+        };
+        // No keeps the entry, Yes replaces it; either way the archive holds one "one.txt".
+        for (const int answer : {int(CUserSeam::answerNo), int(CUserSeam::answerYes)}) {
+            m_seam->messages.clear();
+            m_seam->answers = {answer};
+            CloseFinishedRuns closer;
+            AddRequest add;
+            add.paths = {Path("one.txt").toStdString()};
+            add.level = 6;
+            auto dlg = Dialog(add, "Adding Files/folders ...");
+            dlg->exec();
+            QVERIFY(m_seam->messages.size() >= 1);
+            QCOMPARE(m_seam->messages[0].text,
+                     std::string("The archive already holds 'one.txt'.\n\nReplace it with the file being added?"));
+            QCOMPARE(m_seam->messages[0].buttons, int(CUserSeam::buttonsYesAllNoCancel));
+            m_doc->CloseArchive();
+            QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
+            QCOMPARE(m_doc->Engine().GetEntryCount(), 2u);
+            QCOMPARE(entryOne(), std::string(answer == CUserSeam::answerYes ? "the new one" : "1"));
+        }
+    }
+
     void passwordsOfAnExtractRunAndAFailedEntryReported()
     {
         const QString zip = Path("secret.zip");

@@ -9,9 +9,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(kestrune);
+    // KESTRUNE_GUI_TEST=ClassName runs that class alone (its functions can then be named as usual).
+    const QByteArray only = qgetenv("KESTRUNE_GUI_TEST");
     int failed = 0;
     for (const ViewTestFactory& make : ViewTestFactories()) {
         std::unique_ptr<QObject> test = make();
+        if (!only.isEmpty() && only != test->metaObject()->className())
+            continue;
         failed += QTest::qExec(test.get(), argc, argv);
     }
     return failed == 0 ? 0 : 1;

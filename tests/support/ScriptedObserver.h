@@ -18,6 +18,18 @@ public:
     std::vector<std::string> passwordQuestions;
     std::deque<std::optional<std::string>> passwords; // next answers; nullopt or an empty queue = Cancel
     std::vector<std::string> messages;
+    std::vector<std::string> replaceQuestions;
+    std::deque<Replace> replaceAnswers; // next answers; an empty queue replaces all
+
+    Replace AskReplace(const std::string& entryName) override
+    {
+        replaceQuestions.push_back(entryName);
+        if (replaceAnswers.empty())
+            return Replace::yesToAll;
+        const Replace answer = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return answer;
+    }
 
     struct End {
         std::string name;

@@ -19,7 +19,7 @@ public:
     };
 
     std::vector<Message> messages;
-    std::deque<int> answers;             // next MessageBox answers; when empty: OK, or No for Yes/No boxes
+    std::deque<int> answers; // next MessageBox answers; when empty: OK, No for Yes/No, else Cancel
     std::vector<SaveRequest> saveRequests;
     std::deque<std::string> savePaths;   // next SaveFileDialog answers; "" or an empty queue = Cancel
 
@@ -31,7 +31,7 @@ public:
             answers.pop_front();
             return answer;
         }
-        return buttons == buttonsYesNo ? answerNo : answerOk;
+        return buttons == buttonsYesNo ? answerNo : buttons == buttonsYesAllNoCancel ? answerCancel : answerOk;
     }
 
     std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,

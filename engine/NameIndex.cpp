@@ -1,0 +1,44 @@
+#include "NameIndex.h"
+
+#include <algorithm>
+
+std::vector<uint32_t> NameIndex::Find(const std::vector<CentralRecord>& records, const std::string& name)
+{
+    if (!m_built) {
+        m_offsets.clear();
+        m_offsets.reserve(records.size());
+        m_repeats = false;
+        for (const CentralRecord& r : records)
+            if (!m_offsets.emplace(r.name, r.localHeaderOffset).second) m_repeats = true;
+        m_built = true;
+    }
+    std::vector<uint32_t> found;
+    if (m_repeats) {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].name == name) found.push_back(static_cast<uint32_t>(i));
+        return found;
+    }
+    const auto hit = m_offsets.find(name);
+    if (hit == m_offsets.end()) return found;
+    // Records are ordered by offset; a crafted archive may give several the same one.
+    auto at = std::lower_bound(records.begin(), records.end(), hit->second,
+                               [](const CentralRecord& r, uint64_t offset) { return r.localHeaderOffset < offset; });
+    for (; at != records.end() && at->localHeaderOffset == hit->second; ++at)
+        if (at->name == name) {
+            found.push_back(static_cast<uint32_t>(at - records.begin()));
+            break;
+        }
+    return found;
+}
+
+void NameIndex::Added(const std::string& name, uint64_t offset)
+{
+    if (m_built) m_offsets.insert_or_assign(name, offset); // an older record of the name was taken out first
+}
+
+void NameIndex::Forget()
+{
+    m_offsets.clear();
+    m_built = false;
+    m_repeats = false;
+}
