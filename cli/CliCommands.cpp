@@ -55,10 +55,11 @@ const std::vector<CliCommand>& CliCommandTable()
          "per file entry with its name, time, packed and original size, ratio and folder.",
          {}, RunReportCommand},
         {"sfx", "sfx ARCHIVE OUT",
-         "Makes OUT a self-extracting program: the extractor followed by ARCHIVE unchanged (OUT is\n"
-         "replaced when it exists, and is made executable). Running OUT asks for a destination folder\n"
-         "(default: a folder named after OUT in the current folder), asks passwords on the terminal and\n"
-         "extracts every entry there; `OUT --help` tells more. OUT is also a ZIP archive other tools read.",
+         "Makes OUT a self-extracting program: the extractor followed by ARCHIVE, its offsets moved past\n"
+         "the extractor (OUT is replaced when it exists, and is made executable). Running OUT asks for a\n"
+         "destination folder (default: a folder named after OUT in the current folder), asks passwords on\n"
+         "the terminal and extracts every entry there; `OUT --help` tells more. OUT is also a ZIP archive\n"
+         "other tools read.",
          {}, RunSfxCommand},
         {"backup", "backup FOLDER ARCHIVE",
          "Packs FOLDER with everything beneath it into a new archive ARCHIVE (replaced when it exists),\n"

@@ -22,6 +22,19 @@ inline uint64_t GetLE64(const void* p)
     return static_cast<uint64_t>(GetLE32(b)) | (static_cast<uint64_t>(GetLE32(b + 4)) << 32);
 }
 
+inline void PutLE32(void* p, uint32_t v)
+{
+    auto* b = static_cast<uint8_t*>(p);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void PutLE64(void* p, uint64_t v)
+{
+    auto* b = static_cast<uint8_t*>(p);
+    PutLE32(b, static_cast<uint32_t>(v));
+    PutLE32(b + 4, static_cast<uint32_t>(v >> 32));
+}
+
 // Appends fields to a byte string being built.
 class ByteWriter {
 public:

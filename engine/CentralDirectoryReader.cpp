@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kLocatorSize = 20;
-constexpr size_t kZip64EndSize = 56;
-constexpr size_t kCentralHeaderSize = 46;
-constexpr size_t kLocalHeaderSize = 30;
 // How far back from the end of the file the end record is looked for: a full comment plus room for
 // trailing junk (bsdtar pads to 10240 bytes, some transfers append a few blocks).
 constexpr uint64_t kMaxTailScan = kEndRecordSize + 0xFFFF + (uint64_t(1) << 20);
@@ -103,6 +98,7 @@ bool ClassicComplete(const EndValues& ev)
 // A candidate that produced a readable directory, with how well it fits the file.
 struct Candidate {
     CentralDirectory dir;
+    EndRecordPlaces places;
     int score = 0;
 };
 
@@ -133,13 +129,14 @@ bool DirectoryFinder::HasSignature(uint64_t pos, uint32_t sig)
 
 bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& locatorSeen)
 {
-    uint8_t loc[kLocatorSize];
+    uint8_t loc[kZip64LocatorSize];
     locatorSeen = false;
-    if (locatorPos < kZip64EndSize || !m_src.ReadExact(locatorPos, loc, kLocatorSize) || Le32(loc) != sigZip64Locator)
+    if (locatorPos < kZip64EndSize || !m_src.ReadExact(locatorPos, loc, kZip64LocatorSize) ||
+        Le32(loc) != sigZip64Locator)
         return false;
     locatorSeen = true;
     const uint32_t z64Disk = Le32(loc + 4);
-    const uint64_t storedPos = Le64(loc + 8);
+    const uint64_t storedPos = Le64(loc + kZip64LocatorEndOffsetAt);
     const uint32_t totalDisks = Le32(loc + 16);
     if (z64Disk != 0 || totalDisks > 1)
         return false; // a split archive's, or bytes that only look like a locator: the caller decides
@@ -156,7 +153,7 @@ bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& loc
         ev.cdDisk = Le32(r + 20);
         ev.entries = Le64(r + 32);
         ev.cdSize = Le64(r + 40);
-        ev.cdOffset = Le64(r + 48);
+        ev.cdOffset = Le64(r + kZip64EndDirectoryOffsetAt);
         ev.cdEnd = at;
         ev.zip64 = true;
         return true;
@@ -175,7 +172,7 @@ bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev, bool withZip64)
     ev.cdDisk = Le16(r + 6);
     ev.entries = Le16(r + 10);
     ev.cdSize = Le32(r + 12);
-    ev.cdOffset = Le32(r + 16);
+    ev.cdOffset = Le32(r + kEndDirectoryOffsetAt);
     const uint16_t commentLen = Le16(r + 20);
 
     // A comment running past the end of the file is cut to what is there (the file lost its tail).
@@ -189,7 +186,7 @@ bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev, bool withZip64)
     if (!withZip64)
         return ev.disk == 0 && ev.cdDisk == 0;
     bool locatorSeen = false;
-    const bool found = pos < kLocatorSize || FindZip64End(pos - kLocatorSize, ev, locatorSeen);
+    const bool found = pos < kZip64LocatorSize || FindZip64End(pos - kZip64LocatorSize, ev, locatorSeen);
     // A locator that leads nowhere (or to other disks) counts only when the classic fields say the real
     // values are elsewhere. In front of complete fields the bytes merely look like one: the end of a
     // comment, or data in front of an emptied directory (Info-ZIP's unzip and 7-Zip read these too).
@@ -223,15 +220,15 @@ bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<Cen
         rec.dosDate = Le16(h + 14);
         rec.crc = Le32(h + 16);
         Zip64Fields big;
-        big.compressedSize = Le32(h + 20);
-        big.uncompressedSize = Le32(h + 24);
-        const size_t nameLen = Le16(h + 28);
-        const size_t extraLen = Le16(h + 30);
-        const size_t commentLen = Le16(h + 32);
+        big.compressedSize = Le32(h + kCentralCompressedSizeAt);
+        big.uncompressedSize = Le32(h + kCentralUncompressedSizeAt);
+        const size_t nameLen = Le16(h + kCentralNameLengthAt);
+        const size_t extraLen = Le16(h + kCentralExtraLengthAt);
+        const size_t commentLen = Le16(h + kCentralCommentLengthAt);
         big.diskStart = Le16(h + 34);
         rec.internalAttr = Le16(h + 36);
         rec.externalAttr = Le32(h + 38);
-        big.localHeaderOffset = Le32(h + 42);
+        big.localHeaderOffset = Le32(h + kCentralLocalOffsetAt);
 
         const size_t varLen = nameLen + extraLen + commentLen;
         if (varLen > end - pos - kCentralHeaderSize)
@@ -361,6 +358,12 @@ std::optional<Candidate> DirectoryFinder::FromValues(EndValues& ev)
         c.dir.cdSize = consumed;
         c.dir.tailOffset = lay.start;
         c.dir.bias = bias;
+        c.places.endRecord = ev.position;
+        if (ev.zip64) {
+            c.places.zip64 = true;
+            c.places.zip64End = ev.cdEnd;
+            c.places.zip64Locator = ev.position - kZip64LocatorSize;
+        }
         const bool consistent = lay.start == ev.cdOffset + bias;
         c.score = (localOk ? 8 : 0) + (bias == 0 ? 4 : 0) + (consistent ? 2 : 0) + (ev.commentExact ? 1 : 0);
         return c;
@@ -368,10 +371,17 @@ std::optional<Candidate> DirectoryFinder::FromValues(EndValues& ev)
     return std::nullopt;
 }
 
+CentralDirectory Chosen(Candidate&& best, EndRecordPlaces* places)
+{
+    if (places)
+        *places = best.places;
+    return std::move(best.dir);
+}
+
 } // namespace
 
 CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize, size_t searchBuffer,
-                                      const std::string& pathForErrors)
+                                      const std::string& pathForErrors, EndRecordPlaces* places)
 {
     if (fileSize < kEndRecordSize)
         CZipException::Throw(CZipException::cdirNotFound, pathForErrors);
@@ -402,7 +412,7 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
             if (c && (!best || c->score > best->score))
                 best = std::move(c);
             if (best && best->score == 15)
-                return std::move(best->dir);
+                return Chosen(std::move(*best), places);
             if (finder.Parsed() >= kMaxParsedCandidates)
                 break;
         }
@@ -411,7 +421,7 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
         hi = lo;
     }
     if (best)
-        return std::move(best->dir);
+        return Chosen(std::move(*best), places);
     CZipException::Throw(sawEndSignature ? CZipException::badZipFile : CZipException::cdirNotFound, pathForErrors);
 }
 

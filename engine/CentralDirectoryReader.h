@@ -11,13 +11,21 @@
 // Reads `size` bytes at `offset` into buf; returns bytes read (short at end of file). Throws on I/O error.
 using ReadAtFn = std::function<size_t(uint64_t offset, void* buf, size_t size)>;
 
+// Where the end records of the directory read lie in the file (absolute positions).
+struct EndRecordPlaces {
+    uint64_t endRecord = 0;    // the end-of-central-directory record
+    bool zip64 = false;        // a ZIP64 end record (and its locator) gave the directory's values
+    uint64_t zip64End = 0;     // when zip64
+    uint64_t zip64Locator = 0; // when zip64
+};
+
 // Finds the end-of-central-directory record (searching backwards in chunks of searchBuffer bytes,
 // skipping decoy records whose comment length does not reach the end or whose directory does not
 // hold), the ZIP64 end records, and reads every central record. Raises CZipException 116 when no end
 // record is found, 101 when the directory is malformed (the records do not parse, counts/sizes out
-// of the file, multi-disk archives).
+// of the file, multi-disk archives). places, when given, gets where the chosen end records are.
 CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize, size_t searchBuffer,
-                                      const std::string& pathForErrors);
+                                      const std::string& pathForErrors, EndRecordPlaces* places = nullptr);
 
 // Decodes a stored name into UTF-8 with '/' separators: UTF-8 when flagged (bit 11) or valid UTF-8,
 // else code page 437. Backslashes become '/' for names made on non-Unix hosts.

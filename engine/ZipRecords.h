@@ -1,6 +1,7 @@
 // The archive's records as the engine keeps them in memory, shared by the reader and the writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,24 @@ enum : uint32_t {
     sigZip64Locator = 0x07064b50,
     sigDataDescriptor = 0x08074b50,
 };
+
+// Sizes of the records' fixed parts.
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
+
+// Where the fields that size a central record, or point at another record, sit in the fixed parts.
+constexpr size_t kCentralCompressedSizeAt = 20;
+constexpr size_t kCentralUncompressedSizeAt = 24;
+constexpr size_t kCentralNameLengthAt = 28;
+constexpr size_t kCentralExtraLengthAt = 30;
+constexpr size_t kCentralCommentLengthAt = 32;
+constexpr size_t kCentralLocalOffsetAt = 42;
+constexpr size_t kEndDirectoryOffsetAt = 16;
+constexpr size_t kZip64EndDirectoryOffsetAt = 48;
+constexpr size_t kZip64LocatorEndOffsetAt = 8;
 
 enum : uint16_t {
     flagEncrypted = 0x0001,

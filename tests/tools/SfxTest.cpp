@@ -1,4 +1,5 @@
-// The self-extractor end to end: made by kestrune-cli, run in a temporary folder, its files compared.
+// The self-extractor end to end: made by kestrune-cli, read by the peers, run in a temporary folder, its files
+// compared.
 #include "CliHarness.h"
 #include "ScriptedSeam.h"
 #include "SourceTree.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,7 +42,7 @@ protected:
     const std::string src = tmp / "src", archive = tmp / "a.zip", sfx = tmp / "kit.run", run = tmp / "run";
 };
 
-TEST_F(SfxTest, StubThenArchiveUnchangedAndExecutable)
+TEST_F(SfxTest, StubThenTheArchiveWithItsEntriesKeptAndExecutable)
 {
     CommandResult r = RunCli({"sfx", archive, sfx});
     ASSERT_TRUE(r.Exited(0)) << r.Describe();
@@ -47,16 +51,158 @@ TEST_F(SfxTest, StubThenArchiveUnchangedAndExecutable)
     ASSERT_GT(stub.size(), 0u);
     ASSERT_EQ(bytes.size(), stub.size() + zip.size());
     EXPECT_EQ(bytes.compare(0, stub.size(), reinterpret_cast<const char*>(stub.data()), stub.size()), 0);
-    EXPECT_EQ(bytes.substr(stub.size()), zip);
+    // Only the directory and the end records change: the entries in front of them are the archive's bytes.
+    CommandResult start = RunPython("import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).start_dir)", {archive});
+    ASSERT_TRUE(start.Exited(0)) << start.Describe();
+    const size_t directory = std::stoul(start.out);
+    ASSERT_GT(directory, 0u);
+    EXPECT_EQ(bytes.compare(stub.size(), directory, zip, 0, directory), 0);
+    EXPECT_NE(bytes.substr(stub.size()), zip) << "the offsets were not moved";
     struct stat st {};
     ASSERT_EQ(::stat(sfx.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755 & ~CurrentUmask());
-    if (HaveProgram("unzip")) {
-        // unzip warns about the stub in front (exit 1) and then tests every entry.
-        CommandResult t = RunCommand({"unzip", "-t", sfx});
-        EXPECT_TRUE(t.Exited(0) || t.Exited(1)) << t.Describe();
-        EXPECT_NE(t.out.find("No errors detected"), std::string::npos) << t.Describe();
+}
+
+// Archives of the source tree in the shapes a self-extractor must keep readable. argv: shape, tree, output.
+const char* const kMakeShape = R"(
+import io, os, sys, zipfile
+shape, src, out = sys.argv[1:4]
+junk = b'#!/bin/sh\nexit 1\n' + bytes(1000)
+
+def fill(z):
+    if shape == 'comment':
+        z.comment = b'the archive comment'
+    if shape == 'empty':
+        return
+    for folder, dirs, files in os.walk(src):
+        dirs.sort()
+        for name in dirs + sorted(files):
+            path = os.path.join(folder, name)
+            arcname = os.path.relpath(path, src)
+            if os.path.isdir(path):
+                z.write(path, arcname)
+                continue
+            info = zipfile.ZipInfo.from_file(path, arcname)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with open(path, 'rb') as f, z.open(info, 'w', force_zip64=shape == 'zip64') as entry:
+                entry.write(f.read())
+    if shape == 'zip64':
+        zipfile.ZIP64_LIMIT = 0  # offsets and end records in their ZIP64 form too
+
+class Unseekable(io.RawIOBase):  # every entry gets a data descriptor
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def write(self, b): return self.f.write(b)
+
+if shape == 'relative_prefix':  # data in front that the offsets do not count
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, 'w') as z: fill(z)
+    open(out, 'wb').write(junk + buf.getvalue())
+elif shape == 'absolute_prefix':  # data in front that the offsets count
+    open(out, 'wb').write(junk)
+    with zipfile.ZipFile(out, 'a') as z: fill(z)
+elif shape == 'streamed':
+    with open(out, 'wb') as f, zipfile.ZipFile(Unseekable(f), 'w') as z: fill(z)
+else:
+    with zipfile.ZipFile(out, 'w') as z: fill(z)
+)";
+
+// Tests the archive read from the file and prints its names, sorted. argv: self-extractor, archive it was made of.
+const char* const kPythonTest = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as sfx, zipfile.ZipFile(sys.argv[2]) as source:
+    bad = sfx.testzip()
+    if bad:
+        sys.exit('bad entry: ' + bad)
+    if sorted(sfx.namelist()) != sorted(source.namelist()):
+        sys.exit('names differ: %r' % sfx.namelist())
+    print('\n'.join(sorted(sfx.namelist())))
+)";
+
+std::vector<std::string> SortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// "kestrune": the fixture's archive; "sfx_of_sfx": a self-extractor made of it, made into one again; the
+// others are made by kMakeShape.
+class SfxShapeTest : public SfxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SfxShapeTest, PeersReadItWithoutWarningAndTheStubExtractsIt)
+{
+    const std::string shape = GetParam();
+    std::string input = archive;
+    if (shape == "sfx_of_sfx") {
+        input = tmp / "inner.run";
+        ASSERT_TRUE(RunCli({"sfx", archive, input}).Exited(0));
+    } else if (shape != "kestrune") {
+        input = tmp / (shape + ".zip");
+        CommandResult made = RunPython(kMakeShape, {shape, src, input});
+        ASSERT_TRUE(made.Exited(0)) << made.Describe();
     }
+    CommandResult r = RunCli({"sfx", input, sfx});
+    ASSERT_TRUE(r.Exited(0)) << r.Describe();
+    const bool empty = shape == "empty";
+
+    CommandResult py = RunPython(kPythonTest, {sfx, input});
+    ASSERT_TRUE(py.Exited(0)) << py.Describe();
+    const std::vector<std::string> names = SortedLines(py.out);
+    EXPECT_EQ(names.empty(), empty) << py.out;
+
+    if (HaveProgram("unzip")) {
+        CommandResult t = RunCommand({"unzip", "-t", sfx});
+        if (empty) {
+            // unzip calls any empty archive a warning; it must still find this one.
+            EXPECT_NE(t.out.find("zipfile is empty"), std::string::npos) << t.Describe();
+        } else {
+            EXPECT_TRUE(t.Exited(0)) << t.Describe();
+            EXPECT_NE(t.out.find("No errors detected"), std::string::npos) << t.Describe();
+            EXPECT_EQ((t.out + t.err).find("extra bytes"), std::string::npos) << t.Describe();
+        }
+    }
+    for (const char* sevenZip : {"7zz", "7z"}) {
+        if (!HaveProgram(sevenZip))
+            continue;
+        CommandResult t = RunCommand({sevenZip, "t", sfx});
+        EXPECT_TRUE(t.Exited(0)) << t.Describe();
+        EXPECT_NE(t.out.find("Everything is Ok"), std::string::npos) << t.Describe();
+        EXPECT_EQ((t.out + t.err).find("WARNING"), std::string::npos) << t.Describe();
+        break;
+    }
+    if (HaveProgram("bsdtar")) {
+        CommandResult t = RunCommand({"bsdtar", "-tf", sfx});
+        EXPECT_TRUE(t.Exited(0)) << t.Describe();
+        EXPECT_EQ(SortedLines(t.out), names) << t.Describe();
+    }
+
+    CommandResult ran = RunCommand({sfx, "dest"}, "", run);
+    EXPECT_TRUE(ran.Exited(0)) << ran.Describe();
+    using Tree = std::map<std::string, std::string>;
+    const Tree expected = empty ? Tree{} : SnapshotTree(src);
+    EXPECT_EQ(DiffSnapshots(expected, SnapshotTree(run + "/dest")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SfxShapeTest,
+                         ::testing::Values("kestrune", "comment", "zip64", "streamed", "empty", "relative_prefix",
+                                           "absolute_prefix", "sfx_of_sfx"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_F(SfxTest, ArchiveWithoutADirectoryIsRefusedAndNothingWritten)
+{
+    const std::string zip = ReadFile(archive), cut = tmp / "cut.zip";
+    WriteFile(cut, zip.substr(0, zip.size() / 2));
+    EXPECT_THROW(WriteSfx(SfxStubBytes(), cut, sfx), CZipException);
+    CommandResult r = RunCli({"sfx", cut, sfx});
+    EXPECT_FALSE(r.Exited(0)) << r.Describe();
+    EXPECT_FALSE(fs::exists(sfx));
+    for (const auto& item : fs::directory_iterator(tmp.Path()))
+        EXPECT_EQ(item.path().filename().string().find(".kit.run."), std::string::npos) << "temporary left behind";
 }
 
 TEST_F(SfxTest, RunsIntoAFolderNamedAfterItselfOrWhereTheUserSays)
@@ -205,7 +351,8 @@ TEST_F(SfxTest, DocumentReopensAfterWritingAndRefusesItsOwnFile)
     EXPECT_EQ(doc.ArchivePath(), archive);
     ASSERT_NE(doc.Root(), nullptr);
     EXPECT_EQ(doc.Engine().GetEntryCount(), entries);
-    EXPECT_EQ(ReadFile(sfx).substr(SfxStubBytes().size()), before);
+    EXPECT_EQ(ReadFile(sfx).size(), SfxStubBytes().size() + before.size());
+    EXPECT_EQ(ReadFile(archive), before);
 
     // Onto the archive itself: refused before anything is closed or written.
     EXPECT_THROW(CreateSfx(doc, archive), CZipException);

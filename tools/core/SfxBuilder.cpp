@@ -1,7 +1,8 @@
-// The self-extracting archive: the extractor stub's bytes followed by the archive file unchanged.
+// The self-extracting archive: the extractor stub's bytes followed by the archive, its offsets moved past the stub.
 #include "SfxBuilder.h"
 
 #include "KestruneDoc.h"
+#include "OffsetShift.h"
 #include "OutputGuard.h"
 #include "ZipException.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // Laid down by the generated SfxStubData.cpp around the stub's bytes.
 extern "C" const uint8_t kestrune_sfx_stub_begin[];
@@ -54,6 +56,25 @@ void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path)
     }
 }
 
+void WriteAllAt(int fd, const std::string& bytes, uint64_t offset, const std::string& path)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            CFileException::ThrowErrno(errno, path);
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // Read once: setting the mask to learn it would race with other threads creating files.
 mode_t ProcessUmask()
 {
@@ -82,6 +103,18 @@ void WriteSfx(std::span<const uint8_t> stub, const std::string& archivePath, con
         CFileException::ThrowErrno(errno, archivePath);
     if (S_ISDIR(st.st_mode))
         CFileException::ThrowErrno(EISDIR, archivePath);
+    // Worked out before anything is written, so an archive without a readable directory leaves no file.
+    const ReadAtFn readAt = [&](uint64_t offset, void* buf, size_t size) -> size_t {
+        for (;;) {
+            ssize_t n = ::pread(archive.Get(), buf, size, static_cast<off_t>(offset));
+            if (n >= 0)
+                return static_cast<size_t>(n);
+            if (errno != EINTR)
+                CFileException::ThrowErrno(errno, archivePath);
+        }
+    };
+    const std::vector<BytePatch> patches =
+        OffsetShiftPatches(readAt, static_cast<uint64_t>(st.st_size), stub.size(), archivePath);
 
     const std::filesystem::path out(outputPath);
     std::string temp = (out.parent_path() / ("." + out.filename().string() + ".XXXXXX")).string();
@@ -104,6 +137,14 @@ void WriteSfx(std::span<const uint8_t> stub, const std::string& archivePath, con
                 break;
             WriteAll(output.Get(), block.get(), static_cast<size_t>(n), outputPath);
         }
+        // The patches fit the archive as it was read; one changed meanwhile would come out wrong.
+        struct stat after {};
+        if (::fstat(archive.Get(), &after) != 0)
+            CFileException::ThrowErrno(errno, archivePath);
+        if (!SameState(st, after))
+            CZipException::Throw(CZipException::archiveChanged, archivePath);
+        for (const BytePatch& patch : patches)
+            WriteAllAt(output.Get(), patch.bytes, stub.size() + patch.at, outputPath);
         // mkostemp makes the file 0600; an executable gets 0755 less the umask.
         if (::fchmod(output.Get(), 0755 & ~ProcessUmask()) != 0 || ::fsync(output.Get()) != 0)
             CFileException::ThrowErrno(errno, outputPath);
