@@ -34,7 +34,8 @@ const std::vector<CliCommand>& CliCommandTable()
          "  kestrune-cli add [--full-path] [--level N] [--password-stdin [--aes]] --folder DIR ARCHIVE",
          "Adds files (PATH...; a folder among them is added with everything beneath it) or, with\n"
          "--folder DIR, the contents of DIR stored relative to DIR. ARCHIVE is created when it does\n"
-         "not exist. Symbolic links are stored as links, never followed.\n"
+         "not exist. Symbolic links are stored as links, never followed. An item whose name the\n"
+         "archive already holds replaces that entry (the archive never holds a name twice).\n"
          "  --full-path       store each item's whole path (without the leading '/')\n"
          "  --level N         compression level 0 (stored) to 9 (strongest, the default)\n"
          "  --password-stdin  encrypt every item with the password read as one line of standard input\n"

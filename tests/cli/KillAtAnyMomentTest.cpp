@@ -55,6 +55,7 @@ struct KillCase {
     std::vector<std::string> (*args)(const TempDir& tmp); // what follows ARCHIVE on kill_writer's command line
     std::vector<std::string> deleted = {};                // entries a delete removes
     std::string (*movedTo)(const TempDir& tmp) = nullptr; // where a move or rename puts the archive
+    std::vector<std::string> replaced = {};               // entries an add gives new data
 };
 
 // Another file system when there is one (a move is then a synced copy and a removal).
@@ -85,6 +86,14 @@ const KillCase killCases[] = {
     // The last entry: only the directory is rewritten, in place.
     {"delete_last", "delete", [](const TempDir&) { return std::vector<std::string>{"z/tail.bin"}; },
      {"z/tail.bin"}},
+    // The first entry gets new data: the old one's space is closed up by moving all the others.
+    {"add_replacing", "add",
+     [](const TempDir& tmp) {
+         WriteFile(tmp / "new/top.txt", PseudoRandomBytes(150000, 23));
+         WriteFile(tmp / "new/new2.txt", "second new entry\n");
+         return std::vector<std::string>{tmp / "new/top.txt", tmp / "new/new2.txt"};
+     },
+     {}, nullptr, {"top.txt"}},
     {"comment", "comment", [](const TempDir&) { return std::vector<std::string>{"new comment"}; }},
     // The window's commands, through the document.
     {"save", "save", [](const TempDir&) { return std::vector<std::string>{"new comment"}; }},
@@ -95,7 +104,8 @@ const KillCase killCases[] = {
 };
 
 // Checks the archive after a writer ended (killed or not); `completed` when it was not killed.
-void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& archive, bool completed, int n)
+void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& archive, bool completed, int n,
+                  const std::vector<std::string>& opArgs)
 {
     SCOPED_TRACE("killed at write operation " + std::to_string(n) + (completed ? " (completed)" : ""));
     CommandResult list = RunCli({"list", archive});
@@ -121,6 +131,11 @@ void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& arch
             continue;
         victimsPresent += victim ? 1 : 0;
         ASSERT_TRUE(names.count(name)) << "lost entry " << name;
+        if (std::find(c.replaced.begin(), c.replaced.end(), name) != c.replaced.end()) {
+            const std::string now = ReadFile(dest + "/" + name), replacement = ReadFile(tmp / ("new/" + name));
+            EXPECT_TRUE(now == replacement || (now == bytes && !completed)) << name << ": neither old nor new data";
+            continue;
+        }
         EXPECT_EQ(ReadFile(dest + "/" + name), bytes) << name;
     }
     if (std::string(c.op) == "delete") {
@@ -130,14 +145,19 @@ void CheckArchive(const KillCase& c, const TempDir& tmp, const std::string& arch
         }
     }
     if (std::string(c.op) == "add") {
-        for (const char* name : {"new1.bin", "new2.txt"}) {
+        size_t added = 0;
+        for (const std::string& path : opArgs) {
+            const std::string name = fs::path(path).filename();
+            if (std::find(c.replaced.begin(), c.replaced.end(), name) != c.replaced.end())
+                continue;
             if (names.count(name)) {
-                EXPECT_EQ(ReadFile(dest + "/" + name), ReadFile(tmp / (std::string("new/") + name))) << name;
+                ++added;
+                EXPECT_EQ(ReadFile(dest + "/" + name), ReadFile(path)) << name;
             } else {
                 EXPECT_FALSE(completed) << "missing after a completed add: " << name;
             }
         }
-        EXPECT_EQ(names.size(), base.size() + (names.count("new1.bin") ? 1 : 0) + (names.count("new2.txt") ? 1 : 0));
+        EXPECT_EQ(names.size(), base.size() + added);
     }
     if (std::string(c.op) == "comment" || std::string(c.op) == "save") {
         CommandResult comment = RunCli({"comment", archive});
@@ -215,11 +235,11 @@ TEST_P(KillAtAnyMoment, NoEntryIsLost)
                 EXPECT_TRUE(atDestination && !atSource);
             }
             if (atDestination)
-                CheckArchive(c, tmp, moved, completed, n);
+                CheckArchive(c, tmp, moved, completed, n, opArgs);
             if (atSource && !HasFatalFailure())
-                CheckArchive(c, tmp, archive, false, n);
+                CheckArchive(c, tmp, archive, false, n, opArgs);
         } else {
-            CheckArchive(c, tmp, archive, completed, n);
+            CheckArchive(c, tmp, archive, completed, n, opArgs);
         }
         if (HasFatalFailure())
             return;
