@@ -223,9 +223,16 @@ void CKestruneDoc::BuildFolderTree()
     m_root = std::make_unique<CFolderNode>();
     const uint32_t count = m_engine.GetEntryCount();
     EntryInfo info;
-    for (uint32_t i = 0; i < count; ++i)
-        if (m_engine.GetEntryInfo(i, info))
-            AddToFolderTree(info.fileName, info.isFolder, static_cast<int>(i));
+    // A file name held more than once lists each later copy as "a (2).txt", ...: none hides another.
+    const std::vector<CZipEngine::RepeatedName> repeated = m_engine.GetRepeatedNames();
+    auto next = repeated.begin();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!m_engine.GetEntryInfo(i, info))
+            continue;
+        if (next != repeated.end() && next->index == i)
+            info.fileName = CZipEngine::NumberedName(info.fileName, (next++)->number);
+        AddToFolderTree(info.fileName, info.isFolder, static_cast<int>(i));
+    }
     // The old tree is gone; the current folder must not point into it.
     m_current = m_root.get();
 }

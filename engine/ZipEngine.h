@@ -65,6 +65,15 @@ public:
     void Close(int afterError = afterNormal);
 
     uint32_t GetEntryCount() const;
+    // Archives made elsewhere may hold one file name more than once. Each later copy is listed here with
+    // its number (2 for the second, ...), in index order; the first copy keeps the plain name.
+    struct RepeatedName {
+        uint32_t index;
+        uint32_t number;
+    };
+    std::vector<RepeatedName> GetRepeatedNames() const;
+    // The name a numbered copy goes by: "docs/a (2).txt" for the second "docs/a.txt".
+    static std::string NumberedName(const std::string& name, uint32_t number);
     bool GetEntryInfo(uint32_t index, EntryInfo& info) const;
 
     // Extracts one entry under destination (file, folder or symlink), replacing what is there. False when

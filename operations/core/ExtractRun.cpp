@@ -5,12 +5,15 @@
 
 #include "ZipEngine.h"
 
+#include <algorithm>
+
 namespace {
 
 // The rest of the run's work on one entry; info is already read and shown. False when a cancel came during
 // the password question: the entry was not started and the run ends.
+// newName: the file name to write under instead of the stored one, or null.
 bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const ExtractRequest& request,
-                RunContext& ctx)
+                const char* newName, RunContext& ctx)
 {
     const bool fullPath = request.fullPath;
     if (!info.isFolder && info.IsEncrypted()) {
@@ -25,15 +28,15 @@ bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
         engine.SetPassword(password.c_str());
     }
     const auto result = request.overwrite
-                            ? (engine.ExtractEntry(index, request.destination, fullPath, nullptr, 65535)
+                            ? (engine.ExtractEntry(index, request.destination, fullPath, newName, 65535)
                                    ? CZipEngine::extracted
                                    : CZipEngine::extractedBadData)
-                            : engine.ExtractEntryKeeping(index, request.destination, fullPath, nullptr, 65535);
+                            : engine.ExtractEntryKeeping(index, request.destination, fullPath, newName, 65535);
     engine.SetPassword(nullptr);
     if (result == CZipEngine::keptExisting && !info.isFolder) {
-        // An existing target is kept when not overwriting (a second entry of one name too); said, not hidden.
+        // An existing target is kept when not overwriting; said, not hidden.
         ctx.End(info.fileName, ItemEnd::exists,
-                engine.GetExtractPath(info.fileName, request.destination, fullPath, nullptr));
+                engine.GetExtractPath(info.fileName, request.destination, fullPath, newName));
     } else if (result == CZipEngine::extractedBadData) {
         ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
         ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::extractedBadData));
@@ -61,6 +64,17 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
     engine.ReadAhead(request.indexes);
     const AheadScope ahead(engine);
 
+    // A name the archive holds more than once: its later copies are written as "a (2).txt", ..., as the
+    // window lists them, so no copy is lost under another.
+    const std::vector<CZipEngine::RepeatedName> repeated = engine.GetRepeatedNames();
+    const auto numberedFileName = [&](uint32_t index, const std::string& name) {
+        const auto at = std::lower_bound(repeated.begin(), repeated.end(), index,
+                                         [](const CZipEngine::RepeatedName& r, uint32_t i) { return r.index < i; });
+        if (at == repeated.end() || at->index != index)
+            return std::string();
+        return CZipEngine::NumberedName(SplitItemName(name).second, at->number);
+    };
+
     const std::vector<uint32_t>& indexes = request.indexes;
     for (size_t k = 0; k < indexes.size(); ++k) {
         const uint32_t index = indexes[k];
@@ -74,7 +88,8 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
         }
         ShowItemStatus(ctx.observer, "Extracting '", info.fileName);
         try {
-            if (!ExtractOne(engine, index, info, request, ctx)) {
+            const std::string newName = numberedFileName(index, info.fileName);
+            if (!ExtractOne(engine, index, info, request, newName.empty() ? nullptr : newName.c_str(), ctx)) {
                 ctx.outcome.counts.left += indexes.size() - k;
                 break;
             }

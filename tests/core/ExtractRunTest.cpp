@@ -70,6 +70,33 @@ TEST_F(ExtractRunTest, BareNamesAndTheSkipRuleForExistingTargets)
     EXPECT_TRUE(observer.messages.empty());
 }
 
+TEST_F(ExtractRunTest, ANameHeldMoreThanOnceListsAndExtractsEveryCopy)
+{
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("dup.zip", {{"x/same.txt", "one"}, {"keep", "k"}, {"x/same.txt", "two"},
+                                                    {"x/same.txt", "three"}, {"keep", "k2"}})));
+    const CFolderNode* x = doc.Root()->FindChildNoCase("x");
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->Files().Count(), 3u);
+    const struct {
+        const char* listed;
+        int index;
+        const char* data;
+    } copies[] = {{"same.txt", 0, "one"}, {"same (2).txt", 2, "two"}, {"same (3).txt", 3, "three"}};
+    for (const auto& c : copies) {
+        ASSERT_NE(x->Files().Find(c.listed), nullptr) << c.listed;
+        EXPECT_EQ(x->Files().Find(c.listed)->index, c.index) << c.listed;
+    }
+    ASSERT_NE(doc.Root()->Files().Find("keep (2)"), nullptr);
+
+    // Extracted without overwriting, each copy is written under the name it is listed by.
+    const std::string dest = Path("dup-out");
+    EXPECT_TRUE(Extract({0, 1, 2, 3, 4}, dest, true, false).Clean());
+    for (const auto& c : copies)
+        EXPECT_EQ(ReadFile(dest + "/x/" + c.listed), c.data) << c.listed;
+    EXPECT_EQ(ReadFile(dest + "/keep"), "k");
+    EXPECT_EQ(ReadFile(dest + "/keep (2)"), "k2");
+}
+
 TEST_F(ExtractRunTest, CancelDropsTheEntryInProgressAndStops)
 {
     OpenSample();
