@@ -2,6 +2,7 @@
 #include "Runs.h"
 
 #include "AheadScope.h"
+#include "EntryPassword.h"
 
 #include "ZipEngine.h"
 
@@ -13,26 +14,18 @@ namespace {
 // the password question: the entry was not started and the run ends.
 // newName: the file name to write under instead of the stored one, or null.
 bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const ExtractRequest& request,
-                const char* newName, RunContext& ctx)
+                const char* newName, RunPassword& password, RunContext& ctx)
 {
     const bool fullPath = request.fullPath;
-    if (!info.isFolder && info.IsEncrypted()) {
-        std::string password;
-        const bool given = ctx.observer.AskPassword(SplitItemName(info.fileName).second, password);
-        if (ctx.CancelRequested())
-            return false;
-        if (!given) {
-            ctx.End(info.fileName, ItemEnd::skipped); // Cancel of the question skips the entry
-            return true;
-        }
-        engine.SetPassword(password.c_str());
-    }
-    const auto result = request.overwrite
-                            ? (engine.ExtractEntry(index, request.destination, fullPath, newName, 65535)
-                                   ? CZipEngine::extracted
-                                   : CZipEngine::extractedBadData)
-                            : engine.ExtractEntryKeeping(index, request.destination, fullPath, newName, 65535);
-    engine.SetPassword(nullptr);
+    CZipEngine::ExtractResult result = CZipEngine::extracted;
+    const RunPassword::Result read = password.Read(engine, info, ctx, [&] {
+        result = request.overwrite ? (engine.ExtractEntry(index, request.destination, fullPath, newName, 65535)
+                                          ? CZipEngine::extracted
+                                          : CZipEngine::extractedBadData)
+                                   : engine.ExtractEntryKeeping(index, request.destination, fullPath, newName, 65535);
+    });
+    if (read != RunPassword::Result::done)
+        return read == RunPassword::Result::skipped;
     if (result == CZipEngine::keptExisting && !info.isFolder) {
         // An existing target is kept when not overwriting; said, not hidden.
         ctx.End(info.fileName, ItemEnd::exists,
@@ -75,6 +68,7 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
         return CZipEngine::NumberedName(SplitItemName(name).second, at->number);
     };
 
+    RunPassword password;
     const std::vector<uint32_t>& indexes = request.indexes;
     for (size_t k = 0; k < indexes.size(); ++k) {
         const uint32_t index = indexes[k];
@@ -89,7 +83,7 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
         ShowItemStatus(ctx.observer, "Extracting '", info.fileName);
         try {
             const std::string newName = numberedFileName(index, info.fileName);
-            if (!ExtractOne(engine, index, info, request, newName.empty() ? nullptr : newName.c_str(), ctx)) {
+            if (!ExtractOne(engine, index, info, request, newName.empty() ? nullptr : newName.c_str(), password, ctx)) {
                 ctx.outcome.counts.left += indexes.size() - k;
                 break;
             }

@@ -2,6 +2,7 @@
 #include "Runs.h"
 
 #include "AheadScope.h"
+#include "EntryPassword.h"
 
 #include "ZipEngine.h"
 
@@ -30,6 +31,7 @@ void TestRun(const TestRequest& request, RunContext& ctx)
             files.push_back(i);
 
     const std::string& archive = engine.GetArchivePath();
+    RunPassword password;
     for (size_t k = 0; k < files.size(); ++k) {
         const uint32_t i = files[k];
         if (ctx.CancelRequested()) {
@@ -43,7 +45,15 @@ void TestRun(const TestRequest& request, RunContext& ctx)
         ShowItemStatus(ctx.observer, "Checking '", info.fileName);
         try {
             // False: the entry's compressed data goes on past the end of its stream.
-            if (engine.TestEntry(i, 65535))
+            bool whole = true;
+            const RunPassword::Result read = password.Read(engine, info, ctx, [&] { whole = engine.TestEntry(i, 65535); });
+            if (read == RunPassword::Result::cancelled) {
+                ctx.outcome.counts.left += files.size() - k;
+                return;
+            }
+            if (read == RunPassword::Result::skipped)
+                continue;
+            if (whole)
                 ctx.End(info.fileName, ItemEnd::done);
             else
                 ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::dataLeftOver));

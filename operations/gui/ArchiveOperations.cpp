@@ -197,12 +197,6 @@ void CArchiveOperations::RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32
         return;
     }
     CQuickViewDialog dlg(parent);
-    try {
-        dlg.Load(doc.Engine(), index);
-    } catch (const std::exception& e) {
-        // The engine's failure ends the command before the dialog shows, with its own text.
-        doc.Seam().MessageBox(e.what());
-        return;
-    }
-    dlg.exec();
+    if (dlg.LoadAsking(doc.Engine(), index, doc.Seam()))
+        dlg.exec();
 }

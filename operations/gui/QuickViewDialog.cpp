@@ -3,6 +3,8 @@
 
 #include "FlatButton.h"
 #include "HexListCtrl.h"
+#include "PasswordDlg.h"
+#include "UserSeam.h"
 #include "ZipEngine.h"
 
 #include <QHBoxLayout>
@@ -72,6 +74,38 @@ void CQuickViewDialog::Load(CZipEngine& engine, uint32_t index)
                          : QStringLiteral("This entry is too large to show."));
     m_note->show();
     m_list->SetData(data, size_t(size));
+}
+
+bool CQuickViewDialog::LoadAsking(CZipEngine& engine, uint32_t index, CUserSeam& seam)
+{
+    EntryInfo info;
+    const bool encrypted = engine.GetEntryInfo(index, info) && info.IsEncrypted();
+    const std::string shortName = info.fileName.substr(info.fileName.rfind('/') + 1);
+    std::string password, failed;
+    for (bool first = true;; first = false) {
+        if (encrypted && !CPasswordDlg::Ask(this, shortName, password, CPasswordDlg::Use::reading))
+            return false;
+        engine.SetPassword(password.c_str());
+        try {
+            m_bytes.clear();
+            Load(engine, index);
+            engine.SetPassword(nullptr);
+            return true;
+        } catch (const CZipException& e) {
+            engine.SetPassword(nullptr);
+            if (encrypted && e.m_iCause == CZipException::badPassword && (first || password != failed)) {
+                failed = password;
+                continue;
+            }
+            seam.MessageBox(e.what());
+            return false;
+        } catch (const std::exception& e) {
+            engine.SetPassword(nullptr);
+            // The engine's failure ends the command before the dialog shows, with its own text.
+            seam.MessageBox(e.what());
+            return false;
+        }
+    }
 }
 
 QString CQuickViewDialog::Note() const

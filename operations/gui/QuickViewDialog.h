@@ -13,6 +13,7 @@
 
 class CHexListCtrl;
 class CZipEngine;
+class CUserSeam;
 class QLabel;
 
 class CQuickViewDialog : public QDialog {
@@ -23,6 +24,10 @@ public:
 
     // Reads the entry; raises the engine's exception when it cannot be read.
     void Load(CZipEngine& engine, uint32_t index);
+    // Load for the window: an encrypted entry asks for its password (a wrong one asks again, the same
+    // wrong one twice is reported; Cancel shows nothing). An engine failure is told through seam with the
+    // engine's own text. False when there is nothing to show.
+    bool LoadAsking(CZipEngine& engine, uint32_t index, CUserSeam& seam);
 
     CHexListCtrl* List() const { return m_list; }
     QString Note() const;

@@ -37,8 +37,10 @@ TEST(CliOverlapBomb, RepeatedRecordFailsEveryCopyPastTheSecond)
     CommandResult extract = RunCli({"extract", "--overwrite", archive, tmp / "out"});
     EXPECT_TRUE(extract.Exited(1)) << extract.Describe();
     EXPECT_EQ(Count(extract.err, kOverlap), size_t(kCopies - 2)) << extract.err.substr(0, 2000);
+    // The two copies that may share the data are written, the second under its numbered name.
     EXPECT_EQ(ReadFile(tmp / "out/bomb.bin"), crafted::RepeatedContent(kZeros));
-    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "out"), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile(tmp / "out/bomb (2).bin"), crafted::RepeatedContent(kZeros));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "out"), fs::directory_iterator()), 2);
 }
 
 TEST(CliOverlapBomb, QuotedLocalHeadersLeaveTheKernelOwner)

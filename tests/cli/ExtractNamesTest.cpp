@@ -173,14 +173,13 @@ TEST_P(ExtractNames, TerminalControlsInNamesAreEscapedInEveryMessage)
     EXPECT_NE(second.err.find("exists, kept"), std::string::npos) << second.err;
 }
 
-TEST_P(ExtractNames, SecondEntryOfOneNameIsReportedKept)
+TEST_P(ExtractNames, SecondEntryOfOneNameIsWrittenNumbered)
 {
     Make(R"([(b"same.txt", b"first", 0o100644), (b"same.txt", b"second", 0o100644)])");
     CommandResult r = Extract();
     EXPECT_TRUE(r.Exited(0)) << r.Describe();
     EXPECT_EQ(ReadFile(dest + "/same.txt"), "first");
-    EXPECT_NE(r.err.find("same.txt: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("1 skipped: already there"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dest + "/same (2).txt"), "second");
 }
 
 INSTANTIATE_TEST_SUITE_P(Extractors, ExtractNames,

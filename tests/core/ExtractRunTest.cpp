@@ -166,15 +166,41 @@ TEST_F(EncryptedExtractTest, AsksForEachEncryptedEntryAndCancelSkipsIt)
     EXPECT_EQ(ReadFile(dest + "/e2.txt"), "second secret");
 }
 
-TEST_F(EncryptedExtractTest, WrongPasswordIsAFailureAndTheRunGoesOn)
+// Test and extract ask alike: one answer serves every entry it opens, a wrong one asks again (the same
+// wrong one twice fails the entry), Cancel skips the entry.
+TEST_F(EncryptedExtractTest, OneAnswerServesEveryEntryAndAWrongOneAsksAgain)
 {
-    observer.passwords = {std::string("wrong"), std::string("secret")};
-    const std::string dest = Path("dec");
-    const RunOutcome outcome = Extract({0, 1}, dest, false, true);
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0].name, "e1.txt");
-    EXPECT_FALSE(outcome.failures[0].message.empty());
-    EXPECT_EQ(ReadFile(dest + "/e2.txt"), "second secret");
+    using Answers = std::deque<std::optional<std::string>>;
+    using Names = std::vector<std::string>;
+    const struct {
+        Answers answers;
+        Names asked;
+        size_t done, failed, skipped;
+    } cases[] = {
+        {{"secret"}, {"e1.txt"}, 2, 0, 0},
+        {{"wrong", "secret"}, {"e1.txt", "e1.txt"}, 2, 0, 0},
+        {{"wrong", "wrong", "secret"}, {"e1.txt", "e1.txt", "e2.txt"}, 1, 1, 0},
+        {{std::nullopt, std::nullopt}, {"e1.txt", "e2.txt"}, 0, 0, 2},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool extract : {true, false}) {
+            SCOPED_TRACE(std::string(extract ? "extract" : "test") + " case " + std::to_string(n));
+            observer = ScriptedObserver{};
+            observer.passwords = c.answers;
+            const std::string dest = Path("dec" + std::to_string(n++));
+            const RunOutcome outcome = extract ? Extract({0, 1}, dest, false, true)
+                                               : ExecuteRun(TestRequest{&doc.Engine()}, observer, cancel);
+            EXPECT_EQ(observer.passwordQuestions, c.asked);
+            EXPECT_EQ(outcome.counts.done, c.done);
+            EXPECT_EQ(outcome.failures.size(), c.failed);
+            EXPECT_EQ(outcome.counts.skipped, c.skipped);
+            if (extract && c.done == 2) {
+                EXPECT_EQ(ReadFile(dest + "/e1.txt"), "first secret");
+                EXPECT_EQ(ReadFile(dest + "/e2.txt"), "second secret");
+            }
+        }
+    }
 }
 
 TEST_F(ExtractRunTest, EntryThatDoesNotComeOutWholeIsShownAndRecorded)

@@ -321,6 +321,40 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QCOMPARE(list.SelectedText().size(), size_t(999));
     }
 
+    void quickViewOfAnEncryptedEntryAsksUntilItOpensOrIsCancelled()
+    {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(QStringLiteral("s.txt")), zip = dir.filePath(QStringLiteral("s.zip"));
+        QVERIFY(WriteFile(plain, QByteArray("secret bytes")));
+        QCOMPARE(QProcess::execute(QStringLiteral("zip"),
+                                   {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-P"), QStringLiteral("pw"), zip, plain}),
+                 0);
+        CZipEngine engine;
+        engine.Open(zip.toStdString(), CZipEngine::zipOpenReadOnly);
+        const struct {
+            std::deque<std::string> answers;
+            bool shown;
+            size_t asked;
+            size_t messages; // the engine's "wrong password" text, once the same wrong answer came twice
+        } cases[] = {
+            {{"wrong", "pw"}, true, 2, 0},
+            {{"wrong", "wrong"}, false, 2, 1},
+            {{ScriptedPasswords::cancel}, false, 1, 0},
+        };
+        for (const auto& c : cases) {
+            ScriptedPasswords passwords;
+            passwords.answers = c.answers;
+            ScriptedSeam seam;
+            CQuickViewDialog dlg;
+            QCOMPARE(dlg.LoadAsking(engine, 0, seam), c.shown);
+            QCOMPARE(passwords.askedFor.size(), c.asked);
+            QCOMPARE(passwords.askedFor.front(), std::string("s.txt"));
+            QCOMPARE(seam.messages.size(), c.messages);
+            if (c.shown)
+                QVERIFY2(dlg.List()->LineText(0).find("secret bytes") != std::string::npos, dlg.List()->LineText(0).c_str());
+        }
+    }
+
     void quickViewOfALargeEntryGoesThroughATemporaryCopy()
     {
         const uint64_t saved = CQuickViewDialog::MemoryLimit();
