@@ -194,16 +194,18 @@ private slots:
         QFile::remove(zip);
         for (const char* name : {"s1.txt", "s2.txt"})
             QVERIFY(WriteFile(Path(name), QByteArray("top secret ") + name));
-        // Info-ZIP encrypts both with the same password.
-        QCOMPARE(QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"),
-                                                          QStringLiteral("-P"), QStringLiteral("pw"), zip,
-                                                          Path("s1.txt"), Path("s2.txt")}),
-                 0);
+        // Info-ZIP encrypts each with its own password.
+        for (const char* name : {"s1.txt", "s2.txt"})
+            QCOMPARE(QProcess::execute(QStringLiteral("zip"),
+                                       {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-P"),
+                                        QString::fromLatin1(name[1] == '1' ? "pw" : "other"), zip, Path(name)}),
+                     0);
         m_doc->CloseArchive();
         QVERIFY(m_doc->OpenArchive(zip.toStdString()));
         const QString out = Path("out");
         ScriptedPasswords passwords;
-        passwords.answers = {"pw", "wrong"};
+        // s1 opens with "pw"; s2 does not, so it asks again, and the same wrong answer twice fails it.
+        passwords.answers = {"pw", "wrong", "wrong"};
         // While a question waits, the lines behind it name the entry asked about.
         std::vector<QString> linesAtQuestion;
         passwords.onAsk = [&linesAtQuestion](QWidget* parent) {
@@ -212,8 +214,9 @@ private slots:
         };
         auto dlg = Dialog(ExtractRequest{nullptr, {0, 1}, out.toStdString()}, "Extracting Files/folders");
         dlg->exec();
-        QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s2.txt"}));
+        QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s2.txt", "s2.txt"}));
         QCOMPARE(linesAtQuestion, (std::vector<QString>{"Extracting 's1.txt' | Directory ''",
+                                                        "Extracting 's2.txt' | Directory ''",
                                                         "Extracting 's2.txt' | Directory ''"}));
         QCOMPARE(ReadFile(out + "/s1.txt"), QByteArray("top secret s1.txt"));
         QVERIFY(!QFile::exists(out + "/s2.txt"));
