@@ -161,6 +161,13 @@ void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
             ctx.outcome.counts.left += leftFrom[k];
             return;
         }
+        if (!request.passwordPerItem && !request.password.empty() &&
+            !engine.SetPassword(request.password.c_str(), encryption)) {
+            // Nothing is stored in the clear in its place: the run stops before this item.
+            ctx.outcome.stopped = RunFailure{item.path, CZipException::ErrorText(CZipException::passwordNotAscii)};
+            ctx.outcome.counts.left += leftFrom[k];
+            return;
+        }
         try {
             const bool added = engine.AddFile(item.path, request.level, request.fullPath, 15, 65535);
             engine.SetPassword(nullptr);

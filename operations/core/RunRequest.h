@@ -39,6 +39,7 @@ struct AddRequest {
     bool fullPath = false;          // store the folders of each path, else its name alone
     int level = -1;                 // compression level 0-9; -1 the engine's default
     bool passwordPerItem = false;   // ask a password for every item, which encrypts it
+    std::string password;           // else, when not empty: every item is encrypted with it
     bool aes = false;               // encrypt with WinZip AES-256 instead of the traditional method
 };
 

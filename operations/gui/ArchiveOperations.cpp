@@ -5,6 +5,7 @@
 #include "AddFilesPage.h"
 #include "AddFolderPage.h"
 #include "AddOptionsPage.h"
+#include "AddPasswordDlg.h"
 #include "ExtractPage.h"
 #include "KestruneDoc.h"
 #include "OperationDlg.h"
@@ -82,6 +83,11 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
         if (wizard.exec() != CDynDialogEx::resultFinish)
             return false;
     }
+    // One password for the whole run, typed twice; the question per file only when chosen in it.
+    std::string password;
+    bool askEach = false;
+    if (optionsPage.usePassword != 0 && !CAddPasswordDlg::Ask(parent, password, askEach))
+        return false;
     COperationDlg dlg(parent);
     dlg.SetCaption("Adding Files/folders ...");
     AddRequest request;
@@ -94,7 +100,8 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
     }
     request.fullPath = optionsPage.fullPath != 0;
     request.level = optionsPage.level;
-    request.passwordPerItem = optionsPage.usePassword != 0;
+    request.passwordPerItem = optionsPage.usePassword != 0 && askEach;
+    request.password = std::move(password);
     request.aes = optionsPage.usePassword != 0 && optionsPage.aesEncryption != 0;
     dlg.SetRun(doc.Seam(), std::move(request));
     dlg.exec();

@@ -190,6 +190,33 @@ TEST_F(AddRunTest, ANameAlreadyThereIsReplacedOnlyAsAnswered)
     }
 }
 
+TEST_F(AddRunTest, OnePasswordForTheRunEncryptsEveryItemWithoutAQuestion)
+{
+    WriteFile(Path("p/one.txt"), "1");
+    WriteFile(Path("p/two.txt"), "2");
+    const struct {
+        const char* password;
+        size_t entries;
+        bool stopped;
+    } cases[] = {{"pw", 2, false}, {"p\xC3\xA4", 0, true}}; // outside ASCII: nothing stored in the clear instead
+    for (const auto& c : cases) {
+        ASSERT_TRUE(doc.OpenArchive(MakeZip("run-password.zip", {})));
+        AddRequest request;
+        request.engine = &doc.Engine();
+        request.paths = {Path("p/one.txt"), Path("p/two.txt")};
+        request.password = c.password;
+        observer = ScriptedObserver{};
+        const RunOutcome outcome = ExecuteRun(request, observer, cancel);
+        EXPECT_TRUE(observer.passwordQuestions.empty());
+        EXPECT_EQ(outcome.stopped.has_value(), c.stopped);
+        ASSERT_TRUE(ReopenArchive(doc));
+        const auto entries = Entries(doc.Engine());
+        ASSERT_EQ(entries.size(), c.entries);
+        for (const auto& [name, info] : entries)
+            EXPECT_TRUE(info.IsEncrypted()) << name;
+    }
+}
+
 TEST_F(AddRunTest, EmptyPasswordFailsTheItemInsteadOfStoringItInTheClear)
 {
     WriteFile(Path("p/one.txt"), "1");

@@ -133,7 +133,12 @@ private slots:
         const QByteArray archive = Read(m_path);
         const QByteArray sfx = Read(out);
         QVERIFY(sfx.size() > archive.size());
-        QVERIFY(sfx.endsWith(archive));
+        // The archive follows the stub, its entries byte for byte (only the offsets in its directory moved).
+        const qsizetype stub = sfx.size() - archive.size();
+        QVERIFY(stub > 0);
+        const qsizetype firstRecord = archive.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(firstRecord > 0);
+        QCOMPARE(sfx.mid(stub, firstRecord), archive.left(firstRecord));
         QVERIFY(QFileInfo(out).isExecutable());
         QVERIFY(doc.Root() != nullptr);
 

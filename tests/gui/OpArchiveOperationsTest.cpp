@@ -3,6 +3,7 @@
 #include "OpFixture.h"
 
 #include "AddFilesPage.h"
+#include "AddPasswordDlg.h"
 #include "ArchiveOperations.h"
 #include "ExtractPage.h"
 #include "HexListCtrl.h"
@@ -46,6 +47,21 @@ class OpArchiveOperationsTest : public QObject {
             w->Button(CDynDialogEx::idFinish)->click();
         });
     }
+
+    // Answers the add's password dialog: with askEach, a question per file follows; else password serves all.
+    struct ScriptedAddPassword {
+        int asked = 0;
+        ScriptedAddPassword(std::string password, bool askEach)
+        {
+            CAddPasswordDlg::TestHook() = [this, password, askEach](std::string& p, bool& each) {
+                ++asked;
+                p = password;
+                each = askEach;
+                return true;
+            };
+        }
+        ~ScriptedAddPassword() { CAddPasswordDlg::TestHook() = nullptr; }
+    };
 
     void Reopen()
     {
@@ -98,6 +114,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
             return title == "Add Files To Archive" ? QStringList{Path("new1.txt"), Path("new2.txt"), Path("new1.txt")}
                                                    : QStringList{};
         };
+        ScriptedAddPassword perFile({}, true); // "ask again for each file" chosen
         ScriptedPasswords passwords;
         passwords.answers = {"pw", ScriptedPasswords::cancel}; // the second item is left out
         AnswerAddWizardWithPassword(false);
@@ -133,36 +150,60 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta")); // full path off: bare names
     }
 
-    void addRefusesAnEmptyPasswordInItsDialog()
+    void addAsksOnePasswordTypedTwiceForTheWholeRun()
     {
-        QVERIFY(WriteFile(Path("secret.txt"), QByteArray("never in the clear")));
-        CAddFilesPage::TestHook() = [&](const QString&, const QString&) { return QStringList{Path("secret.txt")}; };
-        CPasswordDlg::TestHook() = nullptr; // the real dialog
-        bool refused = false;
-        WhenModal<CPasswordDlg>([&](CPasswordDlg* dlg) {
-            auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("password"));
-            auto* refusal = dlg->findChild<QLabel*>(QStringLiteral("refusal"));
-            QTest::keyClick(edit, Qt::Key_Return); // OK on the empty box
-            refused = dlg->isVisible() && refusal->isVisible() && refusal->text().startsWith("Empty password");
-            QTest::keyClicks(edit, QStringLiteral("pw"));
-            QTest::keyClick(edit, Qt::Key_Return);
+        for (const char* name : {"secret.txt", "other.txt"})
+            QVERIFY(WriteFile(Path(name), QByteArray("never in the clear: ") + name));
+        CAddFilesPage::TestHook() = [&](const QString&, const QString&) {
+            return QStringList{Path("secret.txt"), Path("other.txt")};
+        };
+        ScriptedPasswords perFile; // must stay unasked
+        QStringList refusals;
+        WhenModal<CAddPasswordDlg>([&](CAddPasswordDlg* dlg) {
+            QTest::keyClick(dlg->PasswordEdit(), Qt::Key_Return); // OK on empty boxes
+            refusals << dlg->Refusal();
+            QTest::keyClicks(dlg->PasswordEdit(), QStringLiteral("pw"));
+            QTest::keyClicks(dlg->ConfirmEdit(), QStringLiteral("pq")); // a typo
+            QTest::keyClick(dlg->ConfirmEdit(), Qt::Key_Return);
+            refusals << dlg->Refusal();
+            QVERIFY(dlg->isVisible());
+            dlg->ConfirmEdit()->setText(QStringLiteral("pw"));
+            QTest::keyClick(dlg->ConfirmEdit(), Qt::Key_Return);
         });
-        AnswerAddWizardWithPassword(true);
+        AnswerAddWizardWithPassword(false);
         QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
-        QVERIFY2(refused, "the empty password was taken");
+        QCOMPARE(refusals, (QStringList{"Empty password: type a password to encrypt the files",
+                                        "The two passwords differ: type the same password twice"}));
+        QVERIFY(perFile.askedFor.empty());
         Reopen();
-        const int added = IndexOf("secret.txt");
-        QVERIFY(added >= 0);
-        EntryInfo info;
-        QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(added), info) && info.IsEncrypted());
+        m_doc->Engine().SetPassword("pw");
+        for (const char* name : {"secret.txt", "other.txt"}) {
+            const int added = IndexOf(name);
+            QVERIFY(added >= 0);
+            EntryInfo info;
+            QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(added), info) && info.IsEncrypted());
+            std::vector<uint8_t> data;
+            QVERIFY(m_doc->Engine().ExtractEntryToMemory(uint32_t(added), data));
+        }
+        m_doc->Engine().SetPassword(nullptr);
+    }
+
+    void cancelOfTheAddPasswordAddsNothing()
+    {
+        QVERIFY(WriteFile(Path("secret.txt"), QByteArray("x")));
+        CAddFilesPage::TestHook() = [&](const QString&, const QString&) { return QStringList{Path("secret.txt")}; };
+        WhenModal<CAddPasswordDlg>([](CAddPasswordDlg* dlg) { dlg->reject(); });
+        AnswerAddWizardWithPassword(false);
+        QVERIFY(!m_ops.RunAdd(*m_doc, nullptr));
+        Reopen();
+        QCOMPARE(IndexOf("secret.txt"), -1);
     }
 
     void aesChosenInTheWizardEncryptsWithAes()
     {
         QVERIFY(WriteFile(Path("secret.txt"), QByteArray("kept under AES")));
         CAddFilesPage::TestHook() = [&](const QString&, const QString&) { return QStringList{Path("secret.txt")}; };
-        ScriptedPasswords passwords;
-        passwords.answers = {"pw"};
+        ScriptedAddPassword password("pw", false);
         AnswerAddWizardWithPassword(true); // AES-256
         QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"Operation done Successful,No errors"});

@@ -1,0 +1,116 @@
+// CAddPasswordDlg: two masked edits, the per-file choice, and the flat OK and Cancel buttons.
+#include "AddPasswordDlg.h"
+
+#include "FlatButton.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+CAddPasswordDlg::CAddPasswordDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Password"));
+    auto* layout = new QGridLayout(this);
+    auto* prompt = new QLabel(QStringLiteral("&Enter the password for the files"), this);
+    layout->addWidget(prompt, 0, 0);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(m_password, 1, 0);
+    prompt->setBuddy(m_password);
+    auto* again = new QLabel(QStringLiteral("Type it a&gain"), this);
+    layout->addWidget(again, 2, 0);
+    m_confirm = new QLineEdit(this);
+    m_confirm->setObjectName(QStringLiteral("confirm"));
+    m_confirm->setEchoMode(QLineEdit::Password);
+    layout->addWidget(m_confirm, 3, 0);
+    again->setBuddy(m_confirm);
+    m_askEach = new QCheckBox(QStringLiteral("&Ask again for each file"), this);
+    layout->addWidget(m_askEach, 4, 0);
+    m_refusal = new QLabel(this);
+    m_refusal->setObjectName(QStringLiteral("refusal"));
+    m_refusal->setWordWrap(true);
+    m_refusal->hide();
+    layout->addWidget(m_refusal, 5, 0);
+    // Asked for each file, the run-wide password has no use.
+    connect(m_askEach, &QCheckBox::toggled, this, [this](bool each) {
+        m_password->setEnabled(!each);
+        m_confirm->setEnabled(!each);
+        m_refusal->hide();
+    });
+
+    auto* ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
+    ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
+    ok->setDefault(true);
+    auto* cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, this);
+    cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons, 6, 0);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_password->setFocus();
+    resize(340, 0);
+}
+
+std::string CAddPasswordDlg::Password() const
+{
+    return AskForEachFile() ? std::string() : m_password->text().toStdString();
+}
+
+bool CAddPasswordDlg::AskForEachFile() const
+{
+    return m_askEach->isChecked();
+}
+
+QString CAddPasswordDlg::Refusal() const
+{
+    return m_refusal->isHidden() ? QString() : m_refusal->text();
+}
+
+void CAddPasswordDlg::Refuse(const QString& reason)
+{
+    m_refusal->setText(reason);
+    m_refusal->show();
+    m_password->setFocus();
+    m_password->selectAll();
+}
+
+void CAddPasswordDlg::accept()
+{
+    if (!AskForEachFile()) {
+        const QString typed = m_password->text();
+        if (typed.isEmpty())
+            return Refuse(QStringLiteral("Empty password: type a password to encrypt the files"));
+        if (typed != m_confirm->text())
+            return Refuse(QStringLiteral("The two passwords differ: type the same password twice"));
+        const std::string bytes = typed.toStdString();
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+            return Refuse(QStringLiteral("The password holds characters outside ASCII, which ZIP encryption cannot take"));
+    }
+    QDialog::accept();
+}
+
+CAddPasswordDlg::Hook& CAddPasswordDlg::TestHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+bool CAddPasswordDlg::Ask(QWidget* parent, std::string& password, bool& askEach)
+{
+    if (TestHook())
+        return TestHook()(password, askEach);
+    CAddPasswordDlg dlg(parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    password = dlg.Password();
+    askEach = dlg.AskForEachFile();
+    return true;
+}
