@@ -153,6 +153,24 @@ TEST_F(CliOnArchive, ExistingFileIsKeptUnlessOverwriting)
     EXPECT_EQ(ReadFile(dest + "/hello.txt"), ReadFile(src + "/hello.txt"));
 }
 
+TEST_F(CliOnArchive, AddUnderANameAlreadyThereReplacesTheEntry)
+{
+    const std::string again = src + "/again/hello.txt";
+    WriteFile(again, "hello, replaced");
+    const size_t before = ParseList(RunCli({"list", archive}).out).entries.size();
+    CommandResult add = RunCli({"add", archive, again});
+    ASSERT_TRUE(add.Exited(0)) << add.Describe();
+    const std::vector<std::string> names = ParseList(RunCli({"list", archive}).out).Names();
+    EXPECT_EQ(names.size(), before);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "hello.txt"), 1);
+    ASSERT_TRUE(RunCli({"extract", archive, dest, "hello.txt"}).Exited(0));
+    EXPECT_EQ(ReadFile(dest + "/hello.txt"), "hello, replaced");
+    if (HaveProgram("unzip")) {
+        CommandResult peer = RunCommand({"unzip", "-t", archive});
+        EXPECT_TRUE(peer.Exited(0)) << peer.Describe();
+    }
+}
+
 TEST_F(CliOnArchive, DeleteFolderRemovesItsSubtree)
 {
     CommandResult del = RunCli({"delete", archive, "data"});
