@@ -53,12 +53,14 @@ TEST_F(DocumentTest, OpensAnArchiveAndBuildsItsTree)
     const CFolderNode* a = root->Children()[1].get();
     EXPECT_EQ(a->EntryIndex(), -1);
     EXPECT_EQ(a->Children()[0]->EntryIndex(), 2);
-    EXPECT_EQ(root->Children()[2]->Files().Find("same")->index, 4); // the later entry wins
+    // A name held twice hides neither copy: the later one is listed numbered.
+    EXPECT_EQ(root->Children()[2]->Files().Find("same")->index, 3);
+    EXPECT_EQ(root->Children()[2]->Files().Find("same (2)")->index, 4);
     EXPECT_EQ(root->Files().Find("top.txt")->index, 5);
 
     std::vector<uint32_t> all;
     doc.CollectFolderIndexes(all, root);
-    EXPECT_EQ(all.size(), 5u); // index 3 is hidden behind its namesake
+    EXPECT_EQ(all.size(), 6u);
 }
 
 TEST_F(DocumentTest, BackslashesSeparateOnlyInNamesFromNonUnixHosts)

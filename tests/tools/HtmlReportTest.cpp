@@ -94,10 +94,10 @@ TEST_F(HtmlFileListTest, EmptyArchiveHasTheHeadAndFooterOnly)
     EXPECT_EQ(Report(MakeZip("empty.zip", {})), ExpectedHeader("empty.zip", "0") + ExpectedFooter());
 }
 
-TEST_F(HtmlFileListTest, SamePathThreeTimesGivesThreeRowsButCountsOnce)
+TEST_F(HtmlFileListTest, SamePathThreeTimesGivesThreeRowsAndCountsEach)
 {
     const std::string page = Report(MakeZip("dup.zip", {{"d.txt", "1"}, {"d.txt", "22"}, {"d.txt", "333"}}));
-    EXPECT_EQ(page, ExpectedHeader("dup.zip", "1") + ExpectedRow("d.txt", "1 bytes", "100%", "") +
+    EXPECT_EQ(page, ExpectedHeader("dup.zip", "3") + ExpectedRow("d.txt", "1 bytes", "100%", "") +
                         ExpectedRow("d.txt", "2 bytes", "100%", "") + ExpectedRow("d.txt", "3 bytes", "100%", "") +
                         ExpectedFooter());
 }
