@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSettings>
@@ -93,7 +94,9 @@ public:
 
     // Starts trigger and hands each modal window that appears to the next step; a modal window without a
     // step left is shot as name-extraN and dismissed. A window still open after 20 s is dismissed.
-    void Shoot(const QString& name, const std::function<void()>& trigger, std::vector<Step> steps)
+    // mayMiss: how many steps may find no window (one that is not always seen, such as a progress dialog
+    // whose first question comes up at once).
+    void Shoot(const QString& name, const std::function<void()>& trigger, std::vector<Step> steps, size_t mayMiss = 0)
     {
         m_name = name;
         m_steps = std::move(steps);
@@ -115,7 +118,7 @@ public:
         while (QApplication::activeModalWidget() && !m_deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         poll.stop();
-        if (m_next < m_steps.size()) {
+        if (m_next + mayMiss < m_steps.size()) {
             std::fprintf(stderr, "%s: %zu of %zu windows did not appear\n", qPrintable(name),
                          m_steps.size() - m_next, m_steps.size());
             ++m_failures;
@@ -356,6 +359,21 @@ void ShootRuns(CShooter& shots, const QString& encrypted, const QString& sample,
     shots.App().OpenDocumentFile(encrypted);
     Settle(300);
     SelectRows(frame, {"ledger.txt"});
+    // The progress dialog may be seen before its password question or not at all (the question comes up
+    // at once), so each window after the wizard is told by what it is.
+    const auto runWindow = [&shots](QWidget* modal) {
+        if (qobject_cast<QMessageBox*>(modal)) {
+            shots.Save(modal, "operation-done");
+            Dismiss(modal);
+        } else if (auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("password"))) {
+            shots.Save(modal, "password");
+            edit->setText("secret");
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else {
+            shots.Save(modal, "progress");
+        }
+    };
     shots.Shoot("extract-run", [frame] { frame->Dispatch(ID_ACTION_EXTRACT); },
                 {[destination](QWidget* wizard) {
                      if (auto* edit = wizard->findChild<QLineEdit*>("destination"))
@@ -363,20 +381,67 @@ void ShootRuns(CShooter& shots, const QString& encrypted, const QString& sample,
                      if (auto* host = qobject_cast<CDynDialogEx*>(wizard))
                          QMetaObject::invokeMethod(host, [host] { host->OnFinish(); }, Qt::QueuedConnection);
                  },
-                 [&shots](QWidget* progress) { shots.Save(progress, "progress"); },
+                 runWindow, runWindow, runWindow},
+                1);
+    shots.App().OpenDocumentFile(sample);
+    Settle(300);
+    // The progress dialog stays up under its report, and may not be seen before it.
+    const auto testWindow = [&shots](QWidget* modal) {
+        if (qobject_cast<QMessageBox*>(modal))
+            shots.ShotAndClose("test-done")(modal);
+    };
+    shots.Shoot("test", [frame] { frame->Dispatch(ID_ACTION_TEST); },
+                {testWindow, testWindow}, 1);
+}
+
+// Adding a file the encrypted archive already holds, with a password: the password typed twice, the
+// question whether to replace the entry (Yes), and the end message.
+void ShootAddRun(CShooter& shots, const QString& encrypted, const QString& sampleFolder)
+{
+    CMainFrame* frame = shots.Frame();
+    shots.App().OpenDocumentFile(encrypted);
+    Settle(300);
+    SelectRows(frame, {});
+    // The progress dialog may be seen before its first question or not at all (the question comes up
+    // at once), so each later window is told by what it is.
+    const auto answer = [&shots](QWidget* modal) {
+        if (FindButton(modal, "Yes to All")) {
+            shots.Save(modal, "add-replace");
+            QMetaObject::invokeMethod(FindButton(modal, "Yes"), "click", Qt::QueuedConnection);
+        } else if (FindButton(modal, "OK")) {
+            shots.Save(modal, "add-done");
+            Dismiss(modal);
+        }
+    };
+    shots.Shoot("add-run", [frame] { frame->Dispatch(ID_ACTION_ADD); },
+                {[sampleFolder](QWidget* modal) {
+                     auto* wizard = qobject_cast<CDynDialogEx*>(modal);
+                     if (!wizard) {
+                         Dismiss(modal);
+                         return;
+                     }
+                     if (QAbstractButton* files = FindButton(wizard, "Files"))
+                         files->click();
+                     wizard->OnNext();
+                     Settle(200);
+                     if (auto* page = dynamic_cast<CAddFilesPage*>(wizard->CurrentPage()))
+                         page->AddPaths({QDir(sampleFolder).filePath("ledger.txt")});
+                     wizard->OnNext();
+                     Settle(200);
+                     if (auto* password = wizard->findChild<QAbstractButton*>(QStringLiteral("usePassword")))
+                         password->click();
+                     QMetaObject::invokeMethod(wizard, [wizard] { wizard->OnFinish(); }, Qt::QueuedConnection);
+                 },
                  [&shots](QWidget* password) {
-                     shots.Save(password, "password");
-                     if (auto* edit = password->findChild<QLineEdit*>())
-                         edit->setText("secret");
+                     for (const char* name : {"password", "confirm"})
+                         if (auto* edit = password->findChild<QLineEdit*>(QString::fromLatin1(name)))
+                             edit->setText(QStringLiteral("secret"));
+                     shots.Save(password, "add-password");
                      if (auto* dialog = qobject_cast<QDialog*>(password))
                          QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                  },
-                 shots.ShotAndClose("operation-done")});
-    shots.App().OpenDocumentFile(sample);
-    Settle(300);
-    shots.Shoot("test", [frame] { frame->Dispatch(ID_ACTION_TEST); },
-                {[](QWidget*) {}, // the progress dialog, which stays up under its report
-                 shots.ShotAndClose("test-done")});
+                 answer, answer, answer},
+                1);
 }
 
 // The tools and the archive file commands: each command's first window, answered with Cancel. Tools
@@ -439,7 +504,7 @@ int main(int argc, char* argv[])
     CShooter shots(app, folder);
     // Files for the Add wizard's list: they need to exist only, beside the sample archive.
     const QString sampleFolder = QFileInfo(archive).absolutePath();
-    for (const char* name : {"report.txt", "photo.jpg"}) {
+    for (const char* name : {"report.txt", "photo.jpg", "ledger.txt"}) {
         QFile file(QDir(sampleFolder).filePath(name));
         if (file.open(QIODevice::WriteOnly))
             file.write("sample\n");
@@ -450,5 +515,6 @@ int main(int argc, char* argv[])
     ShootEntryDialogs(shots);
     ShootRuns(shots, args[3], archive, QDir(sampleFolder).filePath("extracted"));
     ShootTools(shots);
+    ShootAddRun(shots, args[3], sampleFolder);
     return shots.Failures() == 0 ? 0 : 1;
 }
