@@ -1,6 +1,8 @@
 // CFlatButton: painting, hover tracking and the hover colour.
 #include "FlatButton.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -105,4 +107,20 @@ void CFlatButton::paintEvent(QPaintEvent*)
 QIcon OpsIcon(int number)
 {
     return QIcon(QStringLiteral(":/res/ops-dialogs/%1.svg").arg(number));
+}
+
+QHBoxLayout* OkCancelRow(QDialog* dialog)
+{
+    auto* ok = new CFlatButton(QStringLiteral("&OK"), 1, dialog);
+    ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
+    ok->setDefault(true);
+    auto* cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, dialog);
+    cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
 }

@@ -38,3 +38,8 @@ private:
 
 // An icon of the operation dialogs by its resource number (":/res/ops-dialogs/<number>.svg").
 QIcon OpsIcon(int number);
+
+class QDialog;
+class QHBoxLayout;
+// The flat OK (the default button) and Cancel of a small dialog, right-aligned, wired to accept and reject.
+QHBoxLayout* OkCancelRow(QDialog* dialog);

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -43,18 +42,7 @@ CAddPasswordDlg::CAddPasswordDlg(QWidget* parent) : QDialog(parent)
         m_refusal->hide();
     });
 
-    auto* ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
-    ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
-    ok->setDefault(true);
-    auto* cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, this);
-    cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons, 6, 0);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(OkCancelRow(this), 6, 0);
     m_password->setFocus();
     resize(340, 0);
 }

@@ -4,7 +4,6 @@
 #include "FlatButton.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -29,18 +28,7 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     m_refusal->hide(); // shown only when OK is pressed on an empty box for encrypting
     layout->addWidget(m_refusal, 3, 0, 1, 2);
 
-    auto* ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
-    ok->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
-    ok->setDefault(true);
-    auto* cancel = new CFlatButton(QStringLiteral("&Cancel"), 2, this);
-    cancel->SetIcons(OpsIcon(172), OpsIcon(172), CFlatButton::iconLeft);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons, 4, 0, 1, 2);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(OkCancelRow(this), 4, 0, 1, 2);
     resize(324, 132);
 }
 
