@@ -50,6 +50,13 @@ if(TARGET kestrune)
   # The desktop entry names application/zip, which file managers take as the "Open with" association;
   # Debian's triggers refresh the desktop and icon caches when the package is installed or removed.
   install(FILES res/desktop/kestrune.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The file managers' context menus: Dolphin's service menus (KDE Frameworks 5 and 6 look in different
+  # folders) and Nemo's actions. Each runs kestrune --extract-here / --extract-ask / --compress.
+  file(GLOB KESTRUNE_SERVICE_MENUS "${CMAKE_SOURCE_DIR}/res/desktop/filemanagers/*-servicemenu.desktop")
+  install(FILES ${KESTRUNE_SERVICE_MENUS} DESTINATION ${CMAKE_INSTALL_DATADIR}/kservices5/ServiceMenus)
+  install(FILES ${KESTRUNE_SERVICE_MENUS} DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+  file(GLOB KESTRUNE_NEMO_ACTIONS "${CMAKE_SOURCE_DIR}/res/desktop/filemanagers/*.nemo_action")
+  install(FILES ${KESTRUNE_NEMO_ACTIONS} DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
 endif()
 
 # The Debian package: scripts/package builds it, scripts/check-package installs and tries it.

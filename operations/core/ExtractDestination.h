@@ -1,0 +1,15 @@
+// Where an archive is extracted when nobody names a folder: beside the archive, in a new folder named
+// after it, unless everything in it already lies under one top folder (that folder then is the new one).
+#pragma once
+
+#include <string>
+
+class CZipEngine;
+
+// folder: where to extract ("" for the archive's own folder). The result does not exist yet unless
+// nothing else fits: "photos", then "photos (2)", ... for a folder named after the archive.
+std::string ProposedDestination(const CZipEngine& engine, const std::string& archivePath, std::string folder = {});
+
+// The archive name a new archive of items gets in folder: the item's own name (a file's without its
+// extension) for one item, else the folder's name, with ".zip"; "name (2).zip", ... when that file exists.
+std::string ProposedArchiveName(const std::string& folder, const std::string& firstItem, bool oneItem);
