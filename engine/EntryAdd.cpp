@@ -117,8 +117,14 @@ std::string CZipEngine::StoredNameFor(const std::string& path, bool fullPath) co
 std::string CZipEngine::AddedNameFor(const std::string& path, bool isDir, bool fullPath) const
 {
     std::string name = StoredNameFor(path, fullPath);
+    if (!name.empty() && !m_storedFolder.empty()) name = m_storedFolder + "/" + name;
     if (!name.empty() && isDir) name += '/';
     return name;
+}
+
+void CZipEngine::SetStoredFolder(const std::string& folder)
+{
+    m_storedFolder = JoinComponents(folder);
 }
 
 bool CZipEngine::WouldReplace(const std::string& path, bool fullPath)

@@ -116,6 +116,8 @@ public:
     // entries, so their data is checked ahead but not held.
     void ReadAhead(const std::vector<uint32_t>& indexes, bool keepData = true);
     void SetBaseFolder(const char* folder);
+    // The folder inside the archive that AddFile stores under ("docs/sub"); "" for the top.
+    void SetStoredFolder(const std::string& folder);
     // How files added with a password are encrypted: the traditional ZIP method or WinZip AES-256 (AE-2).
     enum Encryption { encryptTraditional = 0, encryptAes256 = 1 };
     // Null or empty clears. False (and cleared) when a byte lies outside 1-127. The encryption goes with the
@@ -166,6 +168,7 @@ private:
     std::string m_path;
     std::string m_password;
     std::string m_baseFolder;
+    std::string m_storedFolder; // normalised, no slash at either end
     bool m_ignoreCrc = false;
     Encryption m_encryption = encryptTraditional;
     std::shared_ptr<const NameCharset> m_nameCharset, m_openCharset;

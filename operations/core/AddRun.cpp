@@ -66,7 +66,9 @@ void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx);
 void AddRun(const AddRequest& request, RunContext& ctx)
 {
     CZipEngine& engine = *request.engine;
+    engine.SetStoredFolder(request.intoFolder);
     AddItems(engine, request, ctx);
+    engine.SetStoredFolder({});
     // However the run ended (done, failed, cancelled, disk full), the archive is whole again before it
     // returns: its directory written and the journal gone, so every other program can read it.
     try {

@@ -40,6 +40,7 @@ struct AddRequest {
     int level = -1;                 // compression level 0-9; -1 the engine's default
     bool passwordPerItem = false;   // ask a password for every item, which encrypts it
     std::string password;           // else, when not empty: every item is encrypted with it
+    std::string intoFolder;         // the folder inside the archive the items go under ("" the top)
     bool aes = false;               // encrypt with WinZip AES-256 instead of the traditional method
 };
 

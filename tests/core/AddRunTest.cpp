@@ -217,6 +217,37 @@ TEST_F(AddRunTest, OnePasswordForTheRunEncryptsEveryItemWithoutAQuestion)
     }
 }
 
+TEST_F(AddRunTest, ItemsGoUnderTheFolderShown)
+{
+    const std::string src = MakeSource();
+    for (const char* into : {"docs/sub", "/docs/sub/"}) {
+        ASSERT_TRUE(doc.OpenArchive(MakeZip("into.zip", {{"docs/sub/a.txt", "old"}})));
+        AddRequest request;
+        request.engine = &doc.Engine();
+        request.baseFolder = src;
+        request.paths = {src + "/a.txt", src + "/sub"};
+        request.intoFolder = into;
+        observer = ScriptedObserver{};
+        EXPECT_TRUE(ExecuteRun(request, observer, cancel).Clean()) << into;
+        EXPECT_EQ(observer.replaceQuestions, std::vector<std::string>{"docs/sub/a.txt"});
+        ASSERT_TRUE(ReopenArchive(doc));
+        std::set<std::string> names;
+        for (const auto& [name, info] : Entries(doc.Engine()))
+            names.insert(name);
+        EXPECT_EQ(names, (std::set<std::string>{"docs/sub/a.txt", "docs/sub/sub/", "docs/sub/sub/b.txt",
+                                                "docs/sub/sub/deep/"}))
+            << into;
+    }
+    // The next add, with no folder named, stores at the top again.
+    WriteFile(Path("top.txt"), "t");
+    AddRequest request;
+    request.engine = &doc.Engine();
+    request.paths = {Path("top.txt")};
+    EXPECT_TRUE(ExecuteRun(request, observer, cancel).Clean());
+    ASSERT_TRUE(ReopenArchive(doc));
+    EXPECT_TRUE(Entries(doc.Engine()).count("top.txt"));
+}
+
 TEST_F(AddRunTest, EmptyPasswordFailsTheItemInsteadOfStoringItInTheClear)
 {
     WriteFile(Path("p/one.txt"), "1");
