@@ -46,6 +46,9 @@ CKestruneApp::CKestruneApp()
 
 CKestruneApp::~CKestruneApp()
 {
+    m_doc->RemoveFileListener(this);
+    if (m_favourites)
+        m_doc->RemoveFileListener(m_favourites.get());
     // The window goes first: its views are registered with the document.
     m_frame.reset();
 }
@@ -96,6 +99,9 @@ bool CKestruneApp::InitInstance(const QStringList& arguments)
     m_favourites = std::make_unique<CFavouritesDlgHost>(
         [this](const std::string& path) { return OpenDocumentFile(QString::fromStdString(path)); });
     m_frame->OperationsBar()->SetFavouritesHost(m_favourites.get());
+    // The recent-file list and the favourites follow the archive's file when it is moved, renamed or deleted.
+    m_doc->AddFileListener(this);
+    m_doc->AddFileListener(m_favourites.get());
     connect(m_frame.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         // Opened in turn; with one document the last one stays open.
         for (const QString& path : paths)
@@ -232,15 +238,38 @@ void CKestruneApp::AddToRecentFiles(const QString& path)
     m_recent.prepend(path);
     while (m_recent.size() > kRecentCount)
         m_recent.removeLast();
-    SaveRecentFiles();
-    if (m_frame)
-        m_frame->SetRecentFiles(m_recent);
+    RecentFilesChanged();
 }
 
 void CKestruneApp::RemoveFromRecentFiles(const QString& path)
 {
     m_recent.removeAll(path);
+    RecentFilesChanged();
+}
+
+void CKestruneApp::RecentFilesChanged()
+{
     SaveRecentFiles();
     if (m_frame)
         m_frame->SetRecentFiles(m_recent);
+}
+
+void CKestruneApp::OnArchiveFileMoved(const std::string& from, const std::string& to)
+{
+    const QString oldPath = QString::fromStdString(from);
+    const QString newPath = QString::fromStdString(to);
+    if (!m_recent.contains(oldPath))
+        return;
+    // A move may replace a file the list names already: that entry now stands for this archive too.
+    m_recent.removeAll(newPath);
+    for (QString& path : m_recent)
+        if (path == oldPath)
+            path = newPath;
+    RecentFilesChanged();
+}
+
+void CKestruneApp::OnArchiveFileDeleted(const std::string& path)
+{
+    if (m_recent.contains(QString::fromStdString(path)))
+        RemoveFromRecentFiles(QString::fromStdString(path));
 }

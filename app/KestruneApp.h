@@ -15,7 +15,7 @@ class CArchiveTools;
 class CFavouritesDlgHost;
 class CMainFrame;
 
-class CKestruneApp : public QObject, public CCommandTarget {
+class CKestruneApp : public QObject, public CCommandTarget, public CArchiveFileListener {
     Q_OBJECT
 public:
     CKestruneApp();
@@ -44,6 +44,10 @@ public:
     CGuiSeam& Seam() { return m_seam; }
     QStringList RecentFiles() const { return m_recent; }
 
+    // The archive's file moved or was deleted: its recent-file entry takes the new path in its place, or goes.
+    void OnArchiveFileMoved(const std::string& from, const std::string& to) override;
+    void OnArchiveFileDeleted(const std::string& path) override;
+
     // What the command line asks for: the archive to open and whether a splash may show.
     struct CommandLine {
         QString file;
@@ -59,6 +63,7 @@ private:
     void SaveRecentFiles() const;
     void AddToRecentFiles(const QString& path);
     void RemoveFromRecentFiles(const QString& path);
+    void RecentFilesChanged();
 
     CGuiSeam m_seam;
     std::unique_ptr<CKestruneDoc> m_doc;

@@ -303,3 +303,29 @@ void CKestruneDoc::UpdateAllViews(CDocView* sender, int hint, const void* hintOb
         if (view != sender)
             view->OnUpdate(sender, hint, hintObject);
 }
+
+void CKestruneDoc::AddFileListener(CArchiveFileListener* listener)
+{
+    if (listener && std::find(m_fileListeners.begin(), m_fileListeners.end(), listener) == m_fileListeners.end())
+        m_fileListeners.push_back(listener);
+}
+
+void CKestruneDoc::RemoveFileListener(CArchiveFileListener* listener)
+{
+    m_fileListeners.erase(std::remove(m_fileListeners.begin(), m_fileListeners.end(), listener),
+                          m_fileListeners.end());
+}
+
+void CKestruneDoc::NotifyArchiveFileMoved(const std::string& from, const std::string& to)
+{
+    const std::vector<CArchiveFileListener*> listeners = m_fileListeners;
+    for (CArchiveFileListener* listener : listeners)
+        listener->OnArchiveFileMoved(from, to);
+}
+
+void CKestruneDoc::NotifyArchiveFileDeleted(const std::string& path)
+{
+    const std::vector<CArchiveFileListener*> listeners = m_fileListeners;
+    for (CArchiveFileListener* listener : listeners)
+        listener->OnArchiveFileDeleted(path);
+}

@@ -1,6 +1,7 @@
 // CKestruneDoc: the open archive (engine, path, folder tree) and the only way the rest reaches it.
 #pragma once
 
+#include "ArchiveFileListener.h"
 #include "FolderNode.h"
 #include "UserSeam.h"
 #include "ZipEngine.h"
@@ -61,6 +62,13 @@ public:
     void RemoveView(CDocView* view);
     void UpdateAllViews(CDocView* sender, int hint, const void* hintObject = nullptr);
 
+    // Who hears that the archive's file moved or was deleted; not owned.
+    void AddFileListener(CArchiveFileListener* listener);
+    void RemoveFileListener(CArchiveFileListener* listener);
+    // The file commands report here once the file work succeeded.
+    void NotifyArchiveFileMoved(const std::string& from, const std::string& to);
+    void NotifyArchiveFileDeleted(const std::string& path);
+
     CZipEngine& Engine() { return m_engine; }
     CFolderNode* Root() const { return m_root.get(); }
     CFolderNode* CurrentFolder() const { return m_current; }
@@ -82,4 +90,5 @@ private:
     std::string m_openFailure;
     bool m_openFailureBox = true;
     std::vector<CDocView*> m_views;
+    std::vector<CArchiveFileListener*> m_fileListeners;
 };

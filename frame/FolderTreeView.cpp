@@ -2,6 +2,7 @@
 #include "FolderTreeView.h"
 
 #include "CommandIds.h"
+#include "DeleteQuestion.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -204,6 +205,17 @@ void CFolderTreeView::ShowContextMenu(const QPoint& pos)
         OnCommand(chosen->data().toInt());
 }
 
+std::string CFolderTreeView::DeleteQuestionFor(const CFolderNode& folder) const
+{
+    if (&folder != m_doc.Root())
+        return DeleteQuestionText({DeletedFolder(m_doc, folder)});
+    // The root item stands for the whole archive and carries its file name.
+    const std::string& path = m_doc.ArchivePath();
+    const size_t slash = path.find_last_of('/');
+    return DeleteAllQuestionText(slash == std::string::npos ? path : path.substr(slash + 1),
+                                 DeletedFolder(m_doc, folder).entriesInside);
+}
+
 bool CFolderTreeView::OnCommand(int id)
 {
     switch (id) {
@@ -218,6 +230,8 @@ bool CFolderTreeView::OnCommand(int id)
             m_host->RunExtract(m_doc, this, indexes);
             return true;
         }
+        if (indexes.empty() || !ConfirmDelete(m_doc, DeleteQuestionFor(*folder)))
+            return true;
         m_host->RunDelete(m_doc, this, treeDeleteCaption, indexes);
         // The tree's and the list's indexes are out of date: rebuild from the engine's entries.
         m_doc.BuildFolderTree();

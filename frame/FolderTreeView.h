@@ -43,6 +43,8 @@ private:
     void OnItemCollapsed(QTreeWidgetItem* item);
     void OnSelectionChanged();
     void ShowContextMenu(const QPoint& pos);
+    // What the Delete question says for a folder; the root stands for the whole archive.
+    std::string DeleteQuestionFor(const CFolderNode& folder) const;
     QTreeWidgetItem* MakeItem(const CFolderNode& node);
     static void SortChildren(QTreeWidgetItem* item);
 

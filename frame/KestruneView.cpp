@@ -4,6 +4,7 @@
 
 #include "CommandIds.h"
 #include "ContentsModel.h"
+#include "DeleteQuestion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -266,6 +267,25 @@ std::vector<uint32_t> CKestruneView::CollectSelection() const
     return indexes;
 }
 
+std::vector<CDeletedItem> CKestruneView::SelectedForDelete() const
+{
+    std::vector<CDeletedItem> items;
+    const CFolderNode* current = m_doc.CurrentFolder();
+    for (int r : SelectedRows()) {
+        const CContentsModel::Row& row = m_model->RowAt(r);
+        CDeletedItem item{row.name, row.isFolder, 0};
+        if (row.isFolder && current) {
+            for (const auto& child : current->Children())
+                if (child->Name() == row.name) {
+                    item = DeletedFolder(m_doc, *child);
+                    break;
+                }
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
 void CKestruneView::OpenRow(int r)
 {
     if (r < 0 || r >= m_model->RowCount())
@@ -341,10 +361,11 @@ void CKestruneView::OnDelete()
 {
     if (!CheckArchiveOpen() || !m_host)
         return;
-    if (m_doc.Seam().MessageBox("Do you really want to Delete The  selected file/folers(s)?", {},
-                                CUserSeam::buttonsOkCancel) != CUserSeam::answerOk)
-        return;
     const std::vector<uint32_t> indexes = CollectSelection();
+    if (indexes.empty())
+        return; // nothing selected: nothing to ask about
+    if (!ConfirmDelete(m_doc, DeleteQuestionText(SelectedForDelete())))
+        return;
     m_host->RunDelete(m_doc, this, deleteCaption.toStdString(), indexes);
     // The indexes the tree and the rows hold are out of date now.
     ReopenArchive();

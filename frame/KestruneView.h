@@ -13,6 +13,7 @@
 #include <vector>
 
 class CContentsModel;
+struct CDeletedItem;
 class QAbstractItemView;
 class QListView;
 class QMenu;
@@ -56,6 +57,8 @@ public:
 private:
     void Refill();
     std::vector<int> SelectedRows() const;
+    // The selected rows as the Delete question names them.
+    std::vector<CDeletedItem> SelectedForDelete() const;
     void ShowContextMenu(const QPoint& globalPos);
     void MeasureColumns();
     bool CheckArchiveOpen();

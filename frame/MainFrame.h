@@ -65,6 +65,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -80,6 +82,8 @@ private:
     bool OnFrameCommand(int id);
     void MovePane(int step);
     QStringList BarNames() const;
+    bool InNormalState() const;
+    void NoteNormalPlacement();
 
     CKestruneDoc& m_doc;
     CCommandTarget* m_app;
@@ -96,4 +100,8 @@ private:
     QHash<int, QAction*> m_actions;
     QStringList m_recentFiles;
     QPointer<QWidget> m_activeView;
+    // Where the window stands when neither maximised nor full screen, in move()'s and resize()'s terms:
+    // the frame's outer corner and the client area's size.
+    QPoint m_normalPos;
+    QSize m_normalSize;
 };

@@ -41,6 +41,7 @@ void CMainFrame::RestoreLayout()
         move(left, top);
         resize(right - left, bottom - top);
     }
+    NoteNormalPlacement();
 
     // A layout that names a bar this window does not have is ignored as a whole.
     settings.beginGroup(kProfileName);
@@ -60,8 +61,11 @@ void CMainFrame::SaveLayout()
     QSettings settings;
     const QString main = QString("%1-Main").arg(kProfileName);
     settings.remove(main);
-    // The rectangle the window returns to when it is no longer maximised.
-    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    // The rectangle the window returns to when it is no longer maximised, kept in the terms RestoreLayout
+    // gives back to move() and resize(). normalGeometry() is no use here: it holds the client area's corner,
+    // which move() would take for the frame's, and the window crept down by the title bar at every start.
+    NoteNormalPlacement();
+    const QRect normal(m_normalPos, m_normalSize);
     settings.beginGroup(main);
     settings.setValue("left", normal.left());
     settings.setValue("right", normal.left() + normal.width());
@@ -76,4 +80,29 @@ void CMainFrame::SaveLayout()
     settings.setValue("StatusBar", !statusBar()->isHidden());
     settings.endGroup();
     settings.sync();
+}
+
+bool CMainFrame::InNormalState() const
+{
+    return !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+void CMainFrame::NoteNormalPlacement()
+{
+    if (!InNormalState())
+        return;
+    m_normalPos = pos(); // the frame's corner, as move() takes it
+    m_normalSize = size();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    NoteNormalPlacement();
+    QMainWindow::moveEvent(event);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    NoteNormalPlacement();
+    QMainWindow::resizeEvent(event);
 }

@@ -46,6 +46,15 @@ void CExtractPage::BuildPage(QWidget* window)
     layout->addStretch();
     layout->addWidget(new QLabel(QStringLiteral("Click extract to complete extraction"), window));
     QObject::connect(browse, &QPushButton::clicked, window, [this] { OnBrowse(); });
+    QObject::connect(m_destination, &QLineEdit::textChanged, window, [this] {
+        if (Host())
+            Host()->FinishStateChanged();
+    });
+}
+
+bool CExtractPage::CanFinish() const
+{
+    return m_destination && !m_destination->text().trimmed().isEmpty();
 }
 
 void CExtractPage::OnBrowse()

@@ -20,6 +20,9 @@ public:
     // Browse: the folder picker starting from the typed destination; its choice replaces the text.
     void OnBrowse();
 
+    // Finish waits for a destination: an empty one (or only spaces) would extract into the working folder.
+    bool CanFinish() const override;
+
 protected:
     void BuildPage(QWidget* window) override;
     void StoreValues() override;

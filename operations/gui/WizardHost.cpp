@@ -105,7 +105,7 @@ void CDynDialogEx::StartWizard()
     }
     m_back->setEnabled(false);
     const bool single = m_pages.size() < 2;
-    m_finish->setEnabled(single);
+    OfferFinish(single);
     m_next->setEnabled(!single);
     UpdateDefaultButton();
     PlaceButtons(kClientWidth, kClientHeight);
@@ -135,6 +135,8 @@ bool CDynDialogEx::ActivatePage(CWizardPage* page)
     window->repaint();
     page->OnSetActive();
     page->SetShown(true);
+    ApplyFinish();
+    UpdateDefaultButton();
     OrderTabs(window);
     if (QWidget* first = page->FirstFocus())
         first->setFocus(Qt::TabFocusReason);
@@ -167,7 +169,7 @@ void CDynDialogEx::OnBack()
         return;
     if (page == FirstPage()) {
         m_back->setEnabled(false);
-        m_finish->setEnabled(false);
+        OfferFinish(false);
     }
     m_next->setEnabled(true);
     UpdateDefaultButton();
@@ -187,15 +189,38 @@ void CDynDialogEx::OnNext()
         return;
     if (page == LastPage()) {
         m_next->setEnabled(false);
-        m_finish->setEnabled(true);
+        OfferFinish(true);
     }
     m_back->setEnabled(true);
     UpdateDefaultButton();
     PlaceButtons(kClientWidth, kClientHeight);
 }
 
+void CDynDialogEx::OfferFinish(bool offered)
+{
+    m_finishOffered = offered;
+    ApplyFinish();
+}
+
+void CDynDialogEx::ApplyFinish()
+{
+    bool allowed = m_finishOffered;
+    for (CWizardPage* page : m_pages)
+        if (page->Created() && !page->CanFinish())
+            allowed = false;
+    m_finish->setEnabled(allowed);
+}
+
+void CDynDialogEx::FinishStateChanged()
+{
+    ApplyFinish();
+    UpdateDefaultButton();
+}
+
 void CDynDialogEx::OnFinish()
 {
+    if (!m_finish->isEnabled())
+        return; // a page's input does not allow it yet
     if (CWizardPage* current = CurrentPage(); current && !current->OnKillActive())
         return;
     for (CWizardPage* page : m_pages)

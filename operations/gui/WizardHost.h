@@ -37,6 +37,8 @@ public:
     void OnNext();
     void OnFinish();
     void OnCancel();
+    // A page's CanFinish answer may have changed: Finish follows it.
+    void FinishStateChanged();
 
     // The header picture's size; the pages lie below it.
     static constexpr int kPictureWidth = 450;
@@ -55,6 +57,9 @@ private:
     CWizardPage* TargetPage(CWizardPage* current, int target, int step) const;
     void PlaceButtons(int width, int height);
     void UpdateDefaultButton();
+    // Finish as the page order offers it, and only while every made page allows it.
+    void OfferFinish(bool offered);
+    void ApplyFinish();
     void OrderTabs(QWidget* pageWindow);
     void ClosePages();
     void End(int result);
@@ -65,4 +70,5 @@ private:
     CFlatButton* m_cancel;
     CFlatButton* m_next;
     CFlatButton* m_back;
+    bool m_finishOffered = false;
 };

@@ -32,6 +32,8 @@ public:
     virtual int OnWizardBack() { return 0; }
     virtual int OnWizardNext() { return 0; }
     virtual bool OnWizardFinish() { return true; }
+    // Whether the page's input allows Finish now; a page whose answer changes tells the host (FinishStateChanged).
+    virtual bool CanFinish() const { return true; }
 
     // The control that has the focus when the page comes up: by default the first one Tab reaches.
     virtual QWidget* FirstFocus() const;

@@ -4,11 +4,15 @@
 
 #include "AboutDialog.h"
 #include "CommandIds.h"
+#include "FavouritesValue.h"
 #include "LinkLabel.h"
 #include "MainFrame.h"
+#include "OpFixture.h"
+#include "RenameDlg.h"
 #include "ShownText.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
@@ -223,6 +227,78 @@ private slots:
         again.MainFrame()->Action(ID_FILE_MRU_FILE1 + 2)->trigger();
         QCOMPARE(QString::fromStdString(again.Document().ArchivePath()), m_archives[0]);
         QCOMPARE(again.RecentFiles().first(), m_archives[0]);
+    }
+
+    void recentFilesAndFavouritesFollowTheArchiveFile()
+    {
+        const auto storeFavourites = [](const QStringList& paths) {
+            std::vector<std::string> list;
+            for (const QString& path : paths)
+                list.push_back(path.toStdString());
+            const std::vector<uint8_t> bytes = EncodeFavourites(list);
+            QSettings().setValue("Settings/Favo", QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                             qsizetype(bytes.size())));
+        };
+        const auto favourites = [] {
+            const QByteArray value = QSettings().value("Settings/Favo").toByteArray();
+            QStringList paths;
+            for (const std::string& path : DecodeFavourites(std::vector<uint8_t>(value.begin(), value.end())).paths)
+                paths << QString::fromStdString(path);
+            return paths;
+        };
+        const QString folder = m_dir.filePath("follow");
+        QVERIFY(QDir().mkpath(folder + "/sub"));
+        const QString first = folder + "/first.zip", other = folder + "/other.zip";
+        QVERIFY(MakeSampleArchive(first));
+        QVERIFY(MakeSampleArchive(other));
+
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+        QVERIFY(app.OpenDocumentFile(first));
+        QVERIFY(app.OpenDocumentFile(other));
+        // The archive that moves is open, and second in the list, between two others.
+        QVERIFY(app.Document().OnOpenDocument(first.toStdString()));
+        storeFavourites({other, first, m_archives[0], first});
+        const QStringList recentBefore = {other, first};
+        QCOMPARE(app.RecentFiles(), recentBefore);
+
+        // Copy: nothing follows the copy.
+        m_user->paths = {(folder + "/copy.zip").toStdString()};
+        app.MainFrame()->Dispatch(ID_FILE_COPYARCHIVE);
+        QVERIFY(QFile::exists(folder + "/copy.zip"));
+        QCOMPARE(app.RecentFiles(), recentBefore);
+        QCOMPARE(favourites(), QStringList({other, first, m_archives[0], first}));
+
+        // Move: the entries take the new path where they stood, in the list, the profile and the favourites.
+        const QString moved = folder + "/sub/moved.zip";
+        m_user->paths = {moved.toStdString()};
+        app.MainFrame()->Dispatch(ID_FILE_MOVEARCHIVE);
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), moved);
+        QCOMPARE(app.RecentFiles(), QStringList({other, moved}));
+        QCOMPARE(StoredRecentFiles().mid(0, 2), QStringList({other, moved}));
+        QCOMPARE(favourites(), QStringList({other, moved, m_archives[0], moved}));
+
+        // Rename: the same.
+        const QString renamed = folder + "/sub/renamed.zip";
+        WhenModal<CRenameDlg>([](CRenameDlg* dlg) {
+            dlg->ToEdit()->setText(QStringLiteral("renamed.zip"));
+            dlg->accept();
+        });
+        app.MainFrame()->Dispatch(ID_FILE_RENAMEARCHIVE);
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), renamed);
+        QCOMPARE(app.RecentFiles(), QStringList({other, renamed}));
+        QCOMPARE(favourites(), QStringList({other, renamed, m_archives[0], renamed}));
+
+        // Delete: its entries go, the others stay in order.
+        m_user->boxes.clear();
+        app.MainFrame()->Dispatch(ID_FILE_DELETEARCHIVE);
+        QCOMPARE(m_user->boxes.size(), size_t(1)); // the question, answered OK
+        QVERIFY(!QFile::exists(renamed));
+        QCOMPARE(app.RecentFiles(), QStringList({other}));
+        QCOMPARE(StoredRecentFiles(), QStringList({other, "", "", ""}));
+        QCOMPARE(favourites(), QStringList({other, m_archives[0]}));
+        QCOMPARE(app.MainFrame()->Action(ID_FILE_MRU_FILE1)->isEnabled(), true);
+        QCOMPARE(app.MainFrame()->Action(ID_FILE_MRU_FILE1 + 1)->isEnabled(), false);
     }
 
     void droppedFilesOpenInTurnTheLastStays()

@@ -155,7 +155,8 @@ private slots:
         // Delete from the bar deletes what the list has selected, after the list's own question.
         m_seam->answers = {CUserSeam::answerOk};
         QVERIFY(m_bar->OnCommand(ID_ACTION_DELETE));
-        QCOMPARE(m_seam->Texts(), std::vector<std::string>({"Do you really want to Delete The  selected file/folers(s)?"}));
+        QCOMPARE(m_seam->Texts(), std::vector<std::string>({"Delete 2 items?"}));
+        QCOMPARE(m_seam->messages[0].caption, std::string("Do you really want to Delete The  selected file/folers(s)?"));
         QCOMPARE(m_host.calls, std::vector<std::string>({"delete Deleting Files/folders ..."}));
         QCOMPARE(Sorted(m_host.lists.back()), std::vector<uint32_t>({0, 1}));
 

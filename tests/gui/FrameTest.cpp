@@ -412,6 +412,45 @@ private slots:
         QCOMPARE(m_frame->size(), QSize(700, 500));
     }
 
+    void windowComesBackWhereItWasAcrossMaximisedStarts()
+    {
+        // The program starts maximised; whether the window is closed maximised or after going back to normal,
+        // every later start must find the numbers the first one saved. The offscreen frame has a margin
+        // around the client area, so the client's corner differs from the frame's.
+        const auto saved = [] {
+            QSettings settings;
+            return QList<int>{settings.value("GuiCool-Main/left").toInt(), settings.value("GuiCool-Main/top").toInt(),
+                              settings.value("GuiCool-Main/right").toInt(),
+                              settings.value("GuiCool-Main/bottom").toInt()};
+        };
+        m_frame->move(40, 80);
+        m_frame->resize(700, 500);
+        m_frame->close();
+        const QList<int> first = saved();
+        QCOMPARE(first, QList<int>({40, 80, 740, 580}));
+
+        enum How { maximisedAtStart, maximisedLater, maximisedAndBack };
+        for (const How how : {maximisedAtStart, maximisedLater, maximisedAndBack, maximisedLater, maximisedAtStart}) {
+            m_frame = std::make_unique<CMainFrame>(*m_doc, &m_app);
+            if (how != maximisedAtStart) {
+                m_frame->show();
+                QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+                QCOMPARE(m_frame->pos(), QPoint(40, 80));
+                QCOMPARE(m_frame->size(), QSize(700, 500));
+            }
+            m_frame->showMaximized();
+            QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+            QTRY_VERIFY(m_frame->isMaximized());
+            if (how == maximisedAndBack) {
+                m_frame->showNormal();
+                QTRY_VERIFY(!m_frame->isMaximized());
+                QCOMPARE(m_frame->pos(), QPoint(40, 80));
+            }
+            m_frame->close();
+            QCOMPARE(saved(), first);
+        }
+    }
+
     void savedLayoutNamingAMissingBarIsIgnored()
     {
         m_frame->Dispatch(ID_VIEW_TREEINFOBAR);

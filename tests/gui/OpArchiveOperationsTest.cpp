@@ -6,6 +6,7 @@
 #include "AddPasswordDlg.h"
 #include "ArchiveOperations.h"
 #include "ExtractPage.h"
+#include "FolderPicker.h"
 #include "HexListCtrl.h"
 #include "PropertiesDialog.h"
 #include "PropertiesText.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +229,43 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QVERIFY(m_seam->messages.empty());
         WhenModal<CDynDialogEx>([](CDynDialogEx* w) { w->Button(CDynDialogEx::idCancel)->click(); });
         QVERIFY(!m_ops.RunAdd(*m_doc, nullptr));
+    }
+
+    void extractFinishWaitsForADestination()
+    {
+        // An empty destination would extract into the working folder: watch that one stays empty.
+        QTemporaryDir working;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const QString out = Path("picked");
+        QString picked;
+        CFolderPicker::TestHook() = [&](const std::string&, const std::string&) { return picked.toStdString(); };
+        QStringList states;
+        WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+            auto* destination = w->findChild<QLineEdit*>(QStringLiteral("destination"));
+            QPushButton* finish = w->Button(CDynDialogEx::idFinish);
+            const auto note = [&](const QString& step) { states << step + (finish->isEnabled() ? "+" : "-"); };
+            // Checked before the click: an enabled Finish would close the wizard and start a run into here.
+            QVERIFY(!finish->isEnabled());
+            note("start");
+            finish->click(); // refused while disabled
+            for (const char* typed : {"   ", "\t", "x", ""}) {
+                destination->setText(QString::fromLatin1(typed));
+                note(QStringLiteral("'%1'").arg(typed));
+            }
+            w->findChild<QPushButton*>(QStringLiteral("Browse"))->click(); // cancelled
+            note("cancelled");
+            picked = out;
+            w->findChild<QPushButton*>(QStringLiteral("Browse"))->click();
+            note("picked");
+            QVERIFY(w->isVisible());
+            finish->click();
+        });
+        m_ops.RunExtract(*m_doc, nullptr, {uint32_t(IndexOf("docs/b.txt"))});
+        QDir::setCurrent(before);
+        QCOMPARE(states, QStringList({"start-", "'   '-", "'\t'-", "'x'+", "''-", "cancelled-", "picked+"}));
+        QCOMPARE(QDir(working.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta"));
     }
 
     void deleteRunRemovesTheEntries()

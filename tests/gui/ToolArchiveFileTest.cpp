@@ -12,6 +12,21 @@
 #include <QLineEdit>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What the document tells the lists that follow the archive's file.
+struct FileEvents : CArchiveFileListener {
+    std::vector<std::string> events;
+    void OnArchiveFileMoved(const std::string& from, const std::string& to) override
+    {
+        events.push_back("moved " + from + " -> " + to);
+    }
+    void OnArchiveFileDeleted(const std::string& path) override { events.push_back("deleted " + path); }
+};
+
+} // namespace
 
 class ToolArchiveFileTest : public QObject {
     Q_OBJECT
@@ -24,6 +39,7 @@ class ToolArchiveFileTest : public QObject {
     std::unique_ptr<CKestruneDoc> m_doc;
     std::unique_ptr<HintRecorder> m_hints;
     std::unique_ptr<CArchiveTools> m_tools;
+    FileEvents m_events;
     int m_count = 0;
 
     QString Path(const QString& name) const { return m_folder + "/" + name; }
@@ -62,6 +78,8 @@ private slots:
         QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
         m_hints = std::make_unique<HintRecorder>(*m_doc);
         m_tools = std::make_unique<CArchiveTools>(*m_doc);
+        m_events.events.clear();
+        m_doc->AddFileListener(&m_events);
     }
     void cleanup()
     {
@@ -88,6 +106,7 @@ private slots:
         QCOMPARE(m_doc->ArchivePath(), m_archive.toStdString());
         QVERIFY(m_hints->hints.empty());
         QVERIFY(m_seam->messages.empty());
+        QVERIFY(m_events.events.empty()); // a copy leaves the lists naming the archive alone
     }
 
     void moveReopensAtTheNewPlaceAndReplacesAFileThere()
@@ -102,6 +121,21 @@ private slots:
         QVERIFY(m_doc->Root() && m_doc->Root()->FindChildNoCase("docs"));
         QCOMPARE(m_hints->hints, std::vector<int>{hintArchiveChanged});
         QVERIFY(m_seam->messages.empty());
+        QCOMPARE(m_events.events, std::vector<std::string>{"moved " + m_archive.toStdString() + " -> " +
+                                                           Path("sub/b.zip").toStdString()});
+    }
+
+    void moveIntoAFolderKeepsTheNameAndReopensThere()
+    {
+        QVERIFY(QDir().mkpath(Path("sub")));
+        m_seam->savePaths = {Path("sub").toStdString()};
+        Run(ID_FILE_MOVEARCHIVE);
+        QVERIFY(m_seam->messages.empty());
+        QCOMPARE(ReadFile(Path("sub/a.zip")), m_bytes);
+        QCOMPARE(m_doc->ArchivePath(), Path("sub/a.zip").toStdString());
+        QVERIFY(m_doc->Root());
+        QCOMPARE(m_events.events, std::vector<std::string>{"moved " + m_archive.toStdString() + " -> " +
+                                                           Path("sub/a.zip").toStdString()});
     }
 
     void moveAcrossFileSystemsCopiesThenRemoves()
@@ -125,20 +159,66 @@ private slots:
         QVERIFY(m_doc->Root());
     }
 
-    void failedMoveNamesTheFileAndLeavesTheArchiveClosed()
+    void failedMoveOrRenameLeavesTheArchiveOpenAsItWas()
     {
-        const QString target = Path("missing/b.zip");
-        m_seam->savePaths = {target.toStdString()};
-        Run(ID_FILE_MOVEARCHIVE);
-        QCOMPARE(m_seam->messages.size(), size_t(1));
-        QCOMPARE(m_seam->messages[0].caption, std::string("Error Moving File"));
-        QCOMPARE(m_seam->messages[0].icon, int(CUserSeam::iconStop));
-        QCOMPARE(m_seam->messages[0].text, "Cannot move " + m_archive.toStdString() + " to " + target.toStdString() +
-                                               ".\n" + m_archive.toStdString() + ": No such file or directory");
-        QVERIFY(!m_doc->Root());
-        QCOMPARE(ReadFile(m_archive), m_bytes);
-        // The views let go of the freed tree.
-        QCOMPARE(m_hints->hints, std::vector<int>{hintArchiveChanged});
+        QVERIFY(WriteFile(Path("taken.zip"), "other"));
+        QVERIFY(WriteFile(Path("blocker"), "a file, not a folder"));
+        const std::string archive = m_archive.toStdString();
+        struct Case {
+            int command;
+            QString target; // the save dialog's answer, or the name typed for a rename
+            std::string caption, text;
+        };
+        std::vector<Case> cases = {
+            {ID_FILE_MOVEARCHIVE, Path("missing/b.zip"), "Error Moving File",
+             "Cannot move " + archive + " to " + Path("missing/b.zip").toStdString() + ".\n" + archive +
+                 ": No such file or directory"},
+            {ID_FILE_MOVEARCHIVE, Path("blocker/b.zip"), "Error Moving File",
+             "Cannot move " + archive + " to " + Path("blocker/b.zip").toStdString() + ".\n" + archive +
+                 ": Not a directory"},
+            {ID_FILE_RENAMEARCHIVE, "taken.zip", "Error Renaming File",
+             "Cannot rename a.zip to taken.zip.\n" + Path("taken.zip").toStdString() +
+                 ": A file with this name already exists"},
+            {ID_FILE_RENAMEARCHIVE, "", "Error Renaming File",
+             "Cannot rename a.zip.\n" + archive + ": A new name is needed: the name is empty"},
+            {ID_FILE_RENAMEARCHIVE, "sub/b.zip", "Error Renaming File",
+             "Cannot rename a.zip to sub/b.zip.\n" + Path("sub/b.zip").toStdString() +
+                 ": The new name must be a plain file name without '/'"},
+        };
+        // Permissions do not stop root, so a read-only folder only fails for others.
+        if (::geteuid() != 0) {
+            QVERIFY(QDir().mkpath(Path("locked")));
+            QVERIFY(QFile(Path("locked")).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+            cases.push_back({ID_FILE_MOVEARCHIVE, Path("locked/b.zip"), "Error Moving File",
+                             "Cannot move " + archive + " to " + Path("locked/b.zip").toStdString() + ".\n" +
+                                 archive + ": Permission denied"});
+        }
+        // The view shows the docs folder; it must still show it afterwards.
+        CFolderNode* const root = m_doc->Root();
+        CFolderNode* const docs = root->FindChildNoCase("docs");
+        for (const Case& c : cases) {
+            m_doc->SetCurrentFolder(docs);
+            m_seam->messages.clear();
+            if (c.command == ID_FILE_MOVEARCHIVE) {
+                m_seam->savePaths = {c.target.toStdString()};
+                Run(c.command);
+            } else {
+                Rename(c.target);
+            }
+            QCOMPARE(m_seam->messages.size(), size_t(1));
+            QCOMPARE(m_seam->messages[0].caption, c.caption);
+            QCOMPARE(m_seam->messages[0].icon, int(CUserSeam::iconStop));
+            QCOMPARE(m_seam->messages[0].text, c.text);
+            QCOMPARE(m_doc->Root(), root);
+            QCOMPARE(m_doc->CurrentFolder(), docs);
+            QCOMPARE(m_doc->ArchivePath(), archive);
+            QCOMPARE(m_doc->Engine().GetEntryCount(), uint32_t(1));
+            QCOMPARE(ReadFile(m_archive), m_bytes);
+        }
+        QVERIFY(m_hints->hints.empty());
+        QVERIFY(m_events.events.empty());
+        QCOMPARE(ReadFile(Path("taken.zip")), QByteArray("other"));
+        QFile(Path("locked")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void renameCases()
@@ -157,20 +237,8 @@ private slots:
         QCOMPARE(m_hints->hints, std::vector<int>{hintArchiveChanged});
         QVERIFY(m_seam->messages.empty());
 
-        // A name that is taken: the error names it, the other file is kept and the archive stays closed.
-        QVERIFY(WriteFile(Path("taken.zip"), "other"));
-        m_hints->hints.clear();
-        QCOMPARE(Rename("taken.zip"), QString("A.zip|A.zip"));
-        QCOMPARE(m_seam->messages.size(), size_t(1));
-        QCOMPARE(m_seam->messages[0].caption, std::string("Error Renaming File"));
-        QCOMPARE(m_seam->messages[0].text, "Cannot rename A.zip to taken.zip.\n" + Path("taken.zip").toStdString() +
-                                               ": A file with this name already exists");
-        QCOMPARE(ReadFile(Path("taken.zip")), QByteArray("other"));
-        QCOMPARE(ReadFile(Path("A.zip")), m_bytes);
-        QVERIFY(!m_doc->Root());
-        QCOMPARE(m_hints->hints, std::vector<int>{hintArchiveChanged});
-        Run(ID_FILE_RENAMEARCHIVE); // closed now: nothing is asked
-        QCOMPARE(m_seam->messages.size(), size_t(1));
+        QCOMPARE(m_events.events, std::vector<std::string>{"moved " + m_archive.toStdString() + " -> " +
+                                                           Path("A.zip").toStdString()});
     }
 
     void deleteAsksThenRemovesForGood()
@@ -188,6 +256,7 @@ private slots:
         QVERIFY(!m_doc->Root());
         QCOMPARE(m_doc->ArchivePath(), m_archive.toStdString());
         QCOMPARE(m_hints->hints, std::vector<int>{hintArchiveChanged});
+        QCOMPARE(m_events.events, std::vector<std::string>{"deleted " + m_archive.toStdString()});
     }
 };
 

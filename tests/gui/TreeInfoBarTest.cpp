@@ -221,16 +221,40 @@ private slots:
         QVERIFY(Tree()->OnCommand(ID_ACTION_ADD));
         QCOMPARE(m_host.calls, std::vector<std::string>({"add"}));
 
-        // Delete: no question; the tree starts again from the root.
+        // Delete asks first, naming the folder and what is in it; Cancel deletes nothing.
         m_seam->messages.clear();
         m_host.calls.clear();
+        m_seam->answers = {CUserSeam::answerCancel};
         QVERIFY(Tree()->OnCommand(ID_ACTION_DELETE));
-        QVERIFY(m_seam->messages.empty());
+        QCOMPARE(m_seam->Texts(), std::vector<std::string>({"Delete 'a/' and the 2 entries in it?"}));
+        QCOMPARE(m_seam->messages[0].caption, std::string("Do you really want to Delete The  selected file/folers(s)?"));
+        QCOMPARE(m_seam->messages[0].buttons, int(CUserSeam::buttonsOkCancel));
+        QVERIFY(m_host.calls.empty());
+        QCOMPARE(m_doc->CurrentFolder(), Tree()->FindFolderNode(Child(RootItem(), QStringLiteral("a"))));
+
+        // OK: the run, and the tree starts again from the root.
+        QVERIFY(Tree()->OnCommand(ID_ACTION_DELETE));
         QCOMPARE(m_host.calls, std::vector<std::string>({"delete Deleting Filed/folders ..."}));
         QCOMPARE(m_host.lists.back(), std::vector<uint32_t>({5, 4}));
         QCOMPARE(Tree()->CurrentFolderItem(), RootItem());
         QCOMPARE(RootItem()->childCount(), 0);
         QCOMPARE(m_doc->CurrentFolder(), m_doc->Root());
+    }
+
+    void deleteFromTheRootNamesTheWholeArchive()
+    {
+        QVERIFY(m_doc->OpenArchive(m_path.toStdString()));
+        Tree()->setCurrentItem(RootItem());
+        m_seam->answers = {CUserSeam::answerCancel};
+        QVERIFY(Tree()->OnCommand(ID_ACTION_DELETE));
+        QCOMPARE(m_seam->Texts(), std::vector<std::string>({"Delete all 6 entries of 'tree.zip'?"}));
+        QVERIFY(m_host.calls.empty());
+        QCOMPARE(m_doc->CurrentFolder(), m_doc->Root());
+
+        // Answered OK: every entry goes.
+        QVERIFY(Tree()->OnCommand(ID_ACTION_DELETE));
+        QCOMPARE(m_host.calls, std::vector<std::string>({"delete Deleting Filed/folders ..."}));
+        QCOMPARE(Sorted(m_host.lists.back()), std::vector<uint32_t>({0, 1, 2, 3, 4, 5}));
     }
 
     void commentEditorRoundTrip()

@@ -317,7 +317,8 @@ private slots:
         m_seam->answers = {CUserSeam::answerCancel};
         m_view->OnCommand(ID_ACTION_DELETE);
         QCOMPARE(m_seam->messages.size(), size_t(1));
-        QCOMPARE(m_seam->messages[0].text, std::string("Do you really want to Delete The  selected file/folers(s)?"));
+        QCOMPARE(m_seam->messages[0].caption, std::string("Do you really want to Delete The  selected file/folers(s)?"));
+        QCOMPARE(m_seam->messages[0].text, std::string("Delete 2 items and the 1 entry in them?"));
         QCOMPARE(m_seam->messages[0].buttons, int(CUserSeam::buttonsOkCancel));
         QVERIFY(m_host.calls.empty());
 
@@ -328,6 +329,37 @@ private slots:
         // Reopened: the views hear of a changed archive.
         QVERIFY(m_doc->Root());
         QCOMPARE(recorder.hints, std::vector<int>({hintArchiveChanged}));
+    }
+
+    void deleteQuestionSaysWhatGoes()
+    {
+        OpenAndShowRoot();
+        const struct {
+            std::initializer_list<const char*> rows;
+            const char* question;
+        } cases[] = {
+            {{"a.txt"}, "Delete 'a.txt'?"},
+            {{"docs"}, "Delete 'docs/' and the 1 entry in it?"},
+            // src has no entry of its own; its sub-folder's file counts.
+            {{"src"}, "Delete 'src/' and the 2 entries in it?"},
+            {{"a.txt", "m.txt"}, "Delete 2 items?"},
+            {{"docs", "src", "b.txt"}, "Delete 3 items and the 3 entries in them?"},
+        };
+        for (const auto& c : cases) {
+            SelectRows(c.rows);
+            m_seam->messages.clear();
+            m_seam->answers = {CUserSeam::answerCancel};
+            m_view->OnCommand(ID_ACTION_DELETE);
+            QCOMPARE(m_seam->Texts(), std::vector<std::string>({c.question}));
+        }
+        QVERIFY(m_host.calls.empty());
+
+        // Nothing selected: no question, no box, no run.
+        SelectRows({});
+        m_seam->messages.clear();
+        m_view->OnCommand(ID_ACTION_DELETE);
+        QVERIFY(m_seam->messages.empty());
+        QVERIFY(m_host.calls.empty());
     }
 
     void quickViewChecksTheSelection()

@@ -111,8 +111,8 @@ TEST(ShellFileOp, FailuresNameTheFileAndTheReason)
          "A file with this name already exists"},
         {"rename into another folder", CShellFileOp::foRename, tmp / "a.txt", tmp / "sub/c.txt", tmp / "sub/c.txt",
          "The new name must be a plain file name without '/'"},
-        {"rename to an empty name", CShellFileOp::foRename, tmp / "a.txt", tmp / "", tmp / "",
-         "The new name must be a plain file name without '/'"},
+        {"rename to an empty name", CShellFileOp::foRename, tmp / "a.txt", tmp / "", tmp / "a.txt",
+         "A new name is needed: the name is empty"},
         {"copy of a missing file", CShellFileOp::foCopy, tmp / "none.txt", tmp / "c.txt", tmp / "none.txt",
          "No such file or directory"},
         {"move into a missing folder", CShellFileOp::foMove, tmp / "a.txt", tmp / "no/c.txt", tmp / "a.txt",
@@ -230,15 +230,21 @@ TEST_F(ArchiveFileCommandsTest, MoveAndRenameReopenAtTheNewPlace)
     EXPECT_NE(doc.Root(), nullptr);
 }
 
-TEST_F(ArchiveFileCommandsTest, FailedRenameLeavesTheArchiveClosed)
+TEST_F(ArchiveFileCommandsTest, FailedRenameLeavesTheArchiveOpen)
 {
     WriteFile(tmp / "taken.zip", "other");
+    HintCounter view;
+    doc.AddView(&view);
+    CFolderNode* const root = doc.Root();
     ArchiveFileOutcome outcome = RenameArchiveFile(doc, "taken.zip");
+    doc.RemoveView(&view);
     EXPECT_TRUE(outcome.ran);
     EXPECT_FALSE(outcome.succeeded);
     ASSERT_EQ(outcome.errors.size(), 1u);
     EXPECT_EQ(outcome.errors[0].path, tmp / "taken.zip");
-    EXPECT_EQ(doc.Root(), nullptr);
+    EXPECT_EQ(doc.Root(), root);
+    EXPECT_EQ(doc.ArchivePath(), archive);
+    EXPECT_TRUE(view.hints.empty());
     EXPECT_EQ(ReadFile(tmp / "taken.zip"), "other");
     EXPECT_TRUE(fs::exists(archive));
 }

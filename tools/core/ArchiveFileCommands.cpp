@@ -1,8 +1,10 @@
-// The open archive handled as a file: copy, move, rename and delete, with the document closed and reopened
-// around the file work.
+// The open archive handled as a file: copy, move, rename and delete; a move or rename closes and reopens
+// the document only once the file is at its new place.
 #include "ArchiveFileCommands.h"
 
 #include "KestruneDoc.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -21,8 +23,8 @@ ArchiveFileOutcome RunOp(int function, int flags, const std::string& source, con
     return outcome;
 }
 
-// The archive stays closed after a failed move, rename or delete (or a failed reopen): the views still
-// hold the folder tree that closing freed, so they are told to show no archive.
+// After a delete, or a reopen that failed, the archive stays closed: the views still hold the folder tree
+// that closing freed, so they are told to show no archive.
 void TellViewsItIsClosed(CKestruneDoc& doc)
 {
     doc.UpdateAllViews(nullptr, hintArchiveChanged);
@@ -32,6 +34,34 @@ void TellViewsItIsClosed(CKestruneDoc& doc)
 std::string PathOf(const CKestruneDoc& doc)
 {
     return doc.ArchivePath();
+}
+
+// Where a move puts the file: into an existing folder under its own name, else at destination itself.
+std::string MoveTarget(const std::string& source, const std::string& destination)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(destination, ec))
+        return destination;
+    return (std::filesystem::path(destination) / std::filesystem::path(source).filename()).string();
+}
+
+// The file is moved while the archive stays open: an open file follows its name, so a failure leaves the
+// document, its path and the views exactly as they were. Only a success closes and reopens at target.
+ArchiveFileOutcome MoveOpenArchive(CKestruneDoc& doc, int function, int flags, const std::string& source,
+                                   const std::string& target)
+{
+    // Nothing pending may be written after the file has gone; a failure here raises before it moves.
+    doc.SaveModified();
+    ArchiveFileOutcome outcome = RunOp(function, flags, source, target);
+    if (!outcome.succeeded)
+        return outcome;
+    if (doc.PathName() == source)
+        doc.SetPathName(target);
+    outcome.reopened = doc.OpenArchive(target);
+    if (!outcome.reopened)
+        TellViewsItIsClosed(doc);
+    doc.NotifyArchiveFileMoved(source, target);
+    return outcome;
 }
 
 } // namespace
@@ -57,13 +87,8 @@ ArchiveFileOutcome MoveArchiveFile(CKestruneDoc& doc, const std::string& destina
     if (!doc.Root())
         return {};
     const std::string source = PathOf(doc);
-    doc.CloseArchive();
-    ArchiveFileOutcome outcome = RunOp(CShellFileOp::foMove, CShellFileOp::fofNoConfirmation, source, destination);
-    if (outcome.succeeded)
-        outcome.reopened = doc.OpenArchive(destination);
-    if (!outcome.reopened)
-        TellViewsItIsClosed(doc);
-    return outcome;
+    return MoveOpenArchive(doc, CShellFileOp::foMove, CShellFileOp::fofNoConfirmation, source,
+                           MoveTarget(source, destination));
 }
 
 ArchiveFileOutcome RenameArchiveFile(CKestruneDoc& doc, const std::string& toName)
@@ -73,14 +98,7 @@ ArchiveFileOutcome RenameArchiveFile(CKestruneDoc& doc, const std::string& toNam
     const std::string source = PathOf(doc);
     size_t slash = source.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
-    const std::string target = folder + toName;
-    doc.CloseArchive();
-    ArchiveFileOutcome outcome = RunOp(CShellFileOp::foRename, 0, source, target);
-    if (outcome.succeeded)
-        outcome.reopened = doc.OpenArchive(target);
-    if (!outcome.reopened)
-        TellViewsItIsClosed(doc);
-    return outcome;
+    return MoveOpenArchive(doc, CShellFileOp::foRename, 0, source, folder + toName);
 }
 
 ArchiveFileOutcome DeleteArchiveFileForGood(CKestruneDoc& doc)
@@ -91,5 +109,7 @@ ArchiveFileOutcome DeleteArchiveFileForGood(CKestruneDoc& doc)
     doc.CloseArchive();
     ArchiveFileOutcome outcome = RunOp(CShellFileOp::foDelete, CShellFileOp::fofNoConfirmation, source, {});
     TellViewsItIsClosed(doc);
+    if (outcome.succeeded)
+        doc.NotifyArchiveFileDeleted(source);
     return outcome;
 }

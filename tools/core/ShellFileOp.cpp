@@ -183,6 +183,8 @@ int CShellFileOp::RunOne(const std::string& source, const std::string& destinati
     if (m_function == foRename) {
         const fs::path from(source), to(destination);
         const std::string name = to.filename().string();
+        if (name.empty() && to.parent_path() == from.parent_path())
+            return Fail(source, EINVAL, "A new name is needed: the name is empty");
         if (name.empty() || name == "." || name == ".." || to.parent_path() != from.parent_path())
             return Fail(destination, EINVAL, "The new name must be a plain file name without '/'");
         // A rename never replaces another file.

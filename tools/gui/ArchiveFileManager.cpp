@@ -57,7 +57,9 @@ ArchiveFileOutcome RunCommand(CKestruneDoc& doc, QWidget* frame, int command, Fa
         dlg.fromName = dlg.toName = ArchiveFileName(doc);
         if (dlg.exec() != QDialog::Accepted || dlg.toName == dlg.fromName)
             return {};
-        report = {"Error Renaming File", "Cannot rename " + dlg.fromName + " to " + dlg.toName + "."};
+        // An empty name has nothing to quote; the reason below says a name is needed.
+        report = {"Error Renaming File",
+                  "Cannot rename " + dlg.fromName + (dlg.toName.empty() ? "" : " to " + dlg.toName) + "."};
         return RenameArchiveFile(doc, dlg.toName);
     }
     case ID_FILE_DELETEARCHIVE:
@@ -82,7 +84,7 @@ void RunArchiveFileCommand(CKestruneDoc& doc, QWidget* frame, int command)
         const ArchiveFileOutcome outcome = RunCommand(doc, frame, command, report);
         ShowErrors(doc.Seam(), report, outcome);
     } catch (const std::exception& e) {
-        // A copy whose pending central directory could not be written first.
+        // A copy, move or rename whose pending central directory could not be written first.
         doc.Seam().MessageBox(DescribeException(e), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "FavouritesValue.h"
 #include "FlatButton.h"
+#include "PathListFollow.h"
 #include "ToolIcons.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,16 @@ CFavouritesDlg::~CFavouritesDlg()
     } catch (const std::exception&) {
     }
     m_value.Release();
+}
+
+void CFavouritesDlg::FollowMovedFile(const std::string& from, const std::string& to)
+{
+    FollowMovedPath(m_paths, from, to);
+}
+
+void CFavouritesDlg::DropDeletedFile(const std::string& path)
+{
+    DropDeletedPath(m_paths, path);
 }
 
 void CFavouritesDlg::showEvent(QShowEvent* event)

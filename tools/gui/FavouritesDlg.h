@@ -26,6 +26,9 @@ public:
     // Appends path (duplicates allowed).
     void AddPath(const std::string& path) { m_paths.push_back(path); }
     const std::vector<std::string>& Paths() const { return m_paths; }
+    // The archive's file moved or went: its entries follow (in place) or go.
+    void FollowMovedFile(const std::string& from, const std::string& to);
+    void DropDeletedFile(const std::string& path);
 
     // Open (1, Enter): opens the first selected row's archive and closes; with none selected just closes.
     void Open();

@@ -12,3 +12,15 @@ void CFavouritesDlgHost::AddFavourite(const std::string& path)
     CFavouritesDlg dlg(m_openDocument);
     dlg.AddPath(path);
 }
+
+void CFavouritesDlgHost::OnArchiveFileMoved(const std::string& from, const std::string& to)
+{
+    CFavouritesDlg dlg(m_openDocument);
+    dlg.FollowMovedFile(from, to);
+}
+
+void CFavouritesDlgHost::OnArchiveFileDeleted(const std::string& path)
+{
+    CFavouritesDlg dlg(m_openDocument);
+    dlg.DropDeletedFile(path);
+}
