@@ -32,6 +32,9 @@ void CHexListCtrl::SetData(const uint8_t* data, size_t length)
 {
     m_data = data;
     m_length = length;
+    m_offsetDigits = 8;
+    for (uint64_t last = length > 0 ? uint64_t(length - 1) : 0; (last >> (4 * m_offsetDigits)) != 0;)
+        ++m_offsetDigits;
     m_anchorRow = m_currentRow = 0;
     m_anchorBoundary = 0;
     m_anchorCols[0] = m_anchorCols[1] = m_currentCols[0] = m_currentCols[1] = 0;
@@ -42,24 +45,27 @@ void CHexListCtrl::SetData(const uint8_t* data, size_t length)
 
 std::string CHexListCtrl::LineText(size_t row) const
 {
-    uint8_t bytes[16] = {};
     const size_t offset = row * 16;
-    if (offset < m_length)
-        std::copy_n(m_data + offset, std::min<size_t>(16, m_length - offset), bytes);
-    char text[kLineCells + 1];
-    char* p = text;
-    for (int k = 0; k < 16; ++k) {
-        p += std::snprintf(p, 4, "%02X", bytes[k]);
+    const size_t count = offset < m_length ? std::min<size_t>(16, m_length - offset) : 0;
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%0*llX", m_offsetDigits, static_cast<unsigned long long>(offset));
+    std::string text = digits;
+    text += "  ";
+    for (size_t k = 0; k < 16; ++k) {
+        char cell[4] = "  ";
+        if (k < count)
+            std::snprintf(cell, sizeof cell, "%02X", m_data[offset + k]);
+        text += cell;
         if (k < 15)
-            *p++ = ' ';
+            text += ' ';
         if (k == 7)
-            *p++ = ' ';
+            text += ' ';
     }
-    *p++ = ' ';
-    *p++ = ' ';
-    for (int k = 0; k < 16; ++k)
-        *p++ = (bytes[k] >= 0x20 && bytes[k] < 0x7F) ? char(bytes[k]) : '.';
-    *p = '\0';
+    text += "  ";
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t b = m_data[offset + k];
+        text += (b >= 0x20 && b < 0x7F) ? char(b) : '.';
+    }
     return text;
 }
 
@@ -156,6 +162,11 @@ void CHexListCtrl::CopySelection() const
     QApplication::clipboard()->setText(QString::fromLatin1(SelectedText()));
 }
 
+int CHexListCtrl::BytesX(int viewportX) const
+{
+    return viewportX + horizontalScrollBar()->value() - OffsetCells() * m_cellWidth;
+}
+
 long CHexListCtrl::RowAt(int y) const
 {
     const long row = verticalScrollBar()->value() + y / m_rowHeight;
@@ -164,7 +175,7 @@ long CHexListCtrl::RowAt(int y) const
 
 void CHexListCtrl::mousePressEvent(QMouseEvent* event)
 {
-    const int x = int(event->position().x()) + horizontalScrollBar()->value();
+    const int x = BytesX(int(event->position().x()));
     if (event->button() == Qt::LeftButton) {
         viewport()->update();
         const long row = RowAt(int(event->position().y()));
@@ -185,7 +196,7 @@ void CHexListCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_dragging)
         return;
-    const int x = int(event->position().x()) + horizontalScrollBar()->value();
+    const int x = BytesX(int(event->position().x()));
     const long row = RowAt(int(event->position().y()));
     if (x / m_cellWidth >= kHexCells || row < 0)
         return;
@@ -225,7 +236,7 @@ void CHexListCtrl::UpdateScrollBars()
     const long rows = long(RowCount());
     verticalScrollBar()->setRange(0, int(std::min<long>(INT32_MAX, std::max(0L, rows - visibleRows))));
     verticalScrollBar()->setPageStep(visibleRows);
-    horizontalScrollBar()->setRange(0, std::max(0, kLineCells * m_cellWidth - viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, LineCells() * m_cellWidth - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
@@ -233,7 +244,7 @@ void CHexListCtrl::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     const int scrollX = horizontalScrollBar()->value();
-    const int lineEnd = kLineCells * m_cellWidth - scrollX;
+    const int bytesLeft = OffsetCells() * m_cellWidth - scrollX;
     const QColor selection(0, 255, 0);
     const size_t first = size_t(verticalScrollBar()->value());
     for (size_t row = first; row < RowCount(); ++row) {
@@ -244,18 +255,20 @@ void CHexListCtrl::paintEvent(QPaintEvent*)
         p.fillRect(rect, palette().color(QPalette::Base));
         int from = 0, to = 0;
         if (RowSelection(row, from, to)) {
-            auto fill = [&](int cellFrom, int cellTo) {
-                const int left = std::min(cellFrom * m_cellWidth - scrollX, lineEnd);
-                const int right = std::min(cellTo * m_cellWidth - scrollX, lineEnd);
+            // Only over the bytes the row has: the last row's blank cells are not data.
+            const int count = int(std::min<size_t>(16, m_length - row * 16));
+            auto fill = [&](int cellFrom, int cellTo, int limit) {
+                const int left = bytesLeft + std::min(cellFrom, limit) * m_cellWidth;
+                const int right = bytesLeft + std::min(cellTo, limit) * m_cellWidth;
                 if (right > left)
                     p.fillRect(QRect(left, y, right - left, m_rowHeight), selection);
             };
             const bool whole = from == 0 && to == kHexCells && row != m_anchorRow && row != m_currentRow;
-            fill(from, to);
+            fill(from, to, count * 3);
             if (whole)
-                fill(kCharCell, kLineCells);
+                fill(kCharCell, kCharCell + 16, kCharCell + count);
             else
-                fill(kCharCell + from / 3, kCharCell + to / 3);
+                fill(kCharCell + from / 3, kCharCell + to / 3, kCharCell + count);
         }
         p.setPen(palette().color(QPalette::Text));
         const std::string line = LineText(row);

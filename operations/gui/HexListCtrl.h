@@ -1,4 +1,5 @@
-// CHexListCtrl: a virtual list of 16 bytes a row in hex and as characters, with mouse selection and copy.
+// CHexListCtrl: a virtual list of 16 bytes a row, after the row's offset, in hex and as characters, with mouse
+// selection and copy.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -16,11 +17,15 @@ public:
     void SetData(const uint8_t* data, size_t length);
     size_t RowCount() const { return (m_length + 15) / 16; }
 
-    // A row's text: 16 bytes as "%02X" with a double blank after the eighth, two blanks, 16 characters.
-    // Bytes past the end of the data show as 00 and '.'.
+    // A row's text: the offset of its first byte in hex (OffsetCells() - 2 digits) and two blanks, 16 bytes
+    // as "%02X" with a double blank after the eighth, two blanks, 16 characters. The last row shows only the
+    // bytes there are; its characters stay in their column.
     std::string LineText(size_t row) const;
+    // Cells of the offset column with its two blanks: 8 digits, more for data beyond 4 GiB.
+    int OffsetCells() const { return m_offsetDigits + 2; }
+    int LineCells() const { return OffsetCells() + kBytesCells; }
 
-    // Selection, as boundaries in character cells (multiples of 3 from 0 to 48).
+    // Selection, as boundaries in the byte cells right of the offset column (multiples of 3 from 0 to 48).
     void Press(size_t row, int cell);
     void Drag(size_t row, int cell);
     void Release() { m_dragging = false; }
@@ -33,10 +38,11 @@ public:
     // Cell and row sizes, taken from the fixed-pitch font.
     int CellWidth() const { return m_cellWidth; }
     int RowHeight() const { return m_rowHeight; }
-    // The byte boundary at or right of a pixel position inside a row (0 within the first cell).
+    // The byte boundary at or right of a pixel position from the first byte's cell (0 within that cell).
     int BoundaryAt(int x) const;
 
-    static constexpr int kLineCells = 66;
+    static constexpr int kBytesCells = 66;                // the bytes and their characters
+    static constexpr int kLineCells = 10 + kBytesCells;   // a whole line with the usual 8-digit offsets
     static constexpr int kHexCells = 48;
     static constexpr int kCharCell = 50;
     static constexpr size_t kCopyLimit = 999;
@@ -55,9 +61,12 @@ private:
     bool RowSelection(size_t row, int& from, int& to) const;
     void UpdateScrollBars();
     long RowAt(int y) const;
+    // A pixel position of the viewport as x from the first byte's cell.
+    int BytesX(int viewportX) const;
 
     const uint8_t* m_data = nullptr;
     size_t m_length = 0;
+    int m_offsetDigits = 8;
     int m_cellWidth = 8;
     int m_rowHeight = 14;
     size_t m_anchorRow = 0, m_currentRow = 0;

@@ -341,9 +341,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         list.SetData(bytes, sizeof bytes);
         QCOMPARE(list.RowCount(), size_t(2));
         QCOMPARE(list.LineText(0),
-                 std::string("41 00 0A 7F FF 42 43 44  45 46 47 48 49 4A 4B 4C  A....BCDEFGHIJKL"));
-        QCOMPARE(list.LineText(1),
-                 std::string("4D 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  M..............."));
+                 std::string("00000000  41 00 0A 7F FF 42 43 44  45 46 47 48 49 4A 4B 4C  A....BCDEFGHIJKL"));
+        QCOMPARE(list.LineText(1), "00000010  4D" + std::string(46, ' ') + "  M");
         const int cw = list.CellWidth();
         QCOMPARE(list.BoundaryAt(0), 0);
         QCOMPARE(list.BoundaryAt(cw - 1), 0);
@@ -362,16 +361,18 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         list.CopySelection();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("AM"));
 
-        // With the mouse: a press in the character cells starts nothing; from the left edge it selects from 0.
-        list.resize(80 * cw, 10 * list.RowHeight());
+        // With the mouse: a press in the character cells starts nothing; from the offset column it selects
+        // from the row's first byte.
+        const int bytesX = list.OffsetCells() * cw;
+        list.resize(90 * cw, 10 * list.RowHeight());
         list.show();
-        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(55 * cw, 2));
-        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(55 * cw, 2));
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(bytesX + 55 * cw, 2));
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(bytesX + 55 * cw, 2));
         QCOMPARE(list.SelectedText(), std::string("A") + "M"); // unchanged
-        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(0, 2));
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(2 * cw, 2));
         QVERIFY(!list.HasSelection());
-        QTest::mouseMove(list.viewport(), QPoint(17 * cw, list.RowHeight() + 2));
-        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(17 * cw, list.RowHeight() + 2));
+        QTest::mouseMove(list.viewport(), QPoint(bytesX + 17 * cw, list.RowHeight() + 2));
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(bytesX + 17 * cw, list.RowHeight() + 2));
         QCOMPARE(list.SelectedText(), std::string("A") + "M");
         list.Press(0, 15);
         list.Drag(0, 24); // bytes 5 to 7 of the first row
@@ -389,7 +390,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
             menu->setActiveAction(menu->actions().value(0));
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QTest::mouseClick(list.viewport(), Qt::RightButton, {}, QPoint(cw, 2));
+        QTest::mouseClick(list.viewport(), Qt::RightButton, {}, QPoint(bytesX + cw, 2));
         QCOMPARE(offered, QStringList{"&Copy"});
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("BCD"));
 
