@@ -329,3 +329,28 @@ void CKestruneDoc::NotifyArchiveFileDeleted(const std::string& path)
     for (CArchiveFileListener* listener : listeners)
         listener->OnArchiveFileDeleted(path);
 }
+
+namespace {
+
+bool FindPath(const CFolderNode& node, const CFolderNode* target, std::vector<std::string>& path)
+{
+    if (&node == target)
+        return true;
+    for (const auto& child : node.Children()) {
+        path.push_back(child->Name());
+        if (FindPath(*child, target, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> CKestruneDoc::FolderPath(const CFolderNode* folder) const
+{
+    std::vector<std::string> path;
+    if (!m_root || !folder || !FindPath(*m_root, folder, path))
+        path.clear();
+    return path;
+}

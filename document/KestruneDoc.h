@@ -73,6 +73,8 @@ public:
     CFolderNode* Root() const { return m_root.get(); }
     CFolderNode* CurrentFolder() const { return m_current; }
     void SetCurrentFolder(CFolderNode* folder) { m_current = folder; }
+    // The names of the folders from the root down to folder ({} for the root or a folder not in the tree).
+    std::vector<std::string> FolderPath(const CFolderNode* folder) const;
     const std::string& ArchivePath() const { return m_archivePath; }
     const std::string& PathName() const { return m_pathName; } // the document's path name (title, recent list)
     // Save As: the chosen name becomes the path name only; the archive stays where it is.

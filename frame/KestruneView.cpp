@@ -291,18 +291,8 @@ void CKestruneView::OpenRow(int r)
     if (r < 0 || r >= m_model->RowCount())
         return;
     const CContentsModel::Row& row = m_model->RowAt(r);
-    CFolderNode* current = m_doc.CurrentFolder();
-    if (!row.isFolder || !current)
-        return;
-    for (const auto& child : current->Children()) {
-        if (child->Name() == row.name) {
-            const std::string name = row.name; // the refill replaces the row
-            m_doc.SetCurrentFolder(child.get());
-            Refill();
-            m_doc.UpdateAllViews(this, hintFolderEntered, &name);
-            return;
-        }
-    }
+    if (row.isFolder)
+        EnterChildFolder(std::string(row.name));
 }
 
 std::unique_ptr<QMenu> CKestruneView::MakeContextMenu()
@@ -344,9 +334,32 @@ bool CKestruneView::CheckArchiveOpen()
 
 void CKestruneView::ReopenArchive()
 {
+    // The folder shown stays (or its nearest ancestor that is still there) instead of the root.
+    const std::vector<std::string> folder = m_doc.FolderPath(m_doc.CurrentFolder());
     const std::string path = m_doc.ArchivePath();
     m_doc.CloseArchive();
-    m_doc.OpenArchive(path);
+    if (!m_doc.OpenArchive(path))
+        return;
+    for (const std::string& name : folder)
+        if (!EnterChildFolder(name))
+            break;
+}
+
+bool CKestruneView::EnterChildFolder(const std::string& name)
+{
+    CFolderNode* current = m_doc.CurrentFolder();
+    if (!current)
+        return false;
+    for (const auto& child : current->Children()) {
+        if (child->Name() == name) {
+            const std::string entered = name; // the refill replaces the row the name may come from
+            m_doc.SetCurrentFolder(child.get());
+            Refill();
+            m_doc.UpdateAllViews(this, hintFolderEntered, &entered);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CKestruneView::OnExtract()

@@ -63,6 +63,8 @@ private:
     void MeasureColumns();
     bool CheckArchiveOpen();
     void ReopenArchive();
+    // Makes the current folder's child of that name the folder shown (the tree follows); false when none.
+    bool EnterChildFolder(const std::string& name);
 
     void OnExtract();
     void OnDelete();

@@ -58,6 +58,14 @@ void CAddOptionsPage::BuildPage(QWidget* window)
     passwordRow->addStretch();
     inner->addLayout(passwordRow);
     layout->addWidget(other);
+    if (!intoFolder.empty()) {
+        auto* into = new QLabel(QStringLiteral("The files go into the archive's folder '%1'")
+                                    .arg(QString::fromStdString(intoFolder)),
+                                window);
+        into->setObjectName(QStringLiteral("intoFolder"));
+        into->setTextFormat(Qt::PlainText);
+        layout->addWidget(into);
+    }
     layout->addStretch();
     layout->addWidget(new QLabel(QStringLiteral("Click \"Finish to start the Adding operation"), window));
 }

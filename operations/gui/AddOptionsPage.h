@@ -3,6 +3,8 @@
 
 #include "WizardPage.h"
 
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QSlider;
@@ -17,6 +19,8 @@ public:
     int usePassword = 0;
     // 0: the traditional ZIP encryption; 1: WinZip AES-256 (the engine's SetAesEncryption for the run).
     int aesEncryption = 0;
+    // The folder inside the archive the items go into ("" the top), shown on the page.
+    std::string intoFolder;
 
     int OnWizardBack() override;
 

@@ -74,6 +74,9 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
     CAddFilesPage filesPage;
     CAddFolderPage folderPage;
     CAddOptionsPage optionsPage;
+    // Into the folder shown: the items land where the user is looking, and the last page says so.
+    for (const std::string& name : doc.FolderPath(doc.CurrentFolder()))
+        optionsPage.intoFolder += name + "/";
     {
         CDynDialogEx wizard(doc.Seam(), parent);
         wizard.AddPage(&choicePage, CAddChoicePage::kId);
@@ -100,6 +103,7 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
     }
     request.fullPath = optionsPage.fullPath != 0;
     request.level = optionsPage.level;
+    request.intoFolder = optionsPage.intoFolder;
     request.passwordPerItem = optionsPage.usePassword != 0 && askEach;
     request.password = std::move(password);
     request.aes = optionsPage.usePassword != 0 && optionsPage.aesEncryption != 0;

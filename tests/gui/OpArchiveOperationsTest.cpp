@@ -190,6 +190,28 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         m_doc->Engine().SetPassword(nullptr);
     }
 
+    void addInsideAFolderStoresTheItemsThere()
+    {
+        QVERIFY(WriteFile(Path("inside.txt"), QByteArray("in docs")));
+        CAddFilesPage::TestHook() = [&](const QString&, const QString&) { return QStringList{Path("inside.txt")}; };
+        m_doc->SetCurrentFolder(m_doc->Root()->FindChildNoCase("docs"));
+        QString shown;
+        WhenModal<CDynDialogEx>([&shown](CDynDialogEx* w) {
+            w->findChild<QRadioButton*>(QStringLiteral("Files"))->setChecked(true);
+            w->Button(CDynDialogEx::idNext)->click();
+            w->findChild<QPushButton*>(QStringLiteral("AddFiles"))->click();
+            w->Button(CDynDialogEx::idNext)->click();
+            if (auto* into = w->findChild<QLabel*>(QStringLiteral("intoFolder")))
+                shown = into->text();
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
+        QCOMPARE(shown, QStringLiteral("The files go into the archive's folder 'docs/'"));
+        Reopen();
+        QVERIFY(IndexOf("docs/inside.txt") >= 0);
+        QCOMPARE(IndexOf("inside.txt"), -1);
+    }
+
     void cancelOfTheAddPasswordAddsNothing()
     {
         QVERIFY(WriteFile(Path("secret.txt"), QByteArray("x")));

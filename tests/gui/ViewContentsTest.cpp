@@ -411,6 +411,23 @@ private slots:
         QCOMPARE(recorder.hints, std::vector<int>({hintArchiveChanged}));
     }
 
+    void addAndDeleteKeepTheFolderShown()
+    {
+        OpenAndShowRoot();
+        m_view->OpenRow(Row("src"));
+        m_host.addRuns = true;
+        m_view->OnCommand(ID_ACTION_ADD);
+        QVERIFY(m_doc->CurrentFolder() && m_doc->CurrentFolder() != m_doc->Root());
+        QCOMPARE(m_doc->CurrentFolder()->Name(), std::string("src"));
+        QVERIFY(Row("main.c") >= 0);
+
+        SelectRows({"main.c"});
+        m_seam->answers = {CUserSeam::answerOk};
+        m_view->OnCommand(ID_ACTION_DELETE);
+        QCOMPARE(m_doc->FolderPath(m_doc->CurrentFolder()), std::vector<std::string>{"src"});
+        QVERIFY(Row("main.c") >= 0);
+    }
+
     void hintsRunTheCommands()
     {
         OpenAndShowRoot();
