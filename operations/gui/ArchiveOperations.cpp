@@ -6,12 +6,15 @@
 #include "AddFolderPage.h"
 #include "AddOptionsPage.h"
 #include "AddPasswordDlg.h"
+#include "ExtractDestination.h"
 #include "ExtractPage.h"
+#include "GuiSeam.h"
 #include "KestruneDoc.h"
 #include "OperationDlg.h"
 #include "PropertiesDialog.h"
 #include "PropertiesText.h"
 #include "QuickViewDialog.h"
+#include "RecentDestinations.h"
 #include "WizardHost.h"
 
 #include "ByteSizeText.h"
@@ -45,6 +48,9 @@ void CountChildFolder(CKestruneDoc& doc, const std::string& name, CPropertiesCou
 void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const std::vector<uint32_t>& indexes)
 {
     CExtractPage page;
+    // Proposed: beside the archive, in a new folder named after it unless it has one top folder.
+    page.destination = ProposedDestination(doc.Engine(), doc.ArchivePath());
+    page.recent = RecentDestinations();
     {
         CDynDialogEx wizard(doc.Seam(), parent);
         wizard.AddPage(&page, CExtractPage::kId);
@@ -53,9 +59,12 @@ void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const st
     }
     COperationDlg dlg(parent);
     dlg.SetCaption("Extracting Files/folders");
+    RememberDestination(page.destination);
     dlg.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), indexes, page.destination, page.fullPath != 0,
                                           page.overwrite != 0});
     dlg.exec();
+    if (page.openWhenDone != 0 && !dlg.Outcome().cancelled && !dlg.Outcome().stopped)
+        CGuiSeam::OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page.destination)));
 }
 
 void CArchiveOperations::RunDelete(CKestruneDoc& doc, QWidget* parent, const std::string& caption,

@@ -6,6 +6,7 @@
 #include "WizardHost.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,10 +26,19 @@ void CExtractPage::BuildPage(QWidget* window)
     auto* grid = new QGridLayout(group);
     auto* destinationLabel = new QLabel(QStringLiteral("&Destination"), group);
     grid->addWidget(destinationLabel, 0, 0);
-    m_destination = new QLineEdit(QString::fromStdString(destination), group);
-    destinationLabel->setBuddy(m_destination);
+    // The folder typed or picked, or one of the last ones from the list.
+    auto* destinations = new QComboBox(group);
+    destinations->setEditable(true);
+    destinations->setInsertPolicy(QComboBox::NoInsert);
+    destinations->setObjectName(QStringLiteral("destinations"));
+    for (const std::string& folder : recent)
+        destinations->addItem(QString::fromStdString(folder));
+    destinations->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_destination = destinations->lineEdit();
+    m_destination->setText(QString::fromStdString(destination));
+    destinationLabel->setBuddy(destinations);
     m_destination->setObjectName(QStringLiteral("destination"));
-    grid->addWidget(m_destination, 0, 1);
+    grid->addWidget(destinations, 0, 1);
     auto* browse = new CFlatButton(QStringLiteral("B&rowse"), 1006, group);
     browse->setObjectName(QStringLiteral("Browse"));
     browse->SetIcons(OpsIcon(141), OpsIcon(141), CFlatButton::iconLeft);
@@ -42,6 +52,10 @@ void CExtractPage::BuildPage(QWidget* window)
     m_overwrite->setObjectName(QStringLiteral("overwrite"));
     m_overwrite->setChecked(overwrite != 0);
     grid->addWidget(m_overwrite, 2, 0, 1, 3);
+    m_openWhenDone = new QCheckBox(QStringLiteral("O&pen the folder when done"), group);
+    m_openWhenDone->setObjectName(QStringLiteral("openWhenDone"));
+    m_openWhenDone->setChecked(openWhenDone != 0);
+    grid->addWidget(m_openWhenDone, 3, 0, 1, 3);
     layout->addWidget(group);
     layout->addStretch();
     layout->addWidget(new QLabel(QStringLiteral("Click extract to complete extraction"), window));
@@ -69,4 +83,5 @@ void CExtractPage::StoreValues()
     fullPath = m_fullPath->isChecked() ? 1 : 0;
     destination = m_destination->text().toStdString();
     overwrite = m_overwrite->isChecked() ? 1 : 0;
+    openWhenDone = m_openWhenDone->isChecked() ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include "WizardPage.h"
 
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -16,6 +17,9 @@ public:
     int fullPath = 0;
     std::string destination;
     int overwrite = 0;
+    int openWhenDone = 0;
+    // Offered in the destination's list (newest first).
+    std::vector<std::string> recent;
 
     // Browse: the folder picker starting from the typed destination; its choice replaces the text.
     void OnBrowse();
@@ -31,4 +35,5 @@ private:
     QCheckBox* m_fullPath = nullptr;
     QLineEdit* m_destination = nullptr;
     QCheckBox* m_overwrite = nullptr;
+    QCheckBox* m_openWhenDone = nullptr;
 };

@@ -130,7 +130,7 @@ std::vector<DialogCase> Cases()
                          wizard.AddPage(&page, CExtractPage::kId);
                          Modal(wizard, check);
                      },
-                     [](QDialog* d) { return Named(d, "destination"); }});
+                     [](QDialog* d) { return Named(d, "destinations"); }});
     cases.push_back({"operation progress",
                      [](auto check) {
                          COperationDlg d;

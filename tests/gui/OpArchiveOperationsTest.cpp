@@ -11,6 +11,8 @@
 #include "PropertiesDialog.h"
 #include "PropertiesText.h"
 #include "QuickViewDialog.h"
+#include "RecentDestinations.h"
+#include "GuiSeam.h"
 #include "WizardHost.h"
 
 #include <QApplication>
@@ -253,6 +255,34 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QVERIFY(!m_ops.RunAdd(*m_doc, nullptr));
     }
 
+    void extractRemembersItsFoldersAndOpensTheOneDoneWhenAsked()
+    {
+        std::vector<QUrl> opened;
+        CGuiSeam::TestHooks().openUrl = [&opened](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        const QString first = Path("first"), second = Path("second");
+        for (const QString& folder : {first, second}) {
+            QStringList offered;
+            WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+                auto* list = w->findChild<QComboBox*>(QStringLiteral("destinations"));
+                for (int i = 0; i < list->count(); ++i)
+                    offered << list->itemText(i);
+                w->findChild<QLineEdit*>(QStringLiteral("destination"))->setText(folder);
+                w->findChild<QCheckBox*>(QStringLiteral("openWhenDone"))->setChecked(folder == second);
+                w->Button(CDynDialogEx::idFinish)->click();
+            });
+            m_ops.RunExtract(*m_doc, nullptr, {uint32_t(IndexOf("docs/b.txt"))});
+            QCOMPARE(ReadFile(folder + "/b.txt"), QByteArray("beta"));
+            if (folder == second)
+                QCOMPARE(offered.value(0), first); // the last folder comes first in the list
+        }
+        CGuiSeam::TestHooks().openUrl = nullptr;
+        QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile(second)});
+        QCOMPARE(RecentDestinations().at(0), second.toStdString());
+    }
+
     void extractFinishWaitsForADestination()
     {
         // An empty destination would extract into the working folder: watch that one stays empty.
@@ -267,9 +297,13 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
             auto* destination = w->findChild<QLineEdit*>(QStringLiteral("destination"));
             QPushButton* finish = w->Button(CDynDialogEx::idFinish);
             const auto note = [&](const QString& step) { states << step + (finish->isEnabled() ? "+" : "-"); };
+            // The wizard proposes a folder beside the archive named after it.
+            QCOMPARE(destination->text(), Path("ops"));
+            note("proposed");
+            destination->clear();
             // Checked before the click: an enabled Finish would close the wizard and start a run into here.
             QVERIFY(!finish->isEnabled());
-            note("start");
+            note("cleared");
             finish->click(); // refused while disabled
             for (const char* typed : {"   ", "\t", "x", ""}) {
                 destination->setText(QString::fromLatin1(typed));
@@ -285,7 +319,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         });
         m_ops.RunExtract(*m_doc, nullptr, {uint32_t(IndexOf("docs/b.txt"))});
         QDir::setCurrent(before);
-        QCOMPARE(states, QStringList({"start-", "'   '-", "'\t'-", "'x'+", "''-", "cancelled-", "picked+"}));
+        QCOMPARE(states, QStringList({"proposed+", "cleared-", "'   '-", "'\t'-", "'x'+", "''-", "cancelled-", "picked+"}));
         QCOMPARE(QDir(working.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta"));
     }
