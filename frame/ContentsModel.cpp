@@ -104,6 +104,15 @@ void CContentsModel::Fill(CKestruneDoc& doc)
     endResetModel();
 }
 
+void CContentsModel::Reread(CKestruneDoc& doc)
+{
+    for (Row& row : m_rows)
+        if (row.entryIndex >= 0)
+            row.hasInfo = doc.Engine().GetEntryInfo(static_cast<uint32_t>(row.entryIndex), row.info);
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
+}
+
 QString CContentsModel::CellText(const Row& row, const QString& header) const
 {
     const int column = ColumnOfHeader(header);

@@ -37,6 +37,8 @@ public:
     // Reads every row's record now; nothing is read later.
     void Fill(CKestruneDoc& doc);
     void Clear();
+    // Reads the shown rows' records again (a comment was edited): same rows, new texts, selection kept.
+    void Reread(CKestruneDoc& doc);
 
     const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }

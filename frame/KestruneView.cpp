@@ -394,6 +394,8 @@ void CKestruneView::OnProperties()
         rows.push_back(CSelectedRow{row.entryIndex, row.name, row.isFolder});
     }
     m_host->RunProperties(m_doc, this, rows);
+    // An edited comment shows in its column at once.
+    m_model->Reread(m_doc);
 }
 
 void CKestruneView::OnQuickView()

@@ -411,6 +411,22 @@ private slots:
         QCOMPARE(recorder.hints, std::vector<int>({hintArchiveChanged}));
     }
 
+    void anEditedCommentShowsWithoutReopening()
+    {
+        OpenAndShowRoot();
+        SelectRows({"b.txt"});
+        const int row = Row("b.txt");
+        m_host.onProperties = [row, this](CKestruneDoc& doc) {
+            doc.Engine().SetEntryComment(uint32_t(m_view->Model()->RowAt(row).entryIndex), "a new note");
+        };
+        m_view->OnCommand(ID_ACTION_PROPERTIES);
+        m_host.onProperties = nullptr;
+        const CContentsModel& model = *m_view->Model();
+        QCOMPARE(model.CellText(model.RowAt(Row("b.txt")), QStringLiteral("COMMENTS")), QStringLiteral("a new note"));
+        QCOMPARE(m_view->DetailsView()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(m_view->DetailsView()->selectionModel()->selectedRows().front().row(), row);
+    }
+
     void addAndDeleteKeepTheFolderShown()
     {
         OpenAndShowRoot();

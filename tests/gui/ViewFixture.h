@@ -50,8 +50,11 @@ struct RecordingHost : COperationsHost {
         calls.push_back("add");
         return addRuns;
     }
-    void RunProperties(CKestruneDoc&, QWidget*, const std::vector<CSelectedRow>& rows) override
+    std::function<void(CKestruneDoc&)> onProperties; // e.g. edits a comment as the dialog would
+    void RunProperties(CKestruneDoc& doc, QWidget*, const std::vector<CSelectedRow>& rows) override
     {
+        if (onProperties)
+            onProperties(doc);
         calls.push_back("properties");
         propertyRows = rows;
     }
