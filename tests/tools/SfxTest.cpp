@@ -166,8 +166,11 @@ TEST_P(SfxShapeTest, PeersReadItWithoutWarningAndTheStubExtractsIt)
             EXPECT_EQ((t.out + t.err).find("extra bytes"), std::string::npos) << t.Describe();
         }
     }
+    // 7-Zip gives up on an archive with more than some 8 MiB in front of it, which a sanitizer-built
+    // stub (over 20 MiB) is; the release stub (under 3 MiB) it reads.
+    const bool stubFor7Zip = SfxStubBytes().size() < (4u << 20);
     for (const char* sevenZip : {"7zz", "7z"}) {
-        if (!HaveProgram(sevenZip))
+        if (!stubFor7Zip || !HaveProgram(sevenZip))
             continue;
         CommandResult t = RunCommand({sevenZip, "t", sfx});
         EXPECT_TRUE(t.Exited(0)) << t.Describe();
