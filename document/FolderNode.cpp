@@ -9,7 +9,7 @@ uint32_t CFileMap::BucketOf(const std::string& name)
     return h % bucketCount;
 }
 
-void CFileMap::Set(const std::string& name, int index)
+bool CFileMap::Set(const std::string& name, int index)
 {
     auto& bucket = m_buckets[BucketOf(name)];
     auto [it, inserted] = m_lookup.try_emplace(name, bucket.size());
@@ -17,6 +17,7 @@ void CFileMap::Set(const std::string& name, int index)
         bucket.push_back(CFileRecord{name, index});
     else
         bucket[it->second].index = index;
+    return inserted;
 }
 
 const CFileRecord* CFileMap::Find(const std::string& name) const

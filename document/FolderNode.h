@@ -24,8 +24,8 @@ public:
     // The bucket of a name: h = h * 33 + (signed) byte, in unsigned 32-bit arithmetic, mod 17.
     static uint32_t BucketOf(const std::string& name);
 
-    // Stores index under name, replacing the index of a name already stored.
-    void Set(const std::string& name, int index);
+    // Stores index under name, replacing the index of a name already stored (then false).
+    bool Set(const std::string& name, int index);
     // The record stored under name, or null.
     const CFileRecord* Find(const std::string& name) const;
     size_t Count() const { return m_lookup.size(); }

@@ -220,24 +220,30 @@ void CKestruneDoc::CloseZip(CZipEngine& engine)
 void CKestruneDoc::BuildFolderTree()
 {
     m_current = nullptr;
-    m_root = std::make_unique<CFolderNode>();
     const uint32_t count = m_engine.GetEntryCount();
     EntryInfo info;
-    // A file name held more than once lists each later copy as "a (2).txt", ...: none hides another.
-    const std::vector<CZipEngine::RepeatedName> repeated = m_engine.GetRepeatedNames();
-    auto next = repeated.begin();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!m_engine.GetEntryInfo(i, info))
-            continue;
-        if (next != repeated.end() && next->index == i)
-            info.fileName = CZipEngine::NumberedName(info.fileName, (next++)->number);
-        AddToFolderTree(info.fileName, info.isFolder, static_cast<int>(i));
-    }
+    // A file name held more than once lists each later copy as "a (2).txt", ...: none hides another. The
+    // numbers are looked for only once the tree has met a name twice, so other archives open as fast as ever.
+    const auto fill = [&](const std::vector<CZipEngine::RepeatedName>& repeated) {
+        m_root = std::make_unique<CFolderNode>();
+        bool allNew = true;
+        auto next = repeated.begin();
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!m_engine.GetEntryInfo(i, info))
+                continue;
+            if (next != repeated.end() && next->index == i)
+                info.fileName = CZipEngine::NumberedName(info.fileName, (next++)->number);
+            allNew = AddToFolderTree(info.fileName, info.isFolder, static_cast<int>(i)) && allNew;
+        }
+        return allNew;
+    };
+    if (!fill({}))
+        fill(m_engine.GetRepeatedNames());
     // The old tree is gone; the current folder must not point into it.
     m_current = m_root.get();
 }
 
-void CKestruneDoc::AddToFolderTree(const std::string& path, bool isFolder, int index)
+bool CKestruneDoc::AddToFolderTree(const std::string& path, bool isFolder, int index)
 {
     if (!m_root)
         m_root = std::make_unique<CFolderNode>();
@@ -256,10 +262,10 @@ void CKestruneDoc::AddToFolderTree(const std::string& path, bool isFolder, int i
         node = child ? child : node->AddChild(part);
     }
 
-    if (isFolder)
-        node->SetEntryIndex(index);
-    else
-        node->Files().Set(name.substr(start), index);
+    if (!isFolder)
+        return node->Files().Set(name.substr(start), index);
+    node->SetEntryIndex(index);
+    return true;
 }
 
 void CKestruneDoc::CollectFolderIndexes(std::vector<uint32_t>& indexes, const CFolderNode* folder) const

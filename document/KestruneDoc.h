@@ -54,7 +54,8 @@ public:
     void CloseZip(CZipEngine& engine);
 
     void BuildFolderTree();
-    void AddToFolderTree(const std::string& path, bool isFolder, int index);
+    // False when a file of that name was in its folder already (its record now names index).
+    bool AddToFolderTree(const std::string& path, bool isFolder, int index);
     void CollectFolderIndexes(std::vector<uint32_t>& indexes, const CFolderNode* folder) const;
     bool DeleteArchiveFile(const std::string& path);
 

@@ -14,20 +14,19 @@ CAddPasswordDlg::CAddPasswordDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Password"));
     auto* layout = new QGridLayout(this);
-    auto* prompt = new QLabel(QStringLiteral("&Enter the password for the files"), this);
-    layout->addWidget(prompt, 0, 0);
-    m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("password"));
-    m_password->setEchoMode(QLineEdit::Password);
-    layout->addWidget(m_password, 1, 0);
-    prompt->setBuddy(m_password);
-    auto* again = new QLabel(QStringLiteral("Type it a&gain"), this);
-    layout->addWidget(again, 2, 0);
-    m_confirm = new QLineEdit(this);
-    m_confirm->setObjectName(QStringLiteral("confirm"));
-    m_confirm->setEchoMode(QLineEdit::Password);
-    layout->addWidget(m_confirm, 3, 0);
-    again->setBuddy(m_confirm);
+    // A labelled masked edit at the given row.
+    const auto maskedEdit = [this, layout](const QString& label, const QString& name, int row) {
+        auto* prompt = new QLabel(label, this);
+        layout->addWidget(prompt, row, 0);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(name);
+        edit->setEchoMode(QLineEdit::Password);
+        layout->addWidget(edit, row + 1, 0);
+        prompt->setBuddy(edit);
+        return edit;
+    };
+    m_password = maskedEdit(QStringLiteral("&Enter the password for the files"), QStringLiteral("password"), 0);
+    m_confirm = maskedEdit(QStringLiteral("Type it a&gain"), QStringLiteral("confirm"), 2);
     m_askEach = new QCheckBox(QStringLiteral("&Ask again for each file"), this);
     layout->addWidget(m_askEach, 4, 0);
     m_refusal = new QLabel(this);
