@@ -293,6 +293,8 @@ void CKestruneView::OpenRow(int r)
     const CContentsModel::Row& row = m_model->RowAt(r);
     if (row.isFolder)
         EnterChildFolder(std::string(row.name));
+    else if (m_host && row.entryIndex >= 0)
+        m_host->RunOpenEntry(m_doc, this, static_cast<uint32_t>(row.entryIndex), false);
 }
 
 std::unique_ptr<QMenu> CKestruneView::MakeContextMenu()

@@ -35,4 +35,6 @@ public:
     virtual void RunFolderProperties(CKestruneDoc& doc, QWidget* parent, CFolderNode* folder) = 0;
     // The hex view of one file entry.
     virtual void RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32_t index) = 0;
+    // Opens one file entry with the desktop's application for it, or with a program the user chooses.
+    virtual void RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32_t index, bool chooseProgram) = 0;
 };

@@ -135,7 +135,7 @@ void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
     const CZipEngine::Encryption encryption =
         request.aes ? CZipEngine::encryptAes256 : CZipEngine::encryptTraditional;
     const std::string& archive = engine.GetArchivePath();
-    bool replaceAll = false;
+    bool replaceAll = request.replaceWithoutAsking;
     for (size_t k = 0; k < items.size(); ++k) {
         const AddItem& item = items[k];
         if (ctx.CancelRequested()) {

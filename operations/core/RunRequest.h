@@ -41,6 +41,7 @@ struct AddRequest {
     bool passwordPerItem = false;   // ask a password for every item, which encrypts it
     std::string password;           // else, when not empty: every item is encrypted with it
     std::string intoFolder;         // the folder inside the archive the items go under ("" the top)
+    bool replaceWithoutAsking = false; // an entry of an item's name is replaced without the question
     bool aes = false;               // encrypt with WinZip AES-256 instead of the traditional method
 };
 

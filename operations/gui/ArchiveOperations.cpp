@@ -6,6 +6,7 @@
 #include "AddFolderPage.h"
 #include "AddOptionsPage.h"
 #include "AddPasswordDlg.h"
+#include "EntryOpener.h"
 #include "ExtractDestination.h"
 #include "ExtractPage.h"
 #include "GuiSeam.h"
@@ -22,6 +23,8 @@
 #include "FileIcons.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 
 #include <exception>
 
@@ -205,6 +208,31 @@ void CArchiveOperations::RunFolderProperties(CKestruneDoc& doc, QWidget* parent,
     dlg.compressedSize = ByteSizeText(counts.compressed);
     dlg.uncompressedSize = ByteSizeText(counts.uncompressed);
     dlg.exec();
+}
+
+CArchiveOperations::CArchiveOperations() : m_opener(std::make_unique<CEntryOpener>()) {}
+
+CArchiveOperations::~CArchiveOperations() = default;
+
+void CArchiveOperations::SetAfterEntryUpdate(std::function<void()> refresh)
+{
+    m_opener->SetAfterUpdate(std::move(refresh));
+}
+
+void CArchiveOperations::RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32_t index, bool chooseProgram)
+{
+    QString program;
+    if (chooseProgram) {
+        // The program's name or path, run with the copy's path as its one argument (no shell in between).
+        bool ok = false;
+        program = QInputDialog::getText(parent, QStringLiteral("Open With"),
+                                        QStringLiteral("Program to open the file with:"), QLineEdit::Normal,
+                                        QString(), &ok)
+                      .trimmed();
+        if (!ok || program.isEmpty())
+            return;
+    }
+    m_opener->Open(doc, parent, index, program);
 }
 
 void CArchiveOperations::RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32_t index)

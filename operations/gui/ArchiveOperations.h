@@ -3,8 +3,12 @@
 
 #include "OperationsHost.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CEntryOpener;
 
 class CArchiveOperations : public COperationsHost {
 public:
@@ -19,4 +23,14 @@ public:
     void RunProperties(CKestruneDoc& doc, QWidget* parent, const std::vector<CSelectedRow>& rows) override;
     void RunFolderProperties(CKestruneDoc& doc, QWidget* parent, CFolderNode* folder) override;
     void RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32_t index) override;
+    void RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32_t index, bool chooseProgram) override;
+    // Reads the archive again after an opened entry was updated in it (the window's own refresh).
+    void SetAfterEntryUpdate(std::function<void()> refresh);
+    CEntryOpener& Opener() { return *m_opener; }
+
+    CArchiveOperations();
+    ~CArchiveOperations() override;
+
+private:
+    std::unique_ptr<CEntryOpener> m_opener;
 };

@@ -206,7 +206,8 @@ void COperationDlg::OnDone()
     m_running = false;
     m_clock.Stop();
     // The run has returned, so an archive it wrote is whole on disk before any message shows.
-    Message(EndMessage(m_outcome));
+    if (!m_quietWhenClean || !m_outcome.Clean())
+        Message(EndMessage(m_outcome));
     if (m_outcome.cancelled) {
         m_animation->Stop();
         return; // stays open, showing the last bar and times, until Close

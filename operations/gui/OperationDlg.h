@@ -27,6 +27,9 @@ public:
     ~COperationDlg() override;
 
     void SetCaption(const std::string& caption) { m_caption = caption; }
+    // A run that ends clean closes without its end message (a step of a larger command, such as opening
+    // an entry); one with a failure, a skip or a cancel still says so.
+    void SetQuietWhenClean(bool quiet) { m_quietWhenClean = quiet; }
     // The run to start when the dialog shows, and where its messages go (the document's seam). Without one
     // the dialog starts nothing and waits for Close.
     void SetRun(CUserSeam& seam, RunRequest request)
@@ -79,6 +82,7 @@ private:
     std::atomic<bool> m_workerEnded{false};
     RunOutcome m_outcome;
     bool m_running = false;
+    bool m_quietWhenClean = false;
     bool m_started = false;
     uint64_t m_seenStarts = 0;
     uint64_t m_seenStatus = 0;

@@ -207,10 +207,12 @@ private slots:
         QCOMPARE(m_view->DetailsView()->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 
-    void doubleClickEntersAFolder()
+    void doubleClickEntersAFolderAndOpensAFile()
     {
         OpenAndShowRoot();
-        m_view->OpenRow(Row("b.txt")); // a file row does nothing
+        m_view->OpenRow(Row("b.txt")); // a file row is opened with its application
+        QCOMPARE(m_host.calls, std::vector<std::string>{"open"});
+        QCOMPARE(m_host.lists.back(), std::vector<uint32_t>{uint32_t(m_view->Model()->RowAt(Row("b.txt")).entryIndex)});
         QCOMPARE(m_doc->CurrentFolder(), m_doc->Root());
         m_view->OpenRow(Row("src"));
         QCOMPARE(QString::fromStdString(m_doc->CurrentFolder()->Name()), QStringLiteral("src"));

@@ -63,6 +63,11 @@ struct RecordingHost : COperationsHost {
         calls.push_back("folder properties");
         folder = node;
     }
+    void RunOpenEntry(CKestruneDoc&, QWidget*, uint32_t index, bool chooseProgram) override
+    {
+        calls.push_back(chooseProgram ? "open with" : "open");
+        lists.push_back({index});
+    }
     void RunQuickView(CKestruneDoc&, QWidget*, uint32_t index) override
     {
         calls.push_back("quick view");

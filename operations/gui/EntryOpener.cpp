@@ -1,0 +1,135 @@
+#include "EntryOpener.h"
+
+#include "DocumentRefresh.h"
+#include "GuiSeam.h"
+#include "KestruneDoc.h"
+#include "OperationDlg.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QByteArray Digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+} // namespace
+
+CEntryOpener::CEntryOpener() : m_pause(std::make_unique<QTimer>())
+{
+    // Editors write a file in several steps: the question waits until the writing has stopped.
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(700);
+    connect(m_pause.get(), &QTimer::timeout, this, &CEntryOpener::CheckChangesNow);
+}
+
+CEntryOpener::~CEntryOpener() = default;
+
+CEntryOpener::Hook& CEntryOpener::TestHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+QString CEntryOpener::Folder() const
+{
+    return m_folder ? m_folder->path() : QString();
+}
+
+bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, const QString& program)
+{
+    EntryInfo info;
+    if (!doc.Engine().GetEntryInfo(index, info) || info.isFolder)
+        return false;
+    if (!m_folder || m_archive != doc.ArchivePath()) {
+        // Another archive: the copies of the last one go with their folder.
+        m_opened.clear();
+        m_watcher = std::make_unique<QFileSystemWatcher>();
+        connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, this, &CEntryOpener::OnChanged);
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrune-open-XXXXXX"));
+        m_archive = doc.ArchivePath();
+    }
+    m_doc = &doc;
+    m_parent = parent;
+    if (!m_folder->isValid()) {
+        doc.Seam().MessageBox("No temporary folder could be made to open '" + info.fileName + "'");
+        return false;
+    }
+    const std::string folder = m_folder->path().toStdString();
+    COperationDlg extract(parent);
+    extract.SetCaption("Extracting Files/folders");
+    extract.SetQuietWhenClean(true);
+    extract.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), {index}, folder, true, true});
+    extract.exec();
+    if (!extract.Outcome().Clean())
+        return false; // skipped (no password) or failed: the dialog has said so
+
+    const QString path = QString::fromStdString(doc.Engine().GetExtractPath(info.fileName, folder, true));
+    bool started = false;
+    if (TestHook())
+        started = TestHook()(path, program);
+    else if (program.isEmpty())
+        started = CGuiSeam::OpenUrl(QUrl::fromLocalFile(path));
+    else
+        started = QProcess::startDetached(program, {path});
+    if (!started) {
+        doc.Seam().MessageBox("No application could open '" + info.fileName + "'");
+        return false;
+    }
+    m_opened[path] = Opened{info.fileName, Digest(path)};
+    m_watcher->addPath(path);
+    return true;
+}
+
+void CEntryOpener::OnChanged(const QString& path)
+{
+    // A save by rename ends the watch on the old file: watch the new one under the same name.
+    if (m_watcher && !m_watcher->files().contains(path) && QFile::exists(path))
+        m_watcher->addPath(path);
+    m_pause->start();
+}
+
+void CEntryOpener::CheckChangesNow()
+{
+    if (m_asking || !m_doc || m_doc->ArchivePath() != m_archive)
+        return;
+    m_asking = true;
+    for (auto& [path, opened] : m_opened) {
+        const QByteArray now = Digest(path);
+        if (now.isEmpty() || now == opened.digest)
+            continue;
+        opened.digest = now; // asked once per change, whatever the answer
+        const int answer = m_doc->Seam().MessageBox("Update '" + opened.entryName + "' in the archive?", {},
+                                                    CUserSeam::buttonsYesNo, CUserSeam::iconQuestion);
+        if (answer != CUserSeam::answerYes)
+            continue;
+        AddRequest request;
+        request.engine = &m_doc->Engine();
+        request.baseFolder = m_folder->path().toStdString();
+        request.paths = {path.toStdString()};
+        request.level = 6;
+        request.replaceWithoutAsking = true; // the question above was it
+        COperationDlg add(m_parent);
+        add.SetCaption("Adding Files/folders ...");
+        add.SetQuietWhenClean(true);
+        add.SetRun(m_doc->Seam(), std::move(request));
+        add.exec();
+        ReopenArchive(*m_doc);
+        if (m_afterUpdate)
+            m_afterUpdate();
+    }
+    m_asking = false;
+}
