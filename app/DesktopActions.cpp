@@ -1,6 +1,7 @@
 #include "DesktopActions.h"
 
 #include "ExtractDestination.h"
+#include "ItemRequests.h"
 #include "FolderPicker.h"
 #include "GuiSeam.h"
 #include "KestruneDoc.h"
@@ -53,14 +54,12 @@ bool AddToArchive(CGuiSeam& seam, const std::string& archive, const QStringList&
         seam.MessageBox(archive + "\n" + e.what(), {}, CUserSeam::buttonsOk, CUserSeam::iconStop);
         return false;
     }
-    AddRequest request;
-    request.engine = &engine;
+    std::vector<std::string> paths;
     for (const QString& item : items)
-        request.paths.push_back(Absolute(item));
-    // Stored below the first item's folder: a folder keeps its own name and its tree.
-    request.baseFolder = QFileInfo(items.front()).absolutePath().toStdString();
-    request.level = 6;
-    const bool clean = RunInProgressWindow(seam, std::move(request), "Adding Files/folders ...");
+        paths.push_back(Absolute(item));
+    bool clean = true;
+    for (AddRequest& request : RequestsForItems(&engine, paths))
+        clean = RunInProgressWindow(seam, std::move(request), "Adding Files/folders ...") && clean;
     try {
         engine.Close();
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include "ArchiveTools.h"
 #include "BarOperation.h"
 #include "CommandIds.h"
+#include "DroppedFiles.h"
 #include "FavouritesDlgHost.h"
 #include "KestruneView.h"
 #include "MainFrame.h"
@@ -102,11 +103,11 @@ bool CKestruneApp::InitInstance(const QStringList& arguments)
     // The recent-file list and the favourites follow the archive's file when it is moved, renamed or deleted.
     m_doc->AddFileListener(this);
     m_doc->AddFileListener(m_favourites.get());
-    connect(m_frame.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
-        // Opened in turn; with one document the last one stays open.
-        for (const QString& path : paths)
-            OpenDocumentFile(path);
-    });
+    m_operations->Attach(*m_doc);
+    m_dropped = std::make_unique<CDroppedFiles>(*m_doc, *m_operations,
+                                                [this](const QString& path) { return OpenDocumentFile(path); });
+    connect(m_frame.get(), &CMainFrame::filesDropped, this,
+            [this](const CFileDrop& drop) { m_dropped->Take(drop, m_frame.get()); });
 
     if (line.file.isEmpty())
         FileNew();

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CArchiveOperations;
+class CDroppedFiles;
 class CArchiveTools;
 class CFavouritesDlgHost;
 class CMainFrame;
@@ -68,6 +69,7 @@ private:
     CGuiSeam m_seam;
     std::unique_ptr<CKestruneDoc> m_doc;
     std::unique_ptr<CArchiveOperations> m_operations;
+    std::unique_ptr<CDroppedFiles> m_dropped;
     std::unique_ptr<CArchiveTools> m_tools;
     std::unique_ptr<CFavouritesDlgHost> m_favourites;
     std::unique_ptr<CMainFrame> m_frame;

@@ -142,6 +142,23 @@ bool CKestruneDoc::OpenArchive(const std::string& path)
     return true;
 }
 
+bool CKestruneDoc::ReadsAsArchive(const std::string& path, std::string& reason)
+{
+    if (int err = CheckReadable(path)) {
+        reason = CFileException(CFileException::CauseFromErrno(err), err, path).GetErrorMessage();
+        return false;
+    }
+    CZipEngine engine;
+    try {
+        engine.Open(path, CZipEngine::zipOpenReadOnly, 0);
+        engine.Close(CZipEngine::afterAbandon);
+        return true;
+    } catch (const std::exception& e) {
+        reason = DescribeException(e);
+        return false;
+    }
+}
+
 void CKestruneDoc::CloseArchive()
 {
     // A failed flush is not final: Close(0) below writes the central directory again and

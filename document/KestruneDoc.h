@@ -44,6 +44,8 @@ public:
     void OnCloseDocument();
 
     bool OpenArchive(const std::string& path);
+    // Whether path opens as an archive, read-only and without a word to the user; else why not.
+    static bool ReadsAsArchive(const std::string& path, std::string& reason);
     void CloseArchive();
     bool OpenZip(CZipEngine& engine, const std::string& path, int mode, uint64_t volumeSize = 0);
     // Why the last open or create failed, in the error list's words; empty after one that succeeded.

@@ -6,6 +6,9 @@
 #include "FileIcons.h"
 #include "KestruneDoc.h"
 
+#include <QMimeData>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -198,5 +201,28 @@ Qt::ItemFlags CContentsModel::flags(const QModelIndex& index) const
     // Never editable: names are not renamed in place.
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+}
+
+QStringList CContentsModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* CContentsModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (!m_dragCopies)
+        return nullptr;
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid())
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end()); // one index per column of each row
+    const QList<QUrl> urls = m_dragCopies(rows);
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
 }

@@ -4,6 +4,9 @@
 #include "EntryInfo.h"
 
 #include <QAbstractTableModel>
+#include <QUrl>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -52,6 +55,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Rows dragged out of the list: copies is asked for the files that stand for the rows (it extracts
+    // them); an empty answer starts no drag.
+    using DragCopies = std::function<QList<QUrl>(const std::vector<int>& rows)>;
+    void SetDragCopies(DragCopies copies) { m_dragCopies = std::move(copies); }
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
 private:
     std::vector<Row> m_rows;
+    DragCopies m_dragCopies;
 };

@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "ContentsModel.h"
 #include "DeleteQuestion.h"
+#include "DocumentRefresh.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -63,7 +65,11 @@ CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        // Rows drag out as files; drops onto the list are taken by the window (it adds them).
+        view->setDragDropMode(QAbstractItemView::DragOnly);
+        view->setDefaultDropAction(Qt::CopyAction);
+        // Double-click, or Enter (or a single click where the desktop opens items that way).
+        connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
             if (index.isValid())
                 OpenRow(index.row());
         });
@@ -73,6 +79,7 @@ CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
         m_stack->addWidget(view);
     }
     setFocusProxy(m_details);
+    m_model->SetDragCopies([this](const std::vector<int>& rows) { return DragCopies(rows); });
 
     MeasureColumns();
     for (int c = 0; c < CContentsModel::columnCount_; ++c)
@@ -207,6 +214,10 @@ bool CKestruneView::OnCommand(int id)
     case ID_ACTION_ADD:
         OnAdd();
         return true;
+    case ID_ACTION_OPEN:
+    case ID_ACTION_OPENWITH:
+        OnOpen(id == ID_ACTION_OPENWITH);
+        return true;
     default:
         return false;
     }
@@ -247,9 +258,14 @@ void CKestruneView::InvertSelection()
 
 std::vector<uint32_t> CKestruneView::CollectSelection() const
 {
+    return CollectRows(SelectedRows());
+}
+
+std::vector<uint32_t> CKestruneView::CollectRows(const std::vector<int>& rows) const
+{
     std::vector<uint32_t> indexes;
     const CFolderNode* current = m_doc.CurrentFolder();
-    for (int r : SelectedRows()) {
+    for (int r : rows) {
         const CContentsModel::Row& row = m_model->RowAt(r);
         if (row.entryIndex != -1 && !row.isFolder) {
             indexes.push_back(static_cast<uint32_t>(row.entryIndex));
@@ -306,6 +322,11 @@ std::unique_ptr<QMenu> CKestruneView::MakeContextMenu()
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setData(id);
     };
+    if (SelectedFileRow() >= 0) {
+        add("Open", ID_ACTION_OPEN);
+        add("Open With...", ID_ACTION_OPENWITH);
+        menu->addSeparator();
+    }
     add("View...", ID_ACTION_QUICKVIEW);
     add("Delete", ID_ACTION_DELETE);
     add("Extract...", ID_ACTION_EXTRACT);
@@ -336,15 +357,7 @@ bool CKestruneView::CheckArchiveOpen()
 
 void CKestruneView::ReopenArchive()
 {
-    // The folder shown stays (or its nearest ancestor that is still there) instead of the root.
-    const std::vector<std::string> folder = m_doc.FolderPath(m_doc.CurrentFolder());
-    const std::string path = m_doc.ArchivePath();
-    m_doc.CloseArchive();
-    if (!m_doc.OpenArchive(path))
-        return;
-    for (const std::string& name : folder)
-        if (!EnterChildFolder(name))
-            break;
+    ::ReopenArchive(m_doc);
 }
 
 bool CKestruneView::EnterChildFolder(const std::string& name)
@@ -427,4 +440,53 @@ void CKestruneView::OnAdd()
         return;
     if (m_host->RunAdd(m_doc, this))
         ReopenArchive();
+}
+
+int CKestruneView::SelectedFileRow() const
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1 || m_model->RowAt(rows.front()).isFolder || m_model->RowAt(rows.front()).entryIndex < 0)
+        return -1;
+    return rows.front();
+}
+
+void CKestruneView::OnOpen(bool chooseProgram)
+{
+    const int row = SelectedFileRow();
+    if (row < 0 || !m_host || !m_doc.Root())
+        return;
+    m_host->RunOpenEntry(m_doc, this, static_cast<uint32_t>(m_model->RowAt(row).entryIndex), chooseProgram);
+}
+
+QList<QUrl> CKestruneView::DragCopies(const std::vector<int>& rows)
+{
+    QList<QUrl> urls;
+    if (!m_host || !m_doc.Root() || rows.empty())
+        return urls;
+    std::vector<std::string> names;
+    for (int r : rows)
+        names.push_back(m_model->RowAt(r).name);
+    for (const std::string& path : m_host->ExtractForDrag(m_doc, this, CollectRows(rows), names))
+        urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    return urls;
+}
+
+CSelectionTotals CKestruneView::SelectionTotals() const
+{
+    CSelectionTotals totals;
+    std::vector<int> folders;
+    for (int r : SelectedRows()) {
+        const CContentsModel::Row& row = m_model->RowAt(r);
+        ++totals.rows;
+        if (row.isFolder)
+            folders.push_back(r);
+        else if (row.hasInfo)
+            totals.bytes += row.info.uncompressedSize;
+    }
+    // A folder's files are read from the engine only when a folder is selected.
+    EntryInfo info;
+    for (uint32_t index : CollectRows(folders))
+        if (m_doc.Engine().GetEntryInfo(index, info) && !info.isFolder)
+            totals.bytes += info.uncompressedSize;
+    return totals;
 }

@@ -2,6 +2,7 @@
 // archive commands that act on the selected rows.
 #pragma once
 
+#include "ArchiveStatus.h"
 #include "CommandTarget.h"
 #include "KestruneDoc.h"
 #include "OperationsHost.h"
@@ -37,6 +38,10 @@ public:
     void InvertSelection();
     // Entry indexes of the selected rows in row order; a folder row stands for its whole subtree.
     std::vector<uint32_t> CollectSelection() const;
+    // The same for any rows.
+    std::vector<uint32_t> CollectRows(const std::vector<int>& rows) const;
+    // How many rows are selected and the size of the files they stand for.
+    CSelectionTotals SelectionTotals() const;
 
     // Where the operations go once their parameters are gathered; null ends each command after its checks.
     void SetOperationsHost(COperationsHost* host) { m_host = host; }
@@ -71,6 +76,11 @@ private:
     void OnProperties();
     void OnQuickView();
     void OnAdd();
+    void OnOpen(bool chooseProgram);
+    // The one selected row when it is a file, else -1.
+    int SelectedFileRow() const;
+    // The copies standing for dragged rows (extracted by the host).
+    QList<QUrl> DragCopies(const std::vector<int>& rows);
 
     CKestruneDoc& m_doc;
     COperationsHost* m_host = nullptr;

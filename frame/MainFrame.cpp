@@ -4,6 +4,8 @@
 #include "BarOperation.h"
 #include "CommandIds.h"
 #include "CommandTarget.h"
+#include "ContentsModel.h"
+#include "FolderTreeView.h"
 #include "FrameTools.h"
 #include "GuiSeam.h"
 #include "KestruneView.h"
@@ -15,13 +17,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QSplitter>
+#include <QListView>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,7 +34,6 @@ CMainFrame::CMainFrame(CKestruneDoc& doc, CCommandTarget* app, QWidget* parent)
     // The title stays the program's name whatever archive is open.
     setWindowTitle("Kestrune");
     setWindowIcon(QIcon(":/res/icons/frame-app128.svg"));
-    setAcceptDrops(true);
 
     CreateClient();
     ShowSplash(SPLASH_DURATION_MS, IDB_SPLASH, this);
@@ -42,12 +42,19 @@ CMainFrame::CMainFrame(CKestruneDoc& doc, CCommandTarget* app, QWidget* parent)
     CreateToolBar();
     CreateStatusBar();
     CreateTreeInfoBar();
+    CreateDropTargets();
     RestoreLayout();
 
     // The splash and the choice of the active view see every event of the application first.
     qApp->installEventFilter(this);
     m_doc.AddView(this);
     UpdateCommandUI();
+    UpdateArchivePane();
+    if (CKestruneView* list = ContentsView()) {
+        connect(list->DetailsView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &CMainFrame::UpdateArchivePane);
+        connect(list->Model(), &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateArchivePane);
+    }
 }
 
 CMainFrame::~CMainFrame()
@@ -306,8 +313,10 @@ bool CMainFrame::OpenHelpFile(const QString& programFolder)
 
 void CMainFrame::OnUpdate(CDocView*, int hint, const void*)
 {
-    if (hint == hintArchiveChanged)
+    if (hint == hintArchiveChanged) {
         UpdateCommandUI();
+        UpdateArchivePane();
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -316,19 +325,18 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+void CMainFrame::CreateDropTargets()
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void CMainFrame::dropEvent(QDropEvent* event)
-{
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    event->acceptProposedAction();
-    if (!paths.isEmpty())
-        emit filesDropped(paths);
+    const auto shown = [this](const QPoint&) { return JoinFolderPath(m_doc.FolderPath(m_doc.CurrentFolder())); };
+    const auto dropped = [this](const CFileDrop& drop) { emit filesDropped(drop); };
+    new CFileDropFilter(this, shown, dropped);
+    if (CKestruneView* list = ContentsView()) {
+        new CFileDropFilter(list->DetailsView()->viewport(), shown, dropped);
+        new CFileDropFilter(list->IconView()->viewport(), shown, dropped);
+    }
+    CFolderTreeView* tree = m_treeInfo->TreeView();
+    new CFileDropFilter(tree->viewport(), [this, tree](const QPoint& pos) {
+        const CFolderNode* folder = tree->itemAt(pos) ? tree->FindFolderNode(tree->itemAt(pos)) : nullptr;
+        return JoinFolderPath(m_doc.FolderPath(folder ? folder : m_doc.CurrentFolder()));
+    }, dropped);
 }

@@ -2,6 +2,7 @@
 // bar and the contents list, and the routing and enabling of every command.
 #pragma once
 
+#include "FileDrop.h"
 #include "KestruneDoc.h"
 
 #include <QHash>
@@ -35,6 +36,8 @@ public:
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandUI();
 
+    // The status bar's field naming the archive, its entries and the selection.
+    QLabel* ArchivePane() const { return m_archivePane; }
     QAction* Action(int id) const { return m_actions.value(id); }
     // The view that gets commands first: the command-taking view clicked or focused last.
     CCommandTarget* ActiveView() const;
@@ -60,15 +63,14 @@ public:
     void OnUpdate(CDocView* sender, int hint, const void* hintObject) override;
 
 signals:
-    void filesDropped(const QStringList& paths);
+    // Local files and folders dropped from outside on the window, the list or the tree.
+    void filesDropped(const CFileDrop& drop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateClient();
@@ -77,7 +79,11 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void CreateTreeInfoBar();
+    // The frame, the list and the tree take dropped files; the tree for the folder under the mouse.
+    void CreateDropTargets();
     void UpdateKeyIndicators();
+    // The archive field of the status bar, brought up to date once the current events are handled.
+    void UpdateArchivePane();
     QAction* MakeAction(int id, const QString& text, const QString& shortcut = {});
     bool OnFrameCommand(int id);
     void MovePane(int step);
@@ -93,6 +99,8 @@ private:
     CKestruneView* m_contents = nullptr;
     CTreeInfoBar* m_treeInfo = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QLabel* m_archivePane = nullptr;
+    bool m_archivePanePending = false;
     QLabel* m_messagePane = nullptr;
     QLabel* m_indicators[3] = {};
     QMenu* m_fileMenu = nullptr;

@@ -52,6 +52,8 @@ inline constexpr int ID_ACTION_DELETE = 32823;
 inline constexpr int ID_ACTION_EXTRACT = 32824;
 inline constexpr int ID_ACTION_PROPERTIES = 32826;
 inline constexpr int ID_FILE_NAMEENCODING = 32840; // reopen the archive with a chosen character set for names
+inline constexpr int ID_ACTION_OPEN = 32841;       // the selected file with the desktop's application
+inline constexpr int ID_ACTION_OPENWITH = 32842;   // the selected file with a program the user names
 
 // Operations bar's own commands (in no menu).
 inline constexpr int ID_FAVORITES = 5600;

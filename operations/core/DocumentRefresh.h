@@ -4,7 +4,8 @@
 class CKestruneDoc;
 
 // Closes and reopens the archive (after add, delete from the list, comments, ...): the folder tree is
-// rebuilt and every view refreshed. False when the archive could not be opened again.
+// rebuilt and every view refreshed, and the folder shown stays (or its nearest ancestor still there).
+// False when the archive could not be opened again.
 bool ReopenArchive(CKestruneDoc& doc);
 
 // After a delete from the folder tree: rebuilds the tree from the engine's entries and sends

@@ -6,9 +6,11 @@
 #include "AddFolderPage.h"
 #include "AddOptionsPage.h"
 #include "AddPasswordDlg.h"
+#include "ArchiveScratch.h"
 #include "EntryOpener.h"
 #include "ExtractDestination.h"
 #include "ExtractPage.h"
+#include "ItemRequests.h"
 #include "GuiSeam.h"
 #include "KestruneDoc.h"
 #include "OperationDlg.h"
@@ -23,6 +25,7 @@
 #include "FileIcons.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -210,14 +213,63 @@ void CArchiveOperations::RunFolderProperties(CKestruneDoc& doc, QWidget* parent,
     dlg.exec();
 }
 
-CArchiveOperations::CArchiveOperations() : m_opener(std::make_unique<CEntryOpener>()) {}
+CArchiveOperations::CArchiveOperations()
+    : m_scratch(std::make_unique<CArchiveScratch>()), m_opener(std::make_unique<CEntryOpener>(*m_scratch))
+{
+}
+
+void CArchiveOperations::Attach(CKestruneDoc& doc)
+{
+    m_scratch->Attach(doc);
+}
+
+std::vector<std::string> CArchiveOperations::ExtractForDrag(CKestruneDoc& doc, QWidget* parent,
+                                                            const std::vector<uint32_t>& indexes,
+                                                            const std::vector<std::string>& rowNames)
+{
+    if (indexes.empty())
+        return {};
+    const QString folder = m_scratch->NewFolder(doc);
+    if (folder.isEmpty()) {
+        doc.Seam().MessageBox("No temporary folder could be made for the dragged files");
+        return {};
+    }
+    COperationDlg dlg(parent);
+    dlg.SetCaption("Extracting Files/folders");
+    dlg.SetQuietWhenClean(true);
+    dlg.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), indexes, folder.toStdString(), true, true});
+    dlg.exec();
+    if (dlg.Outcome().cancelled)
+        return {};
+    // The rows lie below the folder shown, as the full paths put them; what was not written is not offered.
+    QString shown = folder;
+    for (const std::string& name : doc.FolderPath(doc.CurrentFolder()))
+        shown += '/' + QString::fromStdString(name);
+    std::vector<std::string> paths;
+    for (const std::string& name : rowNames) {
+        const QString path = shown + '/' + QString::fromStdString(name);
+        if (QFileInfo::exists(path))
+            paths.push_back(path.toStdString());
+    }
+    return paths;
+}
+
+bool CArchiveOperations::AddDropped(CKestruneDoc& doc, QWidget* parent, const std::vector<std::string>& paths,
+                                    const std::string& intoFolder)
+{
+    std::vector<AddRequest> requests = RequestsForItems(&doc.Engine(), paths, intoFolder);
+    for (AddRequest& request : requests) {
+        COperationDlg dlg(parent);
+        dlg.SetCaption("Adding Files/folders ...");
+        dlg.SetRun(doc.Seam(), std::move(request));
+        dlg.exec();
+        if (dlg.Outcome().cancelled)
+            break;
+    }
+    return !requests.empty();
+}
 
 CArchiveOperations::~CArchiveOperations() = default;
-
-void CArchiveOperations::SetAfterEntryUpdate(std::function<void()> refresh)
-{
-    m_opener->SetAfterUpdate(std::move(refresh));
-}
 
 void CArchiveOperations::RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32_t index, bool chooseProgram)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class CArchiveScratch;
 class CEntryOpener;
 
 class CArchiveOperations : public COperationsHost {
@@ -24,13 +25,19 @@ public:
     void RunFolderProperties(CKestruneDoc& doc, QWidget* parent, CFolderNode* folder) override;
     void RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32_t index) override;
     void RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32_t index, bool chooseProgram) override;
-    // Reads the archive again after an opened entry was updated in it (the window's own refresh).
-    void SetAfterEntryUpdate(std::function<void()> refresh);
+    std::vector<std::string> ExtractForDrag(CKestruneDoc& doc, QWidget* parent, const std::vector<uint32_t>& indexes,
+                                            const std::vector<std::string>& rowNames) override;
+    bool AddDropped(CKestruneDoc& doc, QWidget* parent, const std::vector<std::string>& paths,
+                    const std::string& intoFolder) override;
+    // The copies for the desktop go when the document shows another archive or none.
+    void Attach(CKestruneDoc& doc);
     CEntryOpener& Opener() { return *m_opener; }
+    CArchiveScratch& Scratch() { return *m_scratch; }
 
     CArchiveOperations();
     ~CArchiveOperations() override;
 
 private:
+    std::unique_ptr<CArchiveScratch> m_scratch;
     std::unique_ptr<CEntryOpener> m_opener;
 };

@@ -1,5 +1,6 @@
 #include "EntryOpener.h"
 
+#include "ArchiveScratch.h"
 #include "DocumentRefresh.h"
 #include "GuiSeam.h"
 #include "KestruneDoc.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,8 +28,9 @@ QByteArray Digest(const QString& path)
 
 } // namespace
 
-CEntryOpener::CEntryOpener() : m_pause(std::make_unique<QTimer>())
+CEntryOpener::CEntryOpener(CArchiveScratch& scratch) : m_scratch(scratch), m_pause(std::make_unique<QTimer>())
 {
+    m_scratch.SetOnRemoved([this] { Forget(); });
     // Editors write a file in several steps: the question waits until the writing has stopped.
     m_pause->setSingleShot(true);
     m_pause->setInterval(700);
@@ -44,9 +45,12 @@ CEntryOpener::Hook& CEntryOpener::TestHook()
     return hook;
 }
 
-QString CEntryOpener::Folder() const
+void CEntryOpener::Forget()
 {
-    return m_folder ? m_folder->path() : QString();
+    // The copies are gone with their folder: nothing is left to watch.
+    m_opened.clear();
+    m_watcher.reset();
+    m_doc = nullptr;
 }
 
 bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, const QString& program)
@@ -54,27 +58,24 @@ bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, cons
     EntryInfo info;
     if (!doc.Engine().GetEntryInfo(index, info) || info.isFolder)
         return false;
-    if (!m_folder || m_archive != doc.ArchivePath()) {
-        // Another archive: the copies of the last one go with their folder.
-        m_opened.clear();
-        m_watcher = std::make_unique<QFileSystemWatcher>();
-        connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, this, &CEntryOpener::OnChanged);
-        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestrune-open-XXXXXX"));
-        m_archive = doc.ArchivePath();
-    }
-    m_doc = &doc;
-    m_parent = parent;
-    if (!m_folder->isValid()) {
+    const QString copies = m_scratch.NewFolder(doc);
+    if (copies.isEmpty()) {
         doc.Seam().MessageBox("No temporary folder could be made to open '" + info.fileName + "'");
         return false;
     }
-    const std::string folder = m_folder->path().toStdString();
+    if (!m_watcher) {
+        m_watcher = std::make_unique<QFileSystemWatcher>();
+        connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, this, &CEntryOpener::OnChanged);
+    }
+    m_doc = &doc;
+    m_parent = parent;
+    const std::string folder = copies.toStdString();
     COperationDlg extract(parent);
     extract.SetCaption("Extracting Files/folders");
     extract.SetQuietWhenClean(true);
     extract.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), {index}, folder, true, true});
     extract.exec();
-    if (!extract.Outcome().Clean())
+    if (!extract.Outcome().AllDone())
         return false; // skipped (no password) or failed: the dialog has said so
 
     const QString path = QString::fromStdString(doc.Engine().GetExtractPath(info.fileName, folder, true));
@@ -89,7 +90,7 @@ bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, cons
         doc.Seam().MessageBox("No application could open '" + info.fileName + "'");
         return false;
     }
-    m_opened[path] = Opened{info.fileName, Digest(path)};
+    m_opened[path] = Opened{info.fileName, copies, Digest(path)};
     m_watcher->addPath(path);
     return true;
 }
@@ -104,7 +105,7 @@ void CEntryOpener::OnChanged(const QString& path)
 
 void CEntryOpener::CheckChangesNow()
 {
-    if (m_asking || !m_doc || m_doc->ArchivePath() != m_archive)
+    if (m_asking || !m_doc || !m_doc->Root())
         return;
     m_asking = true;
     for (auto& [path, opened] : m_opened) {
@@ -118,7 +119,7 @@ void CEntryOpener::CheckChangesNow()
             continue;
         AddRequest request;
         request.engine = &m_doc->Engine();
-        request.baseFolder = m_folder->path().toStdString();
+        request.baseFolder = opened.folder.toStdString();
         request.paths = {path.toStdString()};
         request.level = 6;
         request.replaceWithoutAsking = true; // the question above was it
@@ -128,8 +129,6 @@ void CEntryOpener::CheckChangesNow()
         add.SetRun(m_doc->Seam(), std::move(request));
         add.exec();
         ReopenArchive(*m_doc);
-        if (m_afterUpdate)
-            m_afterUpdate();
     }
     m_asking = false;
 }

@@ -206,7 +206,7 @@ void COperationDlg::OnDone()
     m_running = false;
     m_clock.Stop();
     // The run has returned, so an archive it wrote is whole on disk before any message shows.
-    if (!m_quietWhenClean || !m_outcome.Clean())
+    if (!m_quietWhenClean || !m_outcome.AllDone())
         Message(EndMessage(m_outcome));
     if (m_outcome.cancelled) {
         m_animation->Stop();

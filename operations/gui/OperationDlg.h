@@ -27,8 +27,8 @@ public:
     ~COperationDlg() override;
 
     void SetCaption(const std::string& caption) { m_caption = caption; }
-    // A run that ends clean closes without its end message (a step of a larger command, such as opening
-    // an entry); one with a failure, a skip or a cancel still says so.
+    // A run that does all it was given closes without its end message (a step of a larger command, such
+    // as opening an entry); one with a failure, a skip or a cancel still says so.
     void SetQuietWhenClean(bool quiet) { m_quietWhenClean = quiet; }
     // The run to start when the dialog shows, and where its messages go (the document's seam). Without one
     // the dialog starts nothing and waits for Close.

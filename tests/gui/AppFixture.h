@@ -33,6 +33,7 @@ struct RecordedUser {
     std::vector<Box> boxes;
     std::vector<std::string> dialogTitles, dialogFilters;
     std::deque<std::string> paths; // next file-dialog answers; empty = Cancel
+    std::deque<int> answers;       // next message-box answers; empty = No for Yes/No, else OK
     std::vector<QUrl> opened;
 
     RecordedUser()
@@ -40,6 +41,11 @@ struct RecordedUser {
         CGuiSeam::Hooks& hooks = CGuiSeam::TestHooks();
         hooks.messageBox = [this](const std::string& text, const std::string& caption, int buttons, int icon) {
             boxes.push_back({text, caption, buttons, icon});
+            if (!answers.empty()) {
+                const int answer = answers.front();
+                answers.pop_front();
+                return answer;
+            }
             return buttons == CUserSeam::buttonsYesNo ? int(CUserSeam::answerNo) : int(CUserSeam::answerOk);
         };
         hooks.fileDialog = [this](const std::string& title, const std::string& filter) {

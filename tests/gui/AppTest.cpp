@@ -6,7 +6,11 @@
 #include "CommandIds.h"
 #include "FavouritesValue.h"
 #include "LinkLabel.h"
+#include "ContentsModel.h"
+#include "FolderTreeView.h"
+#include "KestruneView.h"
 #include "MainFrame.h"
+#include "TreeInfoBar.h"
 #include "OpFixture.h"
 #include "RenameDlg.h"
 #include "ShownText.h"
@@ -19,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QMimeData>
 #include <QDropEvent>
 
@@ -301,34 +306,133 @@ private slots:
         QCOMPARE(app.MainFrame()->Action(ID_FILE_MRU_FILE1 + 1)->isEnabled(), false);
     }
 
+    // Drops as a file manager makes them, onto a widget of the window; what they start runs after the drop.
+    static void Drop(QWidget* target, const QStringList& paths, Qt::KeyboardModifiers modifiers = {},
+                     QPoint at = QPoint(30, 30))
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QCoreApplication::processEvents();
+    }
+    static QStringList EntryNames(CKestruneDoc& doc)
+    {
+        QStringList names;
+        EntryInfo info;
+        for (uint32_t i = 0; i < doc.Engine().GetEntryCount(); ++i)
+            if (doc.Engine().GetEntryInfo(i, info))
+                names << QString::fromStdString(info.fileName);
+        names.sort();
+        return names;
+    }
+
     void droppedFilesOpenInTurnTheLastStays()
     {
         CKestruneApp app;
         QVERIFY(app.InitInstance({"Embedding"}));
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(m_archives[0]), QUrl::fromLocalFile(m_archives[1]),
-                       QUrl::fromLocalFile(m_archives[2])});
-        QDropEvent drop(QPointF(30, 30), Qt::CopyAction, data, Qt::LeftButton, {});
-        static_cast<QObject*>(app.MainFrame())->event(&drop);
-        delete data;
+        Drop(app.MainFrame(), {m_archives[0], m_archives[1], m_archives[2]});
         QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[2]);
         QVERIFY(app.Document().Root());
         QCOMPARE(app.RecentFiles(), (QStringList{m_archives[2], m_archives[1], m_archives[0]}));
     }
 
-    void droppedGarbageShowsFailedAndLeavesNoArchive()
+    void aNonArchiveDroppedWithNoneOpenIsRefusedByName()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+        const QString notes = m_dir.filePath("notes.txt");
+        QVERIFY(WriteFile(notes, "plain words"));
+        // Between two archives: it is named and refused, and the archive before it stays open until the next.
+        Drop(app.MainFrame()->ContentsView()->DetailsView()->viewport(), {m_archives[0], notes, m_garbage});
+        QCOMPARE(m_user->boxes.size(), size_t(2));
+        for (size_t i = 0; i < 2; ++i) {
+            QCOMPARE(m_user->boxes[i].caption, std::string("FAILED"));
+            QVERIFY(m_user->boxes[i].text.rfind("CANN'T OPEN FILE\n\n", 0) == 0);
+        }
+        QVERIFY(m_user->boxes[0].text.find(notes.toStdString()) != std::string::npos);
+        QVERIFY(m_user->boxes[1].text.find(m_garbage.toStdString()) != std::string::npos);
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[0]);
+        QVERIFY(app.Document().Root());
+    }
+
+    void aNonArchiveNeverClosesTheArchiveShown()
     {
         CKestruneApp app;
         QVERIFY(app.InitInstance({"Embedding", m_archives[0]}));
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(m_garbage)});
-        QDropEvent drop(QPointF(30, 30), Qt::CopyAction, data, Qt::LeftButton, {});
-        static_cast<QObject*>(app.MainFrame())->event(&drop);
-        delete data;
+        const QStringList before = EntryNames(app.Document());
+        // Named like an archive but not one: offered for adding; No leaves everything as it was.
+        Drop(app.MainFrame(), {m_garbage});
         QCOMPARE(m_user->boxes.size(), size_t(1));
-        QCOMPARE(m_user->boxes[0].caption, std::string("FAILED"));
-        QVERIFY(!app.Document().Root());
-        QVERIFY(!app.MainFrame()->Action(ID_ACTION_DELETE)->isEnabled());
+        QCOMPARE(m_user->boxes[0].buttons, int(CUserSeam::buttonsYesNo));
+        QVERIFY(m_user->boxes[0].text.rfind("'garbage.zip' is not a ZIP archive: ", 0) == 0);
+        QVERIFY(app.Document().Root());
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[0]);
+        QCOMPARE(EntryNames(app.Document()), before);
+        QVERIFY(app.MainFrame()->Action(ID_ACTION_DELETE)->isEnabled());
+
+        m_user->answers = {CUserSeam::answerYes};
+        Drop(app.MainFrame(), {m_garbage});
+        QVERIFY(EntryNames(app.Document()).contains("garbage.zip"));
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[0]);
+    }
+
+    void oneArchiveDroppedOpensItUnlessAKeyIsHeld()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding", m_archives[0]}));
+        QWidget* list = app.MainFrame()->ContentsView()->DetailsView()->viewport();
+        Drop(list, {m_archives[1]}, Qt::ControlModifier); // held key: added as a file
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[0]);
+        QVERIFY(EntryNames(app.Document()).contains("drop1.zip"));
+        m_user->boxes.clear(); // the add's end message
+        Drop(list, {m_archives[2]});
+        QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[2]);
+        QVERIFY(m_user->boxes.empty());
+    }
+
+    void droppedFilesAreAddedIntoTheFolderShownOrDroppedOn()
+    {
+        const QString archive = m_dir.filePath("target.zip");
+        QFile::remove(archive);
+        QVERIFY(MakeSampleArchive(archive));
+        const QString items = m_dir.filePath("items");
+        QVERIFY(QDir().mkpath(items + "/pics/raw"));
+        QVERIFY(WriteFile(items + "/new.txt", "new"));
+        QVERIFY(WriteFile(items + "/pics/raw/a.png", "png"));
+        QVERIFY(WriteFile(items + "/readme.txt", "replaced"));
+
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding", archive}));
+        CKestruneView* view = app.MainFrame()->ContentsView();
+        view->OpenRow(0); // "docs"
+        QCOMPARE(QString::fromStdString(app.Document().CurrentFolder()->Name()), QString("docs"));
+        // The run asks before it replaces docs/readme.txt: Yes.
+        m_user->answers = {CUserSeam::answerYes};
+        Drop(view->DetailsView()->viewport(), {items + "/new.txt", items + "/pics", items + "/readme.txt"});
+        QCOMPARE(EntryNames(app.Document()),
+                 QStringList({"docs/deep/note.txt", "docs/new.txt", "docs/pics/", "docs/pics/raw/",
+                              "docs/pics/raw/a.png", "docs/readme.txt", "one.txt", "two.txt"}));
+        QCOMPARE(m_user->boxes.at(0).text,
+                 std::string("The archive already holds 'docs/readme.txt'.\n\nReplace it with the file being added?"));
+        QCOMPARE(m_user->boxes.at(0).buttons, int(CUserSeam::buttonsYesAllNoCancel));
+        // The list still shows the folder it showed, now with the new rows.
+        QCOMPARE(QString::fromStdString(app.Document().CurrentFolder()->Name()), QString("docs"));
+        QCOMPARE(view->Model()->RowCount(), 4);
+
+        // On the tree: into the folder under the mouse (the root item here).
+        CFolderTreeView* tree = app.MainFrame()->TreeInfoBar()->TreeView();
+        const QRect root = tree->visualItemRect(tree->topLevelItem(0));
+        Drop(tree->viewport(), {items + "/new.txt"}, {}, root.center());
+        QVERIFY(EntryNames(app.Document()).contains("new.txt"));
     }
 
     void embeddingSuppressesTheSplash()

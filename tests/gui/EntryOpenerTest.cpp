@@ -1,7 +1,10 @@
 // Opening an entry with a desktop application: the private copy, the watch and the update of the entry.
 #include "OpFixture.h"
 
+#include "ArchiveScratch.h"
 #include "EntryOpener.h"
+
+#include "DocumentRefresh.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +16,7 @@ class EntryOpenerTest : public QObject {
     QString m_archive;
     std::unique_ptr<ScriptedSeam> m_seam;
     std::unique_ptr<CKestruneDoc> m_doc;
+    std::unique_ptr<CArchiveScratch> m_scratch;
     std::vector<std::pair<QString, QString>> m_started; // path, program
     bool m_starts = true;
 
@@ -43,6 +47,8 @@ private slots:
         m_seam = std::make_unique<ScriptedSeam>();
         m_doc = std::make_unique<CKestruneDoc>(*m_seam);
         QVERIFY(m_doc->OpenArchive(m_archive.toStdString()));
+        m_scratch = std::make_unique<CArchiveScratch>();
+        m_scratch->Attach(*m_doc);
         m_started.clear();
         m_starts = true;
         CEntryOpener::TestHook() = [this](const QString& path, const QString& program) {
@@ -53,20 +59,22 @@ private slots:
     void cleanup()
     {
         CEntryOpener::TestHook() = nullptr;
+        m_scratch.reset();
         m_doc.reset();
         m_seam.reset();
     }
 
     void anEntryOpensFromAPrivateCopy()
     {
-        CEntryOpener opener;
+        CEntryOpener opener(*m_scratch);
         QVERIFY(opener.Open(*m_doc, nullptr, uint32_t(IndexOf("docs/a.txt")), QStringLiteral("kate")));
         QCOMPARE(m_started.size(), size_t(1));
-        QCOMPARE(m_started[0].first, opener.Folder() + "/docs/a.txt");
+        QVERIFY2(m_started[0].first.startsWith(m_scratch->Root() + "/") && m_started[0].first.endsWith("/docs/a.txt"),
+                 qPrintable(m_started[0].first));
         QCOMPARE(m_started[0].second, QStringLiteral("kate"));
         QCOMPARE(ReadFile(m_started[0].first), QByteArray("alpha"));
         // Only the user may look into the folder of the copies.
-        QCOMPARE(QFileInfo(opener.Folder()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+        QCOMPARE(QFileInfo(m_scratch->Root()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
                  QFile::Permissions());
         QVERIFY(m_seam->messages.empty()); // no end message for a clean extract
 
@@ -77,7 +85,7 @@ private slots:
 
     void aChangedCopyUpdatesTheEntryWhenTheUserSaysYes()
     {
-        CEntryOpener opener;
+        CEntryOpener opener(*m_scratch);
         QVERIFY(opener.Open(*m_doc, nullptr, uint32_t(IndexOf("docs/a.txt"))));
         const QString copy = m_started.at(0).first;
 
@@ -99,18 +107,57 @@ private slots:
         QCOMPARE(Content("docs/a.txt"), std::string("alpha, edited"));
     }
 
-    void anotherArchiveTakesTheCopiesOfTheLastOneAway()
+    void theCopiesGoWhenTheArchiveCloses()
     {
-        CEntryOpener opener;
+        CEntryOpener opener(*m_scratch);
         QVERIFY(opener.Open(*m_doc, nullptr, uint32_t(IndexOf("b.txt"))));
-        const QString first = opener.Folder();
+        const QString copies = m_scratch->Root();
+        QVERIFY(QFileInfo::exists(m_started.at(0).first));
+
+        // Reading the same archive again (after an add or delete) keeps them.
+        QVERIFY(ReopenArchive(*m_doc));
+        QVERIFY(QFileInfo::exists(m_started.at(0).first));
+
+        // Another archive: the last one's copies are gone, and so is their watch.
         const QString other = m_dir.filePath(QStringLiteral("other.zip"));
+        QFile::remove(other);
         QVERIFY(QFile::copy(m_archive, other));
-        m_doc->CloseArchive();
-        QVERIFY(m_doc->OpenArchive(other.toStdString()));
+        QVERIFY(m_doc->OnOpenDocument(other.toStdString()));
+        QVERIFY(!QFileInfo::exists(copies));
         QVERIFY(opener.Open(*m_doc, nullptr, uint32_t(IndexOf("b.txt"))));
-        QVERIFY(opener.Folder() != first);
-        QVERIFY(!QFileInfo::exists(first));
+        QVERIFY(m_scratch->Root() != copies);
+
+        // Closed (File > Close): gone too.
+        const QString second = m_scratch->Root();
+        m_doc->CloseArchive();
+        m_doc->UpdateAllViews(nullptr, hintArchiveChanged);
+        QVERIFY(!QFileInfo::exists(second));
+        opener.CheckChangesNow(); // nothing is left to ask about
+        QVERIFY(m_seam->messages.empty());
+    }
+
+    void anEncryptedEntryAsksForThePassword()
+    {
+        const QString locked = m_dir.filePath(QStringLiteral("locked.zip"));
+        QFile::remove(locked);
+        QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("secret.txt")), QByteArray("hidden words")));
+        QProcess zip;
+        zip.setWorkingDirectory(m_dir.path());
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw"), locked,
+                                          QStringLiteral("secret.txt")});
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        QVERIFY(m_doc->OnOpenDocument(locked.toStdString()));
+        CEntryOpener opener(*m_scratch);
+
+        ScriptedPasswords passwords;
+        passwords.answers = {ScriptedPasswords::cancel};
+        QVERIFY(!opener.Open(*m_doc, nullptr, uint32_t(IndexOf("secret.txt"))));
+        QVERIFY(m_started.empty()); // no password, nothing opened
+
+        passwords.answers = {"pw"};
+        QVERIFY(opener.Open(*m_doc, nullptr, uint32_t(IndexOf("secret.txt"))));
+        QCOMPARE(passwords.askedFor.size(), size_t(2));
+        QCOMPARE(ReadFile(m_started.at(0).first), QByteArray("hidden words"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "BarOperation.h"
 #include "CommandIds.h"
 #include "CommandTarget.h"
+#include "ContentsModel.h"
 #include "FrameTools.h"
 #include "KestruneView.h"
 #include "MainFrame.h"
@@ -13,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -520,16 +523,52 @@ private slots:
         QCOMPARE(m_app.ids, std::vector<int>{ID_FILE_MRU_FILE1 + 1});
     }
 
+    void theStatusBarNamesTheArchiveItsEntriesAndTheSelection()
+    {
+        QCoreApplication::processEvents();
+        QVERIFY(m_frame->ArchivePane()->isHidden()); // no archive: nothing to name
+        OpenArchive();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_frame->ArchivePane()->text(), QStringLiteral("frame.zip: 4 entries"));
+        QCOMPARE(m_frame->statusBar()->findChildren<QLabel*>().value(0), m_frame->ArchivePane()); // the first field
+
+        // A folder row counts once and weighs what is below it (5 + 4 bytes), a file its own size.
+        CKestruneView* list = m_frame->ContentsView();
+        for (int r = 0; r < list->Model()->RowCount(); ++r) {
+            const std::string& name = list->Model()->RowAt(r).name;
+            if (name == "docs" || name == "two.txt")
+                list->DetailsView()->selectionModel()->select(list->Model()->index(r, 0),
+                                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_frame->ArchivePane()->text(), QStringLiteral("frame.zip: 4 entries; 2 selected (11 bytes)"));
+        list->SelectAll(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_frame->ArchivePane()->text(), QStringLiteral("frame.zip: 4 entries"));
+    }
+
     void filesDroppedOnTheWindowAreReported()
     {
-        QSignalSpy dropped(m_frame.get(), &CMainFrame::filesDropped);
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile("/tmp/one.zip"), QUrl::fromLocalFile("/tmp/two.zip")});
-        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, {});
-        static_cast<QObject*>(m_frame.get())->event(&drop);
-        QCOMPARE(dropped.size(), 1);
-        QCOMPARE(dropped.at(0).at(0).toStringList(), (QStringList{"/tmp/one.zip", "/tmp/two.zip"}));
-        delete data;
+        std::vector<CFileDrop> dropped;
+        connect(m_frame.get(), &CMainFrame::filesDropped, this, [&dropped](const CFileDrop& d) { dropped.push_back(d); });
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/tmp/one.zip"), QUrl("https://example.org/x.zip"),
+                      QUrl::fromLocalFile("/tmp/two.zip")});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(m_frame.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(m_frame.get(), &drop);
+        QVERIFY(dropped.empty()); // reported once the drag's own handling is over
+        QCoreApplication::processEvents();
+        QCOMPARE(dropped.size(), size_t(1));
+        QCOMPARE(dropped[0].paths, (QStringList{"/tmp/one.zip", "/tmp/two.zip"})); // local files only
+        QCOMPARE(dropped[0].modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
+        QCOMPARE(dropped[0].intoFolder, std::string());
+
+        // Rows dragged from this program's own window offer nothing to drop back.
+        QVERIFY(CFileDropFilter::OfferedPaths(m_frame.get(), &data).isEmpty());
+        QCOMPARE(CFileDropFilter::OfferedPaths(nullptr, &data).size(), 2);
     }
 };
 

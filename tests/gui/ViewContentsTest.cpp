@@ -289,17 +289,38 @@ private slots:
     {
         QVERIFY(!m_view->MakeContextMenu());
         OpenAndShowRoot();
-        std::unique_ptr<QMenu> menu = m_view->MakeContextMenu();
-        QVERIFY(menu);
+        const auto menuOf = [this](QStringList& texts, QList<int>& ids) {
+            std::unique_ptr<QMenu> menu = m_view->MakeContextMenu();
+            QVERIFY(menu);
+            texts.clear();
+            ids.clear();
+            for (QAction* action : menu->actions()) {
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+                ids << action->data().toInt();
+            }
+        };
         QStringList texts;
         QList<int> ids;
-        for (QAction* action : menu->actions()) {
-            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            ids << action->data().toInt();
-        }
+        menuOf(texts, ids);
         QCOMPARE(texts, QStringList({"View...", "Delete", "Extract...", "-", "Add files/folders ...", "-",
                                      "Properties..."}));
         QCOMPARE(ids, QList<int>({32822, 32823, 32824, 0, 32777, 0, 32826}));
+
+        // One file selected: it can be opened, with the desktop's application or a chosen one.
+        SelectRows({"b.txt"});
+        menuOf(texts, ids);
+        QCOMPARE(texts.mid(0, 4), QStringList({"Open", "Open With...", "-", "View..."}));
+        QVERIFY(m_view->OnCommand(ids[1]));
+        QVERIFY(m_view->OnCommand(ids[0]));
+        QCOMPARE(m_host.calls, std::vector<std::string>({"open with", "open"}));
+        const uint32_t b = uint32_t(m_view->Model()->RowAt(Row("b.txt")).entryIndex);
+        QCOMPARE(m_host.lists, std::vector<std::vector<uint32_t>>({{b}, {b}}));
+        // A folder, or two rows: nothing to open.
+        for (auto rows : {std::initializer_list<const char*>{"docs"}, {"b.txt", "a.txt"}}) {
+            SelectRows(rows);
+            menuOf(texts, ids);
+            QCOMPARE(texts.front(), QStringLiteral("View..."));
+        }
     }
 
     void commandsWithoutAnArchive()

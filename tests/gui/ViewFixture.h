@@ -73,6 +73,24 @@ struct RecordingHost : COperationsHost {
         calls.push_back("quick view");
         lists.push_back({index});
     }
+    std::vector<std::string> ExtractForDrag(CKestruneDoc&, QWidget*, const std::vector<uint32_t>& indexes,
+                                            const std::vector<std::string>& rowNames) override
+    {
+        calls.push_back("drag");
+        lists.push_back(indexes);
+        std::vector<std::string> paths;
+        for (const std::string& name : rowNames)
+            paths.push_back("/dragged/" + name);
+        return paths;
+    }
+    std::vector<std::string> addedPaths;
+    bool AddDropped(CKestruneDoc&, QWidget*, const std::vector<std::string>& paths,
+                    const std::string& intoFolder) override
+    {
+        calls.push_back("add dropped into '" + intoFolder + "'");
+        addedPaths = paths;
+        return addRuns;
+    }
 };
 
 // Records the hints the document sends (a reopen shows as hintArchiveChanged).

@@ -1,0 +1,14 @@
+// The status bar's first field: which archive the window shows, how many entries it holds and what is
+// selected in the list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct CSelectionTotals {
+    size_t rows = 0;     // selected rows (a folder counts once)
+    uint64_t bytes = 0;  // the files' sizes, a folder's with everything below it
+};
+
+// "photos.zip: 1,204 entries" and, with a selection, "; 3 selected (2.28 MB)"; "" when no archive is open.
+std::string ArchiveStatusText(const std::string& archivePath, uint32_t entries, const CSelectionTotals& selected);
