@@ -272,6 +272,9 @@ void CMainFrame::CreateStatusBar()
     // prompt covers for a while.
     m_archivePane = new QLabel(bar);
     m_archivePane->setObjectName("ArchivePane");
+    m_archivePane->setFrameShape(QFrame::Panel);
+    m_archivePane->setFrameShadow(QFrame::Sunken);
+    m_archivePane->setMargin(1);
     bar->addWidget(m_archivePane);
     m_messagePane = new QLabel("Ready", bar);
     bar->addWidget(m_messagePane, 1);

@@ -5,6 +5,7 @@
 // handling each modal window that comes up in turn: a step grabs it and answers it (usually Cancel).
 #include "BarOperation.h"
 #include "CommandIds.h"
+#include "EntryOpener.h"
 #include "FolderTreeView.h"
 #include "KestruneApp.h"
 #include "KestruneView.h"
@@ -444,6 +445,31 @@ void ShootAddRun(CShooter& shots, const QString& encrypted, const QString& sampl
                 1);
 }
 
+// An opened entry changed by its application: the question whether the archive takes the change. The
+// copy is "edited" here instead of by an application.
+void ShootOpenEntry(CShooter& shots)
+{
+    CMainFrame* frame = shots.Frame();
+    SelectRows(frame, {"notes.txt"});
+    CEntryOpener::TestHook() = [](const QString& path, const QString&) {
+        QTimer::singleShot(300, [path] {
+            QFile copy(path);
+            if (copy.open(QIODevice::Append))
+                copy.write("edited\n");
+        });
+        return true;
+    };
+    // The extract's progress dialog may flash by before the question: each window is told by its buttons.
+    const auto answer = [&shots](QWidget* modal) {
+        if (FindButton(modal, "No")) {
+            shots.Save(modal, "open-update");
+            QMetaObject::invokeMethod(FindButton(modal, "No"), "click", Qt::QueuedConnection);
+        }
+    };
+    shots.Shoot("open-update", [frame] { frame->ContentsView()->OnCommand(ID_ACTION_OPEN); }, {answer, answer}, 1);
+    CEntryOpener::TestHook() = nullptr;
+}
+
 // The tools and the archive file commands: each command's first window, answered with Cancel. Tools
 // that ask more than once get further steps here.
 void ShootTools(CShooter& shots)
@@ -515,6 +541,7 @@ int main(int argc, char* argv[])
     ShootEntryDialogs(shots);
     ShootRuns(shots, args[3], archive, QDir(sampleFolder).filePath("extracted"));
     ShootTools(shots);
+    ShootOpenEntry(shots);
     ShootAddRun(shots, args[3], sampleFolder);
     return shots.Failures() == 0 ? 0 : 1;
 }
