@@ -275,7 +275,8 @@ void CArchiveOperations::RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32
 {
     QString program;
     if (chooseProgram) {
-        // The program's name or path, run with the copy's path as its one argument (no shell in between).
+        // The program's name or path (with arguments of its own if wanted), run with the copy's path as its
+        // last argument; no shell in between.
         bool ok = false;
         program = QInputDialog::getText(parent, QStringLiteral("Open With"),
                                         QStringLiteral("Program to open the file with:"), QLineEdit::Normal,

@@ -84,8 +84,12 @@ bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, cons
         started = TestHook()(path, program);
     else if (program.isEmpty())
         started = CGuiSeam::OpenUrl(QUrl::fromLocalFile(path));
-    else
-        started = QProcess::startDetached(program, {path});
+    else {
+        // "code --wait" names a program and its own arguments; no shell reads any of it.
+        QStringList words = QProcess::splitCommand(program);
+        const QString executable = words.isEmpty() ? program : words.takeFirst();
+        started = QProcess::startDetached(executable, words << path);
+    }
     if (!started) {
         doc.Seam().MessageBox("No application could open '" + info.fileName + "'");
         return false;

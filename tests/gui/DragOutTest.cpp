@@ -104,11 +104,7 @@ private slots:
     {
         const QString archive = m_dir.filePath(QStringLiteral("locked.zip"));
         QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("secret.txt")), QByteArray("hidden")));
-        QProcess zip;
-        zip.setWorkingDirectory(m_dir.path());
-        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw"), archive,
-                                          QStringLiteral("secret.txt")});
-        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        QVERIFY(AddEncryptedWithZip(archive, m_dir.filePath(QStringLiteral("secret.txt")), QStringLiteral("pw")));
         Open(archive);
 
         ScriptedPasswords passwords;

@@ -141,11 +141,7 @@ private slots:
         const QString locked = m_dir.filePath(QStringLiteral("locked.zip"));
         QFile::remove(locked);
         QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("secret.txt")), QByteArray("hidden words")));
-        QProcess zip;
-        zip.setWorkingDirectory(m_dir.path());
-        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw"), locked,
-                                          QStringLiteral("secret.txt")});
-        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        QVERIFY(AddEncryptedWithZip(locked, m_dir.filePath(QStringLiteral("secret.txt")), QStringLiteral("pw")));
         QVERIFY(m_doc->OnOpenDocument(locked.toStdString()));
         CEntryOpener opener(*m_scratch);
 

@@ -463,9 +463,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QTemporaryDir dir;
         const QString plain = dir.filePath(QStringLiteral("s.txt")), zip = dir.filePath(QStringLiteral("s.zip"));
         QVERIFY(WriteFile(plain, QByteArray("secret bytes")));
-        QCOMPARE(QProcess::execute(QStringLiteral("zip"),
-                                   {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-P"), QStringLiteral("pw"), zip, plain}),
-                 0);
+        QVERIFY(AddEncryptedWithZip(zip, plain, QStringLiteral("pw")));
         CZipEngine engine;
         engine.Open(zip.toStdString(), CZipEngine::zipOpenReadOnly);
         const struct {

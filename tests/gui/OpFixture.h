@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <deque>
@@ -109,6 +110,13 @@ inline QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Adds file to archive (made when missing) under its own name alone, encrypted by Info-ZIP with password.
+inline bool AddEncryptedWithZip(const QString& archive, const QString& file, const QString& password)
+{
+    return QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-P"),
+                                                     password, archive, file}) == 0;
 }
 
 // The texts of the messages a scripted seam was shown.

@@ -196,10 +196,7 @@ private slots:
             QVERIFY(WriteFile(Path(name), QByteArray("top secret ") + name));
         // Info-ZIP encrypts each with its own password.
         for (const char* name : {"s1.txt", "s2.txt"})
-            QCOMPARE(QProcess::execute(QStringLiteral("zip"),
-                                       {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-P"),
-                                        QString::fromLatin1(name[1] == '1' ? "pw" : "other"), zip, Path(name)}),
-                     0);
+            QVERIFY(AddEncryptedWithZip(zip, Path(name), QString::fromLatin1(name[1] == '1' ? "pw" : "other")));
         m_doc->CloseArchive();
         QVERIFY(m_doc->OpenArchive(zip.toStdString()));
         const QString out = Path("out");
