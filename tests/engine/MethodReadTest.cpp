@@ -95,7 +95,7 @@ TEST_P(MethodPeerArchive, DamagedDataFails)
         ADD_FAILURE() << "damaged data passed";
     } catch (const CZipException& e) {
         const int code = e.m_iCause;
-        EXPECT_TRUE(code == CZipException::zlibData || code == CZipException::badCrc ||
+        EXPECT_TRUE(code == CZipException::methodData || code == CZipException::badCrc ||
                     code == CZipException::badZipFile)
             << e.what();
     }
