@@ -153,6 +153,8 @@ std::vector<CorpusCase> Cases()
         {p(kCommons, "moby-imploded.zip"), {nullptr, 0, 135}}, // Implode and one Shrink
         {p(kCommons, "imploding-4Kdict-2trees.zip"), {nullptr, 0, 1}},
         {p(kCommons, "imploding-8Kdict-3trees.zip"), {nullptr, 0, 1}},
+        {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_zstd.zip"), {nullptr, 0, -1, {}, {}, "password"}},
+        {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_xz.zip"), {nullptr, 0, -1, {}, {}, "password"}},
         {p(kCommons, "COMPRESS-380/COMPRESS-380.zip"), {nullptr, 0, 1, {"input2"}}}, // Deflate64
         {p(kLibzip, "encrypt-aes128.zip"), {nullptr, 0, 2, {"plain", "encrypted"}, {}, "foofoofoo"}},
 

@@ -178,6 +178,36 @@ TEST_P(LegacyDamage, CutShortDataIsADataErrorNamingTheMethod)
 INSTANTIATE_TEST_SUITE_P(Methods, LegacyDamage, ::testing::ValuesIn(damageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes that are no stream of the method: each decoder fails with an error of the engine (or the CRC does),
+// within the entry's size, whatever the bytes say about code widths, tables or copies.
+TEST(LegacyMethods, NoiseIsRefusedNeverTrusted)
+{
+    const std::string original(20000, 'a');
+    std::vector<RawEntry> entries;
+    for (uint16_t method = 1; method <= 6; ++method)
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            std::mt19937 rng(seed * 7 + method);
+            std::string noise(1 + rng() % 3000, '\0');
+            for (char& c : noise) c = static_cast<char>(rng());
+            entries.push_back({"m" + std::to_string(method) + "-" + std::to_string(seed), method,
+                               static_cast<uint16_t>(seed & 6), 10, noise, original});
+        }
+    TempDir tmp;
+    WriteFile(tmp / "noise.zip", RawZip(entries));
+    CZipEngine engine;
+    engine.Open(tmp / "noise.zip", CZipEngine::zipOpenReadOnly);
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        try {
+            EXPECT_FALSE(engine.TestEntry(i)) << entries[i].name << " passed";
+        } catch (const CZipException& e) {
+            const int code = e.m_iCause;
+            EXPECT_TRUE(code == CZipException::methodData || code == CZipException::badCrc ||
+                        code == CZipException::badZipFile)
+                << entries[i].name << ": " << e.what();
+        }
+    }
+}
+
 // An Implode entry of the corpus with its data cut in half under a new header: the trees read, the codes
 // run out.
 TEST(ImplodeStream, CutShortDataIsADataErrorNamingImplode)
