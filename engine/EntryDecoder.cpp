@@ -50,7 +50,7 @@ constexpr uint16_t kMethodAes = 99;
 bool IsDecodableMethod(uint16_t method)
 {
     switch (method) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 12: case 14: case 93: case 95:
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 12: case 14: case 93: case 95: case 98:
         return true;
     default: return false;
     }
@@ -298,6 +298,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
                 case 12: leftover = DecodeBzip2(readNext, put, chunk); break;
                 case 14: leftover = DecodeZipLzma(readNext, put, chunk, size); break;
                 case 93: leftover = DecodeZstd(readNext, put, chunk, size); break;
+                case 98: leftover = DecodePpmd(readNext, put, chunk, size); break;
                 default: leftover = DecodeXz(readNext, put, chunk); break;
                 }
             } catch (const MethodDataError& e) {

@@ -38,3 +38,6 @@ bool DecodeReduce(const ByteSource& source, const ByteSink& sink, size_t chunk, 
 // flags: the entry's general-purpose flags; bit 1 picks the 8 KiB window, bit 2 the literal tree.
 bool DecodeImplode(const ByteSource& source, const ByteSink& sink, size_t chunk, uint16_t flags,
                    uint64_t uncompressedSize);
+// ZIP's PPMd: 7-Zip's variant I (revision 1) with its two-byte header; the data ends after uncompressedSize
+// bytes (a writer's end marker after them is not read).
+bool DecodePpmd(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize);

@@ -155,11 +155,14 @@ std::vector<CorpusCase> Cases()
         {p(kCommons, "imploding-8Kdict-3trees.zip"), {nullptr, 0, 1}},
         {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_zstd.zip"), {nullptr, 0, -1, {}, {}, "password"}},
         {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_xz.zip"), {nullptr, 0, -1, {}, {}, "password"}},
+        {p("info-zip/", "testmake_ppmd.zip"), {nullptr, 0, 2, {"notes", "testmake.zipinfo"}}},
+        {p(kLibarchive, "test_read_format_zip_ppmd8.zipx"), {nullptr, 0, -1}},
+        {p(kLibarchive, "test_read_format_zip_ppmd8_multi.zipx"), {nullptr, 0, -1}},
+        {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_ppmd.zip"), {nullptr, 0, -1, {}, {}, "password"}},
         {p(kCommons, "COMPRESS-380/COMPRESS-380.zip"), {nullptr, 0, 1, {"input2"}}}, // Deflate64
         {p(kLibzip, "encrypt-aes128.zip"), {nullptr, 0, 2, {"plain", "encrypted"}, {}, "foofoofoo"}},
 
         // Methods and encryption the engine does not decode: listed, refused per entry.
-        {p("info-zip/", "testmake_ppmd.zip"), {nullptr, 0, 2, {}, {{"notes", unsupportedMethod}, {"testmake.zipinfo", unsupportedMethod}}}},
         {p(kYauzl, "success/bogus-compression-method.zip"), {nullptr, 0, 1, {}, {{"index.js", unsupportedMethod}}}},
         {p(kLibarchive, "test_read_format_zip_encryption_data.zip"), {nullptr, 0, 2, {}, {{"bar.txt", unsupportedEncryption}, {"foo.txt", unsupportedEncryption}}}},
         {p(kLibarchive, "test_read_format_zip_encryption_partially.zip"), {nullptr, 0, 2, {"bar.txt"}, {{"foo.txt", unsupportedEncryption}}}},
