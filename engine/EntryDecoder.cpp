@@ -46,11 +46,14 @@ const char* MethodName(uint16_t method)
 }
 
 constexpr uint16_t kMethodAes = 99;
-constexpr uint16_t flagLzmaEndMarker = 0x0002; // method 14: the data ends in an end marker
 
 bool IsDecodableMethod(uint16_t method)
 {
-    return method == 0 || method == 8 || method == 9 || method == 12 || method == 14;
+    switch (method) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 12: case 14: case 93: case 95: case 98:
+        return true;
+    default: return false;
+    }
 }
 
 struct Failure {
@@ -286,9 +289,18 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
                 out.CheckAbort(out.Total() == r.uncompressedSize);
             };
             try {
-                if (method == 9) leftover = DecodeDeflate64(readNext, put, chunk);
-                else if (method == 12) leftover = DecodeBzip2(readNext, put, chunk);
-                else leftover = DecodeZipLzma(readNext, put, chunk, (r.flags & flagLzmaEndMarker) != 0, r.uncompressedSize);
+                const uint64_t size = r.uncompressedSize;
+                switch (method) {
+                case 1: leftover = DecodeShrink(readNext, put, chunk, size); break;
+                case 2: case 3: case 4: case 5: leftover = DecodeReduce(readNext, put, chunk, method, size); break;
+                case 6: leftover = DecodeImplode(readNext, put, chunk, r.flags, size); break;
+                case 9: leftover = DecodeDeflate64(readNext, put, chunk); break;
+                case 12: leftover = DecodeBzip2(readNext, put, chunk); break;
+                case 14: leftover = DecodeZipLzma(readNext, put, chunk, size); break;
+                case 93: leftover = DecodeZstd(readNext, put, chunk, size); break;
+                case 98: leftover = DecodePpmd(readNext, put, chunk, size); break;
+                default: leftover = DecodeXz(readNext, put, chunk); break;
+                }
             } catch (const MethodDataError& e) {
                 throw Failure{e.code, e.detail};
             }

@@ -1,4 +1,4 @@
-// Reading one entry's data: local header, decryption, stored/deflate decoding and the final checks.
+// Reading one entry's data: local header, decryption, decoding by method and the final checks.
 #pragma once
 
 #include "ZipRecords.h"
@@ -31,7 +31,8 @@ uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r);
 void CheckDecodable(const CentralRecord& r, const std::string& name);
 
 // Decodes the entry, handing the data to sink in pieces. Raises 110 (no or wrong password), 102 (CRC),
-// 504 (damaged deflate data), 101 (sizes disagree with the data), 105/106 (aborted by the callback).
-// Returns false when compressed data is left over after the end of the deflate stream.
+// 504 (damaged deflate data), 508 (damaged data of another method), 101 (sizes disagree with the data),
+// 105/106 (aborted by the callback). Returns false when compressed data is left over after the end of the
+// stream.
 bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const DecodeRequest& request,
                      const std::function<void(const uint8_t*, size_t)>& sink);

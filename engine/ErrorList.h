@@ -88,6 +88,8 @@ enum class SysClass {
     X(zlibMemory, 505, entry, none, "Not enough memory")                                                           \
     X(zlibBuffer, 506, entry, none, "Zlib library error (buffer error)")                                           \
     X(zlibVersion, 507, run, none, "Zlib library error (version error)") /* the same for every entry */           \
+    /* Data of a method other than deflate that does not decode; the detail names the method and its decoder. */ \
+    X(methodData, 508, entry, none, "The compressed data is damaged")                                              \
     /* The runs' own failures of one entry or item. */                                                           \
     X(notAnItem, 600, entry, none, "Not a file, folder or link; not added")                                        \
     X(emptyPassword, 601, entry, none, "Empty password; the item was not added")                                   \

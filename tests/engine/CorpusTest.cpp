@@ -139,15 +139,30 @@ std::vector<CorpusCase> Cases()
         {p(kLibarchive, "test_read_format_zip_size_exceeds_declared_deflate.zip"), {nullptr, 0, 2, {"second"}, {{"first", kAnyFailure}}}},
         {p(kLibarchive, "test_read_format_zip_size_exceeds_declared_stored.zip"), {nullptr, 0, 2, {"second"}, {{"first", kAnyFailure}}}},
 
-        // LZMA, Deflate64 and WinZip AES: decoded, every entry tests good.
+        // The methods beyond deflate and WinZip AES: decoded, every entry tests good.
         {p(kLibzip, "testfile-lzma.zip"), {nullptr, 0, 1, {"abac-repeat.txt"}}},
+        {p(kLibzip, "lzma-no-eos.zip"), {nullptr, 0, 1}},
+        {p(kLibarchive, "test_read_format_zip_lzma_stream_end.zipx"), {nullptr, 0, -1}},
+        {p(kLibzip, "testfile-zstd.zip"), {nullptr, 0, 1, {"abac-repeat.txt"}}},
+        {p(kLibarchive, "test_read_format_zip_zstd_multi.zipx"), {nullptr, 0, -1}},
+        {p(kCommons, "COMPRESS-692/compress-692.zip"), {nullptr, 0, -1}}, // Zstandard
+        {p(kLibzip, "testfile-xz.zip"), {nullptr, 0, 1}},
+        {p(kLibarchive, "test_read_format_zip_xz_multi.zipx"), {nullptr, 0, -1}},
+        {p(kCommons, "org/apache/commons/compress/zip/test-method-xz.zip"), {nullptr, 0, -1}},
+        {p(kCommons, "SHRUNK.ZIP"), {nullptr, 0, 2, {"TEST1.XML", "TEST2.XML"}}},
+        {p(kCommons, "moby-imploded.zip"), {nullptr, 0, 135}}, // Implode and one Shrink
+        {p(kCommons, "imploding-4Kdict-2trees.zip"), {nullptr, 0, 1}},
+        {p(kCommons, "imploding-8Kdict-3trees.zip"), {nullptr, 0, 1}},
+        {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_zstd.zip"), {nullptr, 0, -1, {}, {}, "password"}},
+        {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_xz.zip"), {nullptr, 0, -1, {}, {}, "password"}},
+        {p("info-zip/", "testmake_ppmd.zip"), {nullptr, 0, 2, {"notes", "testmake.zipinfo"}}},
+        {p(kLibarchive, "test_read_format_zip_ppmd8.zipx"), {nullptr, 0, -1}},
+        {p(kLibarchive, "test_read_format_zip_ppmd8_multi.zipx"), {nullptr, 0, -1}},
+        {p(kLibarchive, "test_read_format_zip_winzip_aes256_large_ppmd.zip"), {nullptr, 0, -1, {}, {}, "password"}},
         {p(kCommons, "COMPRESS-380/COMPRESS-380.zip"), {nullptr, 0, 1, {"input2"}}}, // Deflate64
         {p(kLibzip, "encrypt-aes128.zip"), {nullptr, 0, 2, {"plain", "encrypted"}, {}, "foofoofoo"}},
 
         // Methods and encryption the engine does not decode: listed, refused per entry.
-        {p("info-zip/", "testmake_ppmd.zip"), {nullptr, 0, 2, {}, {{"notes", unsupportedMethod}, {"testmake.zipinfo", unsupportedMethod}}}},
-        {p(kLibzip, "testfile-zstd.zip"), {nullptr, 0, 1, {}, {{"abac-repeat.txt", unsupportedMethod}}}},
-        {p(kCommons, "SHRUNK.ZIP"), {nullptr, 0, 2, {}, {{"TEST1.XML", unsupportedMethod}, {"TEST2.XML", unsupportedMethod}}}},
         {p(kYauzl, "success/bogus-compression-method.zip"), {nullptr, 0, 1, {}, {{"index.js", unsupportedMethod}}}},
         {p(kLibarchive, "test_read_format_zip_encryption_data.zip"), {nullptr, 0, 2, {}, {{"bar.txt", unsupportedEncryption}, {"foo.txt", unsupportedEncryption}}}},
         {p(kLibarchive, "test_read_format_zip_encryption_partially.zip"), {nullptr, 0, 2, {"bar.txt"}, {{"foo.txt", unsupportedEncryption}}}},

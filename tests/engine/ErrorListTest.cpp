@@ -114,6 +114,7 @@ TEST(ErrorList, QuotedTextsStandAsWritten)
         {505, "Not enough memory"},
         {506, "Zlib library error (buffer error)"},
         {507, "Zlib library error (version error)"},
+        {508, "The compressed data is damaged"},
         {607, "No Enough space"},
         {4242, "Unknown error"}, // a code of no row
     };

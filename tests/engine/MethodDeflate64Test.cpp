@@ -1,6 +1,7 @@
 // The Deflate64 inflater on streams written bit by bit: the 16-bit length of code 285, which 7-Zip never
 // writes (it keeps matches to 257 bytes), the far distance codes, and refused streams.
 #include "MethodDecoders.h"
+#include "ZipException.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(Deflate64Stream, BrokenStreamsAreDataErrors)
             Inflate64(w->bytes);
             ADD_FAILURE() << "a broken stream decoded";
         } catch (const MethodDataError& e) {
-            EXPECT_EQ(e.code, 504) << e.detail;
+            EXPECT_EQ(e.code, CZipException::methodData) << e.detail;
         }
     }
 }

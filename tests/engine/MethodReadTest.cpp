@@ -1,5 +1,6 @@
 // Deflate64, bzip2 and LZMA entries made by 7zz test and extract byte-identical; damaged data is an error.
 #include "CommandRunner.h"
+#include "RawZip.h"
 #include "TempTree.h"
 #include "ZipEngine.h"
 
@@ -95,7 +96,7 @@ TEST_P(MethodPeerArchive, DamagedDataFails)
         ADD_FAILURE() << "damaged data passed";
     } catch (const CZipException& e) {
         const int code = e.m_iCause;
-        EXPECT_TRUE(code == CZipException::zlibData || code == CZipException::badCrc ||
+        EXPECT_TRUE(code == CZipException::methodData || code == CZipException::badCrc ||
                     code == CZipException::badZipFile)
             << e.what();
     }
@@ -105,23 +106,18 @@ INSTANTIATE_TEST_SUITE_P(SevenZip, MethodPeerArchive, ::testing::ValuesIn(method
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A method the engine does not decode still names itself.
-TEST(MethodUnsupported, PpmdIsCode117WithItsName)
+TEST(MethodUnsupported, WavPackIsCode117WithItsName)
 {
-    if (!HaveProgram("7zz")) GTEST_SKIP() << "7zz is not installed";
     TempDir tmp;
-    std::string text;
-    for (int i = 0; i < 2000; ++i) text += "some text to compress with PPMd " + std::to_string(i % 17) + "\n";
-    WriteFile(tmp / "in/a.txt", text);
-    CommandResult made = RunShell("7zz a -tzip -bd -bso0 -mm=PPMd '" + (tmp / "p.zip") + "' a.txt", tmp / "in");
-    ASSERT_TRUE(made.Exited(0)) << made.Describe();
+    WriteFile(tmp / "w.zip", RawZip({{"a.wav", 97, 0, 63, "not decoded", "whatever"}}));
     CZipEngine engine;
-    engine.Open(tmp / "p.zip", CZipEngine::zipOpenReadOnly);
+    engine.Open(tmp / "w.zip", CZipEngine::zipOpenReadOnly);
     try {
         engine.TestEntry(0);
-        ADD_FAILURE() << "PPMd passed";
+        ADD_FAILURE() << "WavPack passed";
     } catch (const CZipException& e) {
         EXPECT_EQ(e.m_iCause, CZipException::unsupportedMethod);
-        EXPECT_EQ(e.m_detail, "PPMd");
+        EXPECT_EQ(e.m_detail, "WavPack");
     }
 }
 
