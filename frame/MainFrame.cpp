@@ -18,9 +18,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSplitter>
 #include <QListView>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -323,6 +325,24 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     SaveLayout();
     QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::UpdateArchivePane()
+{
+    if (m_archivePanePending)
+        return;
+    // Selections change row by row during a drag or Select All: one count after the last change.
+    m_archivePanePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_archivePanePending = false;
+        const bool open = m_doc.Root() != nullptr;
+        CKestruneView* list = ContentsView();
+        const std::string text = ArchiveStatusText(open ? m_doc.ArchivePath() : std::string(),
+                                                   open ? m_doc.Engine().GetEntryCount() : 0,
+                                                   open && list ? list->SelectionTotals() : CSelectionTotals());
+        m_archivePane->setText(QString::fromStdString(text));
+        m_archivePane->setVisible(!text.empty());
+    });
 }
 
 void CMainFrame::CreateDropTargets()

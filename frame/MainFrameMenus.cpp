@@ -2,7 +2,6 @@
 #include "MainFrame.h"
 
 #include "CommandIds.h"
-#include "KestruneView.h"
 #include "NameEncodingChoice.h"
 
 #include <QAction>
@@ -292,24 +291,6 @@ void CMainFrame::CreateStatusBar()
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateKeyIndicators);
     timer->start(500);
-}
-
-void CMainFrame::UpdateArchivePane()
-{
-    if (m_archivePanePending)
-        return;
-    // Selections change row by row during a drag or Select All: one count after the last change.
-    m_archivePanePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_archivePanePending = false;
-        const bool open = m_doc.Root() != nullptr;
-        CKestruneView* list = ContentsView();
-        const std::string text = ArchiveStatusText(open ? m_doc.ArchivePath() : std::string(),
-                                                   open ? m_doc.Engine().GetEntryCount() : 0,
-                                                   open && list ? list->SelectionTotals() : CSelectionTotals());
-        m_archivePane->setText(QString::fromStdString(text));
-        m_archivePane->setVisible(!text.empty());
-    });
 }
 
 // The lock keys' states as the kernel's keyboard LEDs show them; an indicator stays blank while its key
