@@ -139,7 +139,11 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
                                  "the symbolic link points outside the destination (" + linkTarget + ")");
         placed = where.MakeSymlink(leaf, linkTarget, replace);
     } else {
-        const uint32_t mode = info.unixMode ? (info.unixMode & 0777) : 0;
+        // Made on DOS or Windows: no Unix mode, but a read-only attribute that unzip, 7-Zip and bsdtar keep.
+        const bool dosHost = info.hostSystem != hostUnix && info.hostSystem != hostOsx;
+        const uint32_t mode = info.unixMode ? (info.unixMode & 0777)
+                              : dosHost && (info.attributes & attrReadOnly) ? ModeWithoutUnixBits(true)
+                                                                             : 0;
         placed = where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
             FdWriter out(fd, externalPath);
             whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize,

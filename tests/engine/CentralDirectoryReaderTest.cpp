@@ -369,13 +369,15 @@ TEST(CentralDirectoryReader, TimestampAndAesFieldsAreRecorded)
     EXPECT_EQ(d.records[1].aesActualMethod, 8);
 }
 
-TEST(CentralDirectoryReader, NtfsTimeStandsInWhenThereIsNoExtendedTimestamp)
+TEST(CentralDirectoryReader, NtfsTimeComesBeforeTheExtendedTimestamp)
 {
     const uint64_t fileTime = (1700000000ull + 11644473600ull) * 10000000ull;
     const std::string ntfs = ExtraBlockBytes(extraNtfs, Le32(0) + Le16(1) + Le16(24) + Le64(fileTime) + Le64(0) + Le64(0));
     EXPECT_EQ(UtcModTimeFromExtra(ntfs), 1700000000);
     const std::string ut = ExtraBlockBytes(extraExtTimestamp, std::string(1, '\1') + Le32(1600000000));
-    EXPECT_EQ(UtcModTimeFromExtra(ntfs + ut), 1600000000);
+    EXPECT_EQ(UtcModTimeFromExtra(ut), 1600000000);
+    EXPECT_EQ(UtcModTimeFromExtra(ntfs + ut), 1700000000);
+    EXPECT_EQ(UtcModTimeFromExtra(ut + ntfs), 1700000000);
 }
 
 TEST(CentralDirectoryReader, BrokenExtraBlocksAreKeptAsBytes)
