@@ -4,6 +4,7 @@
 #include "DecodeAhead.h"
 #include "EntryDecoder.h"
 #include "ExtractTarget.h"
+#include "LocalHeaderCheck.h"
 #include "OpenArchive.h"
 
 #include <sys/stat.h>
@@ -225,5 +226,8 @@ bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
         if (info.uncompressedSize > 0 && !emptyEncrypted) CZipException::Throw(CZipException::dirWithSize, info.fileName);
         return true;
     }
+    // Extraction goes by the central record alone; a test also says when the local header tells otherwise.
+    if (const std::string why = LocalHeaderDisagreement(m_state->file, r); !why.empty())
+        CZipException::Throw(CZipException::badZipFile, info.fileName, 0, why);
     return DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {});
 }
