@@ -179,6 +179,7 @@ void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, Progre
         s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = end;
         s.cd.cdSize = directory.size();
         s.cd.bias = 0;
+        s.cd.warnings.clear();
         s.dirty = false;
         s.file.MarkKnown();
         return;
@@ -220,6 +221,7 @@ void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, Progre
         s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = at;
         s.cd.cdSize = directory.size();
         s.cd.bias = 0;
+        s.cd.warnings.clear();
         s.dirty = false;
     } catch (...) {
         TempBeside::Discard(out);

@@ -75,4 +75,7 @@ struct CentralDirectory {
     uint64_t cdSize = 0;
     uint64_t tailOffset = 0; // absolute position where central directory + end records start (== cdOffset)
     uint64_t bias = 0;       // bytes of data in front that the stored offsets do not count
+    // What did not hold in the end records although the entries could be read (a wrong count or size, a
+    // directory found only by walking the local headers); `test` reports these.
+    std::vector<std::string> warnings;
 };
