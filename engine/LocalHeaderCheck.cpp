@@ -6,6 +6,7 @@
 #include "ExtraFields.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,6 +30,27 @@ std::string Hex(uint32_t v)
     return b;
 }
 
+// The UTF-8 name of a header's Unicode path field, when it has one. With such a field the stored bytes are
+// only a stand-in for older readers, and writers fill the two headers' stand-ins differently ("xx" in one,
+// code page 437 in the other).
+std::optional<std::string> UnicodeNameOf(std::string_view extra)
+{
+    for (const ExtraBlock& b : SplitExtra(extra))
+        if (b.id == extraUnicodePath && b.data.size() > 5 && static_cast<uint8_t>(b.data[0]) == 1)
+            return std::string(b.data.substr(5));
+    return std::nullopt;
+}
+
+// Whether the two headers name different entries: by their Unicode names when both have one, by the stored
+// bytes when neither has; a header with one and a header without cannot be compared.
+bool NamesDiffer(const std::string& localRaw, std::string_view localExtra, const CentralRecord& r)
+{
+    const std::optional<std::string> local = UnicodeNameOf(localExtra), central = UnicodeNameOf(r.extra);
+    if (local && central) return *local != *central;
+    if (local || central) return false;
+    return localRaw != r.rawName;
+}
+
 } // namespace
 
 std::string LocalHeaderDisagreement(const ArchiveFile& file, const CentralRecord& r)
@@ -49,7 +71,7 @@ std::string LocalHeaderDisagreement(const ArchiveFile& file, const CentralRecord
         !ReadExact(file, r.localHeaderOffset + kLocalHeaderSize + nameLen, extra.data(), extraLen))
         return "the local header runs past the end of the archive";
 
-    if (name != r.rawName) return "the local header names it '" + name + "'";
+    if (NamesDiffer(name, extra, r)) return "the local header names it '" + name + "'";
     if (method != r.method)
         return "the local header gives method " + std::to_string(method) + ", the central directory " +
                std::to_string(r.method);

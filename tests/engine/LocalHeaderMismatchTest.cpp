@@ -5,6 +5,7 @@
 #include "ZipEngine.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 
@@ -53,6 +54,43 @@ TEST_P(LocalHeaderMismatch, TestFailsTheEntryAndExtractionTrustsTheDirectory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, LocalHeaderMismatch, ::testing::ValuesIn(mismatchCases));
+
+// Writers with a Unicode path field (0x7075) in both headers fill the stored stand-in names differently.
+TEST(LocalHeaderAgrees, UnicodePathNamesAreComparedWhenBothHeadersHaveOne)
+{
+    const auto unicodePath = [](const std::string& stored, const std::string& utf8) {
+        const auto crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())));
+        return ZipExtraBlock(0x7075, std::string(1, '\x01') + ZipLe32(crc) + utf8);
+    };
+    const struct {
+        const char* label;
+        std::string localUtf8;
+        bool agrees;
+    } cases[] = {
+        {"same Unicode name, other stand-ins", "F\xc3\xb6.txt", true},
+        {"another Unicode name", "evil.sh", false},
+    };
+    for (const auto& c : cases) {
+        ZipBytesArchive a;
+        ZipBytesEntry e{"F\x94.txt", "data"};
+        e.host = 0;
+        e.localName = "Fxx.txt";
+        e.centralExtra = unicodePath("F\x94.txt", "F\xc3\xb6.txt");
+        e.localExtra = unicodePath("Fxx.txt", c.localUtf8);
+        a.entries = {e};
+        TempDir tmp;
+        WriteFile(tmp / "a.zip", BuildZipBytes(a));
+        CZipEngine engine;
+        engine.Open(tmp / "a.zip", CZipEngine::zipOpenReadOnly);
+        bool passed = false;
+        try {
+            passed = engine.TestEntry(0);
+        } catch (const CZipException&) {
+        }
+        EXPECT_EQ(passed, c.agrees) << c.label;
+    }
+}
 
 TEST(LocalHeaderAgrees, ValuesDeferredToADataDescriptorAreNotCompared)
 {
