@@ -226,8 +226,11 @@ bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
         if (info.uncompressedSize > 0 && !emptyEncrypted) CZipException::Throw(CZipException::dirWithSize, info.fileName);
         return true;
     }
-    // Extraction goes by the central record alone; a test also says when the local header tells otherwise.
+    // The data's own faults (an overlap, a bad CRC) first; then, as extraction goes by the central record
+    // alone, a test also says when the local header tells otherwise.
+    if (!DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {}))
+        return false;
     if (const std::string why = LocalHeaderDisagreement(m_state->file, r); !why.empty())
         CZipException::Throw(CZipException::badZipFile, info.fileName, 0, why);
-    return DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {});
+    return true;
 }
