@@ -136,8 +136,8 @@ void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, Progre
 
     // What stays: the data in front of the first entry, then each kept entry's header, data and descriptor.
     const size_t count = kept.size();
-    // A spanning marker announces entries; in front of none it makes the empty archive one that unzip and
-    // 7-Zip refuse, so an emptied archive is the plain empty one.
+    // A spanning marker announces entries; in front of none it is 4 stray bytes that unzip complains of, so
+    // an emptied archive is the plain empty one.
     if (count == 0 && IsOnlySpanningMarker(s.file, front)) front = 0;
     std::vector<Span> spans;
     uint64_t toMove = 0;

@@ -1,5 +1,5 @@
 // Deleting every entry of an archive that begins with a spanning marker leaves the plain empty archive:
-// a marker in front of no entries makes a file that unzip and 7-Zip refuse.
+// a marker in front of no entries is 4 stray bytes that unzip complains of.
 #include "CommandRunner.h"
 #include "TempTree.h"
 #include "ZipBytes.h"
