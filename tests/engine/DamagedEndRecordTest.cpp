@@ -133,11 +133,11 @@ TEST(DamagedEndRecordKept, AnotherDisksEndRecordIsStillRefused)
     const size_t end = bytes.rfind("PK\x05\x06");
     bytes[end + 4] = 1; // this disk
     bytes[end + 6] = 1; // the directory's disk
-    WriteFile(tmp / "part.zip", bytes);
+    WriteFile(tmp / "last-disk.zip", bytes);
     CZipEngine engine;
     try {
-        engine.Open(tmp / "part.zip", CZipEngine::zipOpenReadOnly);
-        FAIL() << "a part of a split archive was opened";
+        engine.Open(tmp / "last-disk.zip", CZipEngine::zipOpenReadOnly);
+        FAIL() << "a split archive's last disk was opened alone";
     } catch (const CZipException& e) {
         EXPECT_EQ(e.m_iCause, CZipException::badZipFile);
     }
