@@ -16,7 +16,9 @@ const std::vector<CliCommand>& CliCommandTable()
          "Control characters in a name are printed as \\xNN.\n" ENCODING_HELP,
          {{}, {"--encoding"}}, RunListCommand},
         {"test", "test [--password-stdin] [--encoding NAME] ARCHIVE",
-         "Reads every file entry and checks its CRC. Failing entries are named on stderr.\n"
+         "Reads every file entry and checks its CRC and that its local header agrees with the central\n"
+         "directory. Failing entries are named on stderr. End records that state a wrong count or size\n"
+         "are told as warnings; the entries are tested all the same.\n"
          "Encrypted entries ask for the password on the terminal (asked once, used for every entry);\n"
          "with --password-stdin one line of standard input is the password.\n" ENCODING_HELP,
          {{"--password-stdin"}, {"--encoding"}}, RunTestCommand},
@@ -43,14 +45,16 @@ const std::vector<CliCommand>& CliCommandTable()
          "  --aes             encrypt with WinZip AES-256 instead of the traditional ZIP encryption\n"
          "                    (stronger; older unzip programs cannot read it)",
          {{"--full-path", "--password-stdin", "--aes"}, {"--level", "--folder"}}, RunAddCommand},
-        {"delete", "delete ARCHIVE NAME...",
+        {"delete", "delete [--encoding NAME] ARCHIVE NAME...",
          "Removes the named entries; a folder NAME removes the folder and everything beneath it.\n"
-         "An unknown NAME stops the command before anything is deleted.",
-         {}, RunDeleteCommand},
-        {"comment", "comment ARCHIVE [--entry NAME] [--set TEXT]",
-         "Shows the archive comment, or with --entry the comment of the entry NAME.\n"
-         "With --set TEXT the comment becomes TEXT (an empty TEXT removes it).",
-         {{}, {"--entry", "--set"}}, RunCommentCommand},
+         "An unknown NAME stops the command before anything is deleted. NAME is matched as `list`\n"
+         "prints it with the same --encoding.\n" ENCODING_HELP,
+         {{}, {"--encoding"}}, RunDeleteCommand},
+        {"comment", "comment [--encoding NAME] ARCHIVE [--entry NAME] [--set TEXT]",
+         "Shows the archive comment, or with --entry the comment of the entry NAME (as `list` prints\n"
+         "it with the same --encoding). With --set TEXT the comment becomes TEXT (an empty TEXT\n"
+         "removes it).\n" ENCODING_HELP,
+         {{}, {"--entry", "--set", "--encoding"}}, RunCommentCommand},
         {"report", "report ARCHIVE OUT.htm",
          "Writes the archive's file list as an HTML page to OUT.htm (replaced when it exists): one row\n"
          "per file entry with its name, time, packed and original size, ratio and folder.",

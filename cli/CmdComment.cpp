@@ -26,7 +26,7 @@ int RunCommentCommand(const ParsedArgs& args)
     args.ExpectPositional(1, 1);
     const std::string& path = args.Positional()[0];
     ArchiveSession session;
-    session.Open(path);
+    session.Open(path, args);
     CZipEngine& engine = session.Engine();
 
     bool forEntry = args.Has("--entry");

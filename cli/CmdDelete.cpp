@@ -9,7 +9,7 @@ int RunDeleteCommand(const ParsedArgs& args)
     args.ExpectPositional(2);
     const auto& positional = args.Positional();
     ArchiveSession session;
-    session.Open(positional[0]);
+    session.Open(positional[0], args);
     if (session.Engine().IsReadOnly())
         throw CliUsageError("cannot change '" + positional[0] + "': it can only be read");
 

@@ -2,6 +2,7 @@
 #include "CentralDirectoryReader.h"
 
 #include "ExtraFields.h"
+#include "LocalHeaderWalk.h"
 #include "NameEncoding.h"
 #include "ZipException.h"
 
@@ -102,11 +103,31 @@ struct Candidate {
     int score = 0;
 };
 
+std::string RecordWords(const EndValues& ev) { return ev.zip64 ? "the ZIP64 end record" : "the end record"; }
+
+// What the end record stated wrongly about a directory that was read all the same.
+void StatedValueWarnings(const EndValues& ev, bool countHolds, size_t count, uint64_t consumed,
+                         std::vector<std::string>& warnings)
+{
+    if (!countHolds)
+        warnings.push_back(RecordWords(ev) + " states " + std::to_string(ev.entries) +
+                           " entries; the central directory holds " + std::to_string(count));
+    if (ev.cdSize != consumed)
+        warnings.push_back(RecordWords(ev) + " states a central directory of " + std::to_string(ev.cdSize) +
+                           " bytes; it has " + std::to_string(consumed));
+}
+
 class DirectoryFinder {
 public:
     explicit DirectoryFinder(ByteSource& src) : m_src(src) {}
 
     std::optional<Candidate> Evaluate(uint64_t pos);
+    // For an end record whose stated count or size does not hold: the central records walked from the
+    // stated start (or from the directory start a walk of the local headers found) up to the end records.
+    std::optional<Candidate> EvaluateLeniently(uint64_t pos, std::optional<uint64_t> foundStart);
+    // The archive comment of the end record at pos when it is one of a single-disk archive whose values
+    // could be read; nothing otherwise.
+    std::optional<std::string> SingleDiskComment(uint64_t pos);
     int Parsed() const { return m_parsed; }
 
 private:
@@ -114,6 +135,9 @@ private:
     std::optional<Candidate> FromValues(EndValues& ev);
     bool FindZip64End(uint64_t locatorPos, EndValues& ev, bool& locatorSeen);
     bool ParseRecords(uint64_t start, uint64_t end, std::vector<CentralRecord>& records, uint64_t& consumed);
+    // The candidate for records parsed at start, once their offsets are placed in the file.
+    std::optional<Candidate> Finish(EndValues& ev, uint64_t start, std::vector<CentralRecord>&& records,
+                                    uint64_t consumed);
     bool CountMatches(const EndValues& ev, size_t parsed) const;
     bool HasSignature(uint64_t pos, uint32_t sig);
 
@@ -286,7 +310,6 @@ std::optional<Candidate> DirectoryFinder::Evaluate(uint64_t pos)
 
 std::optional<Candidate> DirectoryFinder::FromValues(EndValues& ev)
 {
-    const uint64_t fileSize = m_src.Size();
     if (ev.cdSize > ev.cdEnd)
         return std::nullopt;
     // A count that cannot fit in the directory's bytes is a lie (and must never size an allocation).
@@ -308,67 +331,129 @@ std::optional<Candidate> DirectoryFinder::FromValues(EndValues& ev)
         if (m_parsed >= kMaxParsedCandidates)
             return std::nullopt;
         ++m_parsed;
-        Candidate c;
+        std::vector<CentralRecord> records;
         uint64_t consumed = 0;
-        if (!ParseRecords(lay.start, lay.end, c.dir.records, consumed) || !CountMatches(ev, c.dir.records.size()) ||
+        if (!ParseRecords(lay.start, lay.end, records, consumed) || !CountMatches(ev, records.size()) ||
             (ev.directoryRightBefore && consumed != ev.cdSize))
             continue;
+        const size_t count = records.size();
+        const EndValues stated = ev;
+        if (std::optional<Candidate> done = Finish(ev, lay.start, std::move(records), consumed)) {
+            StatedValueWarnings(stated, true, count, consumed, done->dir.warnings);
+            return done;
+        }
+    }
+    return std::nullopt;
+}
 
-        // The bias that the stored offsets miss; confirmed by a local header where the first entry should be.
-        std::vector<uint64_t> biases;
-        if (lay.start >= ev.cdOffset && lay.start - ev.cdOffset != 0)
-            biases.push_back(lay.start - ev.cdOffset);
-        biases.push_back(0);
-        const CentralRecord* first = nullptr;
-        for (const CentralRecord& r : c.dir.records)
-            if (!first || r.localHeaderOffset < first->localHeaderOffset)
-                first = &r;
-        uint64_t bias = biases.front();
-        bool localOk = first == nullptr;
-        if (first) {
-            for (uint64_t b : biases) {
-                if (first->localHeaderOffset <= fileSize && b <= fileSize - first->localHeaderOffset &&
-                    HasSignature(first->localHeaderOffset + b, sigLocalHeader)) {
-                    bias = b;
-                    localOk = true;
-                    break;
-                }
-            }
-        }
-        bool offsetsInFile = true;
-        for (CentralRecord& r : c.dir.records) {
-            if (r.localHeaderOffset > fileSize || bias > fileSize - r.localHeaderOffset ||
-                r.localHeaderOffset + bias > fileSize - kLocalHeaderSize) {
-                offsetsInFile = false;
-                break;
-            }
-            r.localHeaderOffset += bias;
-        }
-        if (!offsetsInFile)
+std::optional<std::string> DirectoryFinder::SingleDiskComment(uint64_t pos)
+{
+    EndValues ev;
+    if (!ReadEndValues(pos, ev, true))
+        return std::nullopt;
+    return std::move(ev.comment);
+}
+
+std::optional<Candidate> DirectoryFinder::EvaluateLeniently(uint64_t pos, std::optional<uint64_t> foundStart)
+{
+    EndValues ev;
+    if (!ReadEndValues(pos, ev, true))
+        return std::nullopt;
+    // The stated start, the start the stated size gives, and where the local headers ended. Only a walk
+    // that meets the end records exactly is a directory: a start inside data or a decoy stops short.
+    std::vector<uint64_t> starts;
+    const auto add = [&](uint64_t at) {
+        if (at < ev.cdEnd && std::find(starts.begin(), starts.end(), at) == starts.end())
+            starts.push_back(at);
+    };
+    if (foundStart)
+        add(*foundStart);
+    add(ev.cdOffset);
+    if (ev.cdSize <= ev.cdEnd)
+        add(ev.cdEnd - ev.cdSize);
+    for (uint64_t start : starts) {
+        if (!HasSignature(start, sigCentralHeader))
             continue;
-
-        // Offset order, which the overlap checks walk. Only single-disk archives are read, so every record's data
-        // is in this one file whatever disk number it names; sorting by that number first would let a record
-        // with a made-up one escape the bound of its neighbours.
-        std::stable_sort(c.dir.records.begin(), c.dir.records.end(), [](const CentralRecord& a, const CentralRecord& b) {
-            return a.localHeaderOffset < b.localHeaderOffset;
-        });
-        c.dir.comment = std::move(ev.comment);
-        c.dir.cdOffset = lay.start;
-        c.dir.cdSize = consumed;
-        c.dir.tailOffset = lay.start;
-        c.dir.bias = bias;
-        c.places.endRecord = ev.position;
-        if (ev.zip64) {
-            c.places.zip64 = true;
-            c.places.zip64End = ev.cdEnd;
-            c.places.zip64Locator = ev.position - kZip64LocatorSize;
-        }
-        const bool consistent = lay.start == ev.cdOffset + bias;
-        c.score = (localOk ? 8 : 0) + (bias == 0 ? 4 : 0) + (consistent ? 2 : 0) + (ev.commentExact ? 1 : 0);
+        if (m_parsed >= kMaxParsedCandidates)
+            return std::nullopt;
+        ++m_parsed;
+        std::vector<CentralRecord> records;
+        uint64_t consumed = 0;
+        if (!ParseRecords(start, ev.cdEnd, records, consumed) || records.empty() || consumed != ev.cdEnd - start)
+            continue;
+        const size_t count = records.size();
+        const bool countHolds = CountMatches(ev, count);
+        const EndValues stated = ev;
+        std::optional<Candidate> c = Finish(ev, start, std::move(records), consumed);
+        if (!c)
+            continue;
+        StatedValueWarnings(stated, countHolds, count, consumed, c->dir.warnings);
+        if (c->dir.warnings.empty())
+            c->dir.warnings.push_back(RecordWords(stated) + " gives a wrong place for the central directory");
         return c;
     }
     return std::nullopt;
+}
+
+std::optional<Candidate> DirectoryFinder::Finish(EndValues& ev, uint64_t start, std::vector<CentralRecord>&& records,
+                                                 uint64_t consumed)
+{
+    const uint64_t fileSize = m_src.Size();
+    Candidate c;
+    c.dir.records = std::move(records);
+    // The bias that the stored offsets miss; confirmed by a local header where the first entry should be.
+    std::vector<uint64_t> biases;
+    if (start >= ev.cdOffset && start - ev.cdOffset != 0)
+        biases.push_back(start - ev.cdOffset);
+    biases.push_back(0);
+    const CentralRecord* first = nullptr;
+    for (const CentralRecord& r : c.dir.records)
+        if (!first || r.localHeaderOffset < first->localHeaderOffset)
+            first = &r;
+    uint64_t bias = biases.front();
+    bool localOk = first == nullptr;
+    if (first) {
+        for (uint64_t b : biases) {
+            if (first->localHeaderOffset <= fileSize && b <= fileSize - first->localHeaderOffset &&
+                HasSignature(first->localHeaderOffset + b, sigLocalHeader)) {
+                bias = b;
+                localOk = true;
+                break;
+            }
+        }
+    }
+    bool offsetsInFile = true;
+    for (CentralRecord& r : c.dir.records) {
+        if (r.localHeaderOffset > fileSize || bias > fileSize - r.localHeaderOffset ||
+            r.localHeaderOffset + bias > fileSize - kLocalHeaderSize) {
+            offsetsInFile = false;
+            break;
+        }
+        r.localHeaderOffset += bias;
+    }
+    if (!offsetsInFile)
+        return std::nullopt;
+
+    // Offset order, which the overlap checks walk. Only single-disk archives are read, so every record's data
+    // is in this one file whatever disk number it names; sorting by that number first would let a record
+    // with a made-up one escape the bound of its neighbours.
+    std::stable_sort(c.dir.records.begin(), c.dir.records.end(), [](const CentralRecord& a, const CentralRecord& b) {
+        return a.localHeaderOffset < b.localHeaderOffset;
+    });
+    c.dir.comment = std::move(ev.comment);
+    c.dir.cdOffset = start;
+    c.dir.cdSize = consumed;
+    c.dir.tailOffset = start;
+    c.dir.bias = bias;
+    c.places.endRecord = ev.position;
+    if (ev.zip64) {
+        c.places.zip64 = true;
+        c.places.zip64End = ev.cdEnd;
+        c.places.zip64Locator = ev.position - kZip64LocatorSize;
+    }
+    const bool consistent = start == ev.cdOffset + bias;
+    c.score = (localOk ? 8 : 0) + (bias == 0 ? 4 : 0) + (consistent ? 2 : 0) + (ev.commentExact ? 1 : 0);
+    return c;
 }
 
 CentralDirectory Chosen(Candidate&& best, EndRecordPlaces* places)
@@ -376,6 +461,50 @@ CentralDirectory Chosen(Candidate&& best, EndRecordPlaces* places)
     if (places)
         *places = best.places;
     return std::move(best.dir);
+}
+
+// Kept of the end signatures met, for the lenient looks after the strict one found nothing.
+constexpr size_t kMaxEndPositionsKept = 64;
+
+// When no end record's directory holds as stated: the directory walked leniently from its stated start,
+// else from where the local headers end, else the entries the local headers give. Nothing when no end
+// record of a single-disk archive is there (another disk's entries must not pass for this archive's).
+std::optional<Candidate> Recover(ByteSource& src, const ReadAtFn& readAt, const std::vector<uint64_t>& ends)
+{
+    DirectoryFinder stated(src);
+    std::optional<uint64_t> singleDiskEnd;
+    std::string comment;
+    for (uint64_t pos : ends) {
+        if (std::optional<Candidate> c = stated.EvaluateLeniently(pos, std::nullopt))
+            return c;
+        if (singleDiskEnd)
+            continue;
+        if (std::optional<std::string> text = stated.SingleDiskComment(pos)) {
+            singleDiskEnd = pos;
+            comment = std::move(*text);
+        }
+    }
+    if (!singleDiskEnd)
+        return std::nullopt;
+    // Up to the last end record: one met earlier may be bytes inside an entry's data.
+    const LocalHeaderWalk walk = WalkLocalHeaders(readAt, src.Size(), *singleDiskEnd);
+    if (walk.endsAtDirectory) {
+        DirectoryFinder found(src);
+        for (uint64_t pos : ends)
+            if (std::optional<Candidate> c = found.EvaluateLeniently(pos, walk.end))
+                return c;
+    }
+    if (walk.records.empty())
+        return std::nullopt;
+    Candidate c;
+    c.dir.records = walk.records;
+    c.dir.cdOffset = c.dir.tailOffset = walk.end;
+    c.dir.comment = std::move(comment);
+    c.dir.warnings.push_back("the central directory could not be read; recovery mode: " +
+                             std::to_string(walk.records.size()) +
+                             " entries were found by walking their local headers (names and sizes as those give)");
+    c.places.endRecord = *singleDiskEnd;
+    return c;
 }
 
 } // namespace
@@ -390,6 +519,7 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
     DirectoryFinder finder(src);
     std::optional<Candidate> best;
     bool sawEndSignature = false;
+    std::vector<uint64_t> endPositions;
 
     // Backwards in chunks; each chunk reads 3 bytes of the next one so that a signature on the
     // boundary is seen, and checks the start positions [lo, hi).
@@ -408,6 +538,8 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
             if (p[0] != 'P' || p[1] != 'K' || p[2] != 5 || p[3] != 6)
                 continue;
             sawEndSignature = true;
+            if (endPositions.size() < kMaxEndPositionsKept)
+                endPositions.push_back(at);
             std::optional<Candidate> c = finder.Evaluate(at);
             if (c && (!best || c->score > best->score))
                 best = std::move(c);
@@ -422,6 +554,8 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
     }
     if (best)
         return Chosen(std::move(*best), places);
+    if (std::optional<Candidate> recovered = Recover(src, readAt, endPositions))
+        return Chosen(std::move(*recovered), places);
     CZipException::Throw(sawEndSignature ? CZipException::badZipFile : CZipException::cdirNotFound, pathForErrors);
 }
 

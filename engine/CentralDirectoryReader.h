@@ -21,9 +21,11 @@ struct EndRecordPlaces {
 
 // Finds the end-of-central-directory record (searching backwards in chunks of searchBuffer bytes,
 // skipping decoy records whose comment length does not reach the end or whose directory does not
-// hold), the ZIP64 end records, and reads every central record. Raises CZipException 116 when no end
-// record is found, 101 when the directory is malformed (the records do not parse, counts/sizes out
-// of the file, multi-disk archives). places, when given, gets where the chosen end records are.
+// hold), the ZIP64 end records, and reads every central record. When no end record's directory holds as
+// stated (a wrong count or size), the records are walked from the directory's start up to the end records,
+// and failing that the entries are taken from their local headers (LocalHeaderWalk.h); the directory's
+// warnings then say what was wrong. Raises CZipException 116 when no end record is found, 101 when nothing
+// can be read (multi-disk archives included). places, when given, gets where the chosen end records are.
 CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize, size_t searchBuffer,
                                       const std::string& pathForErrors, EndRecordPlaces* places = nullptr);
 

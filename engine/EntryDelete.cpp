@@ -44,6 +44,17 @@ uint64_t DescriptorLength(const ArchiveFile& file, const CentralRecord& r, uint6
     return 0;
 }
 
+// True when the bytes in front of the entries are just the marker some writers put before a one-disk
+// archive: "PK\7\8" (spanning) or "PK00" (spanning, then found to need one disk).
+bool IsOnlySpanningMarker(const ArchiveFile& file, uint64_t front)
+{
+    if (front != 4) return false;
+    uint8_t b[4] = {};
+    if (file.ReadAt(0, b, 4) != 4) return false;
+    const uint32_t sig = GetLE32(b);
+    return sig == sigDataDescriptor || sig == 0x30304b50;
+}
+
 struct Span {
     uint64_t from, length;
 };
@@ -125,6 +136,9 @@ void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, Progre
 
     // What stays: the data in front of the first entry, then each kept entry's header, data and descriptor.
     const size_t count = kept.size();
+    // A spanning marker announces entries; in front of none it is 4 stray bytes that unzip complains of, so
+    // an emptied archive is the plain empty one.
+    if (count == 0 && IsOnlySpanningMarker(s.file, front)) front = 0;
     std::vector<Span> spans;
     uint64_t toMove = 0;
     const uint64_t fileSize = s.file.Size();
@@ -179,6 +193,7 @@ void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, Progre
         s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = end;
         s.cd.cdSize = directory.size();
         s.cd.bias = 0;
+        s.cd.warnings.clear();
         s.dirty = false;
         s.file.MarkKnown();
         return;
@@ -220,6 +235,7 @@ void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, Progre
         s.cd.cdOffset = s.cd.tailOffset = s.appendOffset = at;
         s.cd.cdSize = directory.size();
         s.cd.bias = 0;
+        s.cd.warnings.clear();
         s.dirty = false;
     } catch (...) {
         TempBeside::Discard(out);

@@ -4,6 +4,7 @@
 #include "DecodeAhead.h"
 #include "EntryDecoder.h"
 #include "ExtractTarget.h"
+#include "LocalHeaderCheck.h"
 #include "OpenArchive.h"
 
 #include <sys/stat.h>
@@ -139,7 +140,11 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
                                  "the symbolic link points outside the destination (" + linkTarget + ")");
         placed = where.MakeSymlink(leaf, linkTarget, replace);
     } else {
-        const uint32_t mode = info.unixMode ? (info.unixMode & 0777) : 0;
+        // Made on DOS or Windows: no Unix mode, but a read-only attribute that unzip, 7-Zip and bsdtar keep.
+        const bool dosHost = info.hostSystem != hostUnix && info.hostSystem != hostOsx;
+        const uint32_t mode = info.unixMode ? (info.unixMode & 0777)
+                              : dosHost && (info.attributes & attrReadOnly) ? ModeWithoutUnixBits(true)
+                                                                             : 0;
         placed = where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
             FdWriter out(fd, externalPath);
             whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize,
@@ -221,5 +226,11 @@ bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
         if (info.uncompressedSize > 0 && !emptyEncrypted) CZipException::Throw(CZipException::dirWithSize, info.fileName);
         return true;
     }
-    return DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {});
+    // The data's own faults (an overlap, a bad CRC) first; then, as extraction goes by the central record
+    // alone, a test also says when the local header tells otherwise.
+    if (!DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {}))
+        return false;
+    if (const std::string why = LocalHeaderDisagreement(m_state->file, r); !why.empty())
+        CZipException::Throw(CZipException::badZipFile, info.fileName, 0, why);
+    return true;
 }

@@ -16,7 +16,7 @@ enum : uint32_t {
 struct EntryInfo {
     std::string fileName;   // UTF-8, '/' separators; folders end in '/'
     std::string comment;    // as stored
-    std::time_t modTime = 0; // extended-timestamp mtime when present, else the DOS time as local time
+    std::time_t modTime = 0; // a UTC time field's mtime when present, else the DOS time as local time
     uint32_t attributes = 0; // attr* bits derived from the external attributes and host
     uint32_t unixMode = 0;   // full st_mode (type and permission bits) when the entry carries one, else 0
     bool isFolder = false;

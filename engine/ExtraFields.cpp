@@ -93,10 +93,7 @@ void ApplyZip64Extra(std::string_view extra, Zip64Fields& fields)
 int64_t UtcModTimeFromExtra(std::string_view extra)
 {
     const std::vector<ExtraBlock> blocks = SplitExtra(extra);
-    // The central copy of 0x5455 holds at most the modification time, and only when flag bit 0 says so.
-    if (const ExtraBlock* ut = FindBlock(blocks, extraExtTimestamp);
-        ut && ut->data.size() >= 5 && (static_cast<uint8_t>(ut->data[0]) & 1))
-        return static_cast<int64_t>(Le32(ut->data, 1)); // unsigned: reaches past 2038
+    // The most precise first: Windows writers' NTFS times, then the Unix fields, newest form first.
     if (const ExtraBlock* ntfs = FindBlock(blocks, extraNtfs); ntfs && ntfs->data.size() >= 4) {
         // Reserved 4 bytes, then tagged attributes; tag 1 holds mtime, atime, ctime as FILETIMEs.
         const std::string_view d = ntfs->data;
@@ -114,6 +111,13 @@ int64_t UtcModTimeFromExtra(std::string_view extra)
             pos += 4 + len;
         }
     }
+    // The central copy of 0x5455 holds at most the modification time, and only when flag bit 0 says so.
+    if (const ExtraBlock* ut = FindBlock(blocks, extraExtTimestamp);
+        ut && ut->data.size() >= 5 && (static_cast<uint8_t>(ut->data[0]) & 1))
+        return static_cast<int64_t>(Le32(ut->data, 1)); // unsigned: reaches past 2038
+    // Old Info-ZIP Unix field: access time, then modification time (uid and gid follow in the local copy).
+    if (const ExtraBlock* ux = FindBlock(blocks, extraInfoZipUnix1); ux && ux->data.size() >= 8)
+        return static_cast<int64_t>(Le32(ux->data, 4));
     return -1;
 }
 

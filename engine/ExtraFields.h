@@ -10,6 +10,7 @@ enum : uint16_t {
     extraZip64 = 0x0001,
     extraNtfs = 0x000a,
     extraExtTimestamp = 0x5455,
+    extraInfoZipUnix1 = 0x5855, // "UX": old Info-ZIP Unix times (and ids)
     extraUnicodePath = 0x7075,
     extraWinZipAes = 0x9901,
 };
@@ -37,8 +38,9 @@ struct Zip64Fields {
 };
 void ApplyZip64Extra(std::string_view extra, Zip64Fields& fields);
 
-// UTC modification time in seconds since 1970: the extended timestamp (0x5455) when it carries one, else
-// the NTFS block's (0x000a) last-write time; -1 when neither does.
+// UTC modification time in seconds since 1970: the NTFS block's (0x000a) last-write time, else the
+// extended timestamp's (0x5455) when it carries one, else the old Info-ZIP Unix block's (0x5855); -1 when
+// none does (the DOS time, a local time, is left to the caller).
 int64_t UtcModTimeFromExtra(std::string_view extra);
 
 // The real compression method inside a WinZip AES block (0x9901), 0 when there is none.

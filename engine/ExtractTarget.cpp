@@ -302,6 +302,12 @@ bool ExtractTarget::Place(int fd, const std::string& temp, const std::string& na
     return true;
 }
 
+uint32_t ModeWithoutUnixBits(bool dosReadOnly)
+{
+    const mode_t perms = 0666 & ~ProcessUmask();
+    return dosReadOnly ? (perms & ~mode_t(0222)) : perms;
+}
+
 bool ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,
                               const std::function<void(int fd)>& writer, bool replace)
 {

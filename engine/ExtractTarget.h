@@ -86,6 +86,11 @@ private:
     std::string m_path; // the folder the entry goes into
 };
 
+// The permission bits of a file extracted from an entry that carries no Unix mode (one made on DOS or
+// Windows): what a new file gets under the process umask, without the write bits when the entry's DOS
+// read-only attribute is set.
+uint32_t ModeWithoutUnixBits(bool dosReadOnly);
+
 // Sets the time and permission bits of the folder reached from destination through parts, walking with
 // O_NOFOLLOW as the extraction did: nothing is changed when a link or a file is now on the way.
 void ApplyFolderAttributes(const std::string& destination, const std::vector<std::string>& parts, uint32_t mode,

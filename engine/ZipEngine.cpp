@@ -148,6 +148,7 @@ void CZipEngine::Flush()
         s.file.MarkKnown();
         s.cd.cdOffset = s.cd.tailOffset = cdOffset;
         s.cd.bias = 0;
+        s.cd.warnings.clear(); // the end records are this engine's own now
         ReleaseAfterWrite(s);
     } catch (...) {
         RollBack();
@@ -212,6 +213,11 @@ void CZipEngine::Close(int afterError)
 uint32_t CZipEngine::GetEntryCount() const
 {
     return m_state ? static_cast<uint32_t>(m_state->cd.records.size()) : 0;
+}
+
+std::vector<std::string> CZipEngine::GetOpenWarnings() const
+{
+    return m_state ? m_state->cd.warnings : std::vector<std::string>();
 }
 
 bool CZipEngine::GetEntryInfo(uint32_t index, EntryInfo& info) const

@@ -65,6 +65,9 @@ public:
     void Close(int afterError = afterNormal);
 
     uint32_t GetEntryCount() const;
+    // What the open found wrong in the archive's end records while still reading its entries (empty when
+    // they held); an archive changed by this engine has its records rewritten and none.
+    std::vector<std::string> GetOpenWarnings() const;
     // Archives made elsewhere may hold one file name more than once. Each later copy is listed here with
     // its number (2 for the second, ...), in index order; the first copy keeps the plain name.
     struct RepeatedName {

@@ -62,7 +62,7 @@ struct CentralRecord {
     std::string name;      // UTF-8, '/' separators (backslashes turned for non-Unix hosts)
     std::string extra;     // central extra field as stored, without the ZIP64 (0x0001) block
     std::string comment;   // as stored
-    int64_t utcModTime = -1; // from the extended timestamp field (0x5455), -1 when absent
+    int64_t utcModTime = -1; // from the NTFS, extended timestamp or Info-ZIP Unix field, -1 when none
     uint16_t aesActualMethod = 0; // method inside a WinZip AES (0x9901) field, 0 when none
 
     uint8_t Host() const { return static_cast<uint8_t>(versionMadeBy >> 8); }
@@ -75,4 +75,7 @@ struct CentralDirectory {
     uint64_t cdSize = 0;
     uint64_t tailOffset = 0; // absolute position where central directory + end records start (== cdOffset)
     uint64_t bias = 0;       // bytes of data in front that the stored offsets do not count
+    // What did not hold in the end records although the entries could be read (a wrong count or size, a
+    // directory found only by walking the local headers); `test` reports these.
+    std::vector<std::string> warnings;
 };

@@ -59,6 +59,8 @@ int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer)
 bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
 {
     const std::string program = observer.Program() + ": ";
+    for (const std::string& warning : outcome.warnings)
+        PrintLine(stderr, program + "warning: " + warning);
     for (const RunFailure& failure : outcome.failures)
         PrintLine(stderr, failure.name + ": " + failure.message);
     for (const RunFailure& kept : outcome.kept)

@@ -53,7 +53,9 @@ std::string FailureReport(const RunOutcome& outcome, size_t listed)
     return text;
 }
 
-std::string EndMessage(const RunOutcome& outcome)
+namespace {
+
+std::string EndMessageWithoutWarnings(const RunOutcome& outcome)
 {
     if (outcome.AllDone())
         return "Operation done Successful,No errors";
@@ -66,4 +68,14 @@ std::string EndMessage(const RunOutcome& outcome)
     if (!outcome.failures.empty())
         return FailureReport(outcome) + "\n\n" + CountsText(outcome);
     return CountsText(outcome);
+}
+
+} // namespace
+
+std::string EndMessage(const RunOutcome& outcome)
+{
+    std::string text = EndMessageWithoutWarnings(outcome);
+    for (const std::string& warning : outcome.warnings)
+        text += "\nWarning: " + warning;
+    return text;
 }

@@ -22,4 +22,5 @@ std::string FailureReport(const RunOutcome& outcome, size_t listed = 40);
 // - stopped by an error of the whole run: "No Enough space" for a full disk, the stop and the counts;
 // - with failures: the failure report, then the counts;
 // - else (nothing given, or items skipped): the counts alone.
+// Then, one to a line, the warnings of the run (a test's damaged end records).
 std::string EndMessage(const RunOutcome& outcome);

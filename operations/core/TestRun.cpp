@@ -16,6 +16,8 @@ void TestRun(const TestRequest& request, RunContext& ctx)
         if (engine.GetEntryInfo(i, info))
             total += static_cast<double>(info.uncompressedSize);
     ctx.Begin(total);
+    // Entries read although the end records said otherwise: the archive is damaged, and a test says so.
+    ctx.outcome.warnings = engine.GetOpenWarnings();
 
     // The entries needing no password are checked on other threads ahead of the loop (nothing kept).
     std::vector<uint32_t> all(count);

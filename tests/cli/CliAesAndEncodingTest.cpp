@@ -66,6 +66,33 @@ TEST(CliEncoding, ListTestAndExtractDecodeNamesWithTheChosenCharacterSet)
     EXPECT_EQ(ReadFile(tmp / "out/папка/файл.txt"), "папка/файл.txt");
 }
 
+TEST(CliEncoding, DeleteAndEntryCommentNameEntriesAsListedWithTheCharacterSet)
+{
+    if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+    TempDir tmp;
+    const std::string archive = MakeCp866Archive(tmp);
+    CommandResult unnamed = RunCli({"delete", archive, "Привет.txt"});
+    EXPECT_TRUE(unnamed.Exited(2)) << unnamed.Describe();
+
+    CommandResult set = RunCli({"comment", "--encoding", "CP866", archive, "--entry", "папка/файл.txt", "--set", "note"});
+    ASSERT_TRUE(set.Exited(0)) << set.Describe();
+    CommandResult shown = RunCli({"comment", "--encoding", "CP866", archive, "--entry", "папка/файл.txt"});
+    ASSERT_TRUE(shown.Exited(0)) << shown.Describe();
+    EXPECT_EQ(shown.out, "note\n");
+
+    CommandResult del = RunCli({"delete", "--encoding", "CP866", archive, "Привет.txt"});
+    ASSERT_TRUE(del.Exited(0)) << del.Describe();
+    CommandResult list = RunCli({"list", "--encoding", "CP866", archive});
+    ASSERT_TRUE(list.Exited(0)) << list.Describe();
+    EXPECT_EQ(ParseList(list.out).Names(), (std::vector<std::string>{"папка/файл.txt"}));
+    // The stored bytes are kept: a peer still reads the CP866 name.
+    CommandResult peer = RunPython("import sys, zipfile\n"
+                                   "z = zipfile.ZipFile(sys.argv[1], metadata_encoding='cp866')\n"
+                                   "print([(i.filename, i.comment.decode()) for i in z.infolist()])",
+                                   {archive});
+    if (peer.Exited(0)) EXPECT_EQ(peer.out, "[('папка/файл.txt', 'note')]\n");
+}
+
 TEST(CliEncoding, UnknownCharacterSetStopsTheCommand)
 {
     TempDir tmp;

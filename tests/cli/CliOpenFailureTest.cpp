@@ -23,7 +23,8 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// A small archive whose end record is sound but whose central directory is not.
+// A small archive whose end record is sound but whose central directory is not, nor its local header (with
+// either one sound the entry would be read).
 std::string BrokenDirectory(const TempDir& tmp)
 {
     WriteFile(tmp / "a.txt", "hello");
@@ -33,6 +34,7 @@ std::string BrokenDirectory(const TempDir& tmp)
     const size_t central = bytes.rfind(std::string("PK\x01\x02", 4));
     EXPECT_NE(central, std::string::npos);
     bytes[central + 2] = 'x';
+    bytes[2] = 'x';
     return bytes;
 }
 

@@ -369,13 +369,15 @@ TEST(CentralDirectoryReader, TimestampAndAesFieldsAreRecorded)
     EXPECT_EQ(d.records[1].aesActualMethod, 8);
 }
 
-TEST(CentralDirectoryReader, NtfsTimeStandsInWhenThereIsNoExtendedTimestamp)
+TEST(CentralDirectoryReader, NtfsTimeComesBeforeTheExtendedTimestamp)
 {
     const uint64_t fileTime = (1700000000ull + 11644473600ull) * 10000000ull;
     const std::string ntfs = ExtraBlockBytes(extraNtfs, Le32(0) + Le16(1) + Le16(24) + Le64(fileTime) + Le64(0) + Le64(0));
     EXPECT_EQ(UtcModTimeFromExtra(ntfs), 1700000000);
     const std::string ut = ExtraBlockBytes(extraExtTimestamp, std::string(1, '\1') + Le32(1600000000));
-    EXPECT_EQ(UtcModTimeFromExtra(ntfs + ut), 1600000000);
+    EXPECT_EQ(UtcModTimeFromExtra(ut), 1600000000);
+    EXPECT_EQ(UtcModTimeFromExtra(ntfs + ut), 1700000000);
+    EXPECT_EQ(UtcModTimeFromExtra(ut + ntfs), 1700000000);
 }
 
 TEST(CentralDirectoryReader, BrokenExtraBlocksAreKeptAsBytes)
@@ -403,14 +405,6 @@ TEST(CentralDirectoryReader, BrokenArchivesAreRefusedWithTheirCode)
         {"no end record", std::string(5000, 'x'), CZipException::cdirNotFound},
         {"end record cut off", good.bytes.substr(0, good.bytes.size() - 1), CZipException::cdirNotFound},
         {"multi-disk", patched([&](std::string& s) { Put16(s, eocd + 4, 1); Put16(s, eocd + 6, 1); }), CZipException::badZipFile},
-        {"absurd entry count", patched([&](std::string& s) { Put16(s, eocd + 8, 0xFFF0); Put16(s, eocd + 10, 0xFFF0); }), CZipException::badZipFile},
-        {"count too high", patched([&](std::string& s) { Put16(s, eocd + 8, 3); Put16(s, eocd + 10, 3); }), CZipException::badZipFile},
-        {"count too low", patched([&](std::string& s) { Put16(s, eocd + 8, 1); Put16(s, eocd + 10, 1); }), CZipException::badZipFile},
-        {"directory larger than the file", patched([&](std::string& s) { Put32(s, eocd + 12, 0xFFFFFF00); }), CZipException::badZipFile},
-        {"directory offset and size both wrong", patched([&](std::string& s) { Put32(s, eocd + 12, 10); Put32(s, eocd + 16, 0xFFFFFFF0); }), CZipException::badZipFile},
-        {"central signature broken", patched([&](std::string& s) { s[good.cdStart + 1] = 'X'; }), CZipException::badZipFile},
-        {"name runs past the directory", patched([&](std::string& s) { Put16(s, good.cdStart + 28, 0xFFFF); }), CZipException::badZipFile},
-        {"local header offset past the file", patched([&](std::string& s) { Put32(s, good.cdStart + 42, 0x7FFFFFFF); }), CZipException::badZipFile},
         {"ZIP64 locator without its record", patched([&](std::string& s) {
              // Sentinels in the end record, a locator pointing at nothing right before it.
              std::string tail = s.substr(eocd);
@@ -418,9 +412,43 @@ TEST(CentralDirectoryReader, BrokenArchivesAreRefusedWithTheirCode)
              Put32(tail, 12, 0xFFFFFFFF);
              s = s.substr(0, eocd) + Le32(sigZip64Locator) + Le32(0) + Le64(0xFFFFFFFFFFull) + Le32(1) + tail;
          }), CZipException::badZipFile},
+        {"no entry anywhere", Le32(sigCentralHeader) + std::string(60, 'x') + Le32(sigEndOfCentralDir) + Le16(0) +
+                                  Le16(0) + Le16(1) + Le16(1) + Le32(46) + Le32(0) + Le16(0),
+         CZipException::badZipFile},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorCode(c.bytes), c.code) << c.what;
+}
+
+// End records whose values do not hold, and directories that do not parse: the entries are read anyway
+// (from the directory walked to the end records, else from the local headers), with a warning.
+TEST(CentralDirectoryReader, BrokenDirectoriesAreReadWithAWarning)
+{
+    const Built good = Build(TwoFiles());
+    const size_t eocd = good.endRecord;
+    auto patched = [&](auto patch) { std::string s = good.bytes; patch(s); return s; };
+
+    struct Case { const char* what; std::string bytes; const char* warning; };
+    const Case cases[] = {
+        {"absurd entry count", patched([&](std::string& s) { Put16(s, eocd + 8, 0xFFF0); Put16(s, eocd + 10, 0xFFF0); }), "states 65520 entries"},
+        {"count too high", patched([&](std::string& s) { Put16(s, eocd + 8, 3); Put16(s, eocd + 10, 3); }), "states 3 entries"},
+        {"count too low", patched([&](std::string& s) { Put16(s, eocd + 8, 1); Put16(s, eocd + 10, 1); }), "states 1 entries"},
+        {"directory larger than the file", patched([&](std::string& s) { Put32(s, eocd + 12, 0xFFFFFF00); }), "of 4294967040 bytes"},
+        {"directory offset and size both wrong", patched([&](std::string& s) { Put32(s, eocd + 12, 10); Put32(s, eocd + 16, 0xFFFFFFF0); }), "of 10 bytes"},
+        {"central signature broken", patched([&](std::string& s) { s[good.cdStart + 1] = 'X'; }), "recovery mode"},
+        {"name runs past the directory", patched([&](std::string& s) { Put16(s, good.cdStart + 28, 0xFFFF); }), "recovery mode"},
+        {"local header offset past the file", patched([&](std::string& s) { Put32(s, good.cdStart + 42, 0x7FFFFFFF); }), "recovery mode"},
+    };
+    for (const Case& c : cases) {
+        CentralDirectory d;
+        ASSERT_NO_THROW(d = Read(c.bytes)) << c.what;
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"first.txt", "dir/second.txt"})) << c.what;
+        for (const CentralRecord& r : d.records) EXPECT_TRUE(HasLocalHeaderAt(c.bytes, r.localHeaderOffset)) << c.what;
+        EXPECT_EQ(d.records[1].compressedSize, 11u) << c.what;
+        ASSERT_FALSE(d.warnings.empty()) << c.what;
+        EXPECT_NE(d.warnings.front().find(c.warning), std::string::npos) << c.what << ": " << d.warnings.front();
+    }
+    EXPECT_TRUE(Read(good.bytes).warnings.empty());
 }
 
 TEST(CentralDirectoryReader, Zip64ValuesCannotOverflowOffsets)
@@ -434,7 +462,12 @@ TEST(CentralDirectoryReader, Zip64ValuesCannotOverflowOffsets)
     const size_t block = b.bytes.find(std::string("\x01\x00\x08\x00", 4), b.cdStart);
     ASSERT_NE(block, std::string::npos);
     Put64(b.bytes, block + 4, UINT64_MAX - 1);
-    EXPECT_EQ(ErrorCode(b.bytes), CZipException::badZipFile);
+    // Refused as a directory; the local headers give the entries at their true places instead.
+    const CentralDirectory d = Read(b.bytes);
+    ASSERT_EQ(d.records.size(), 2u);
+    for (const CentralRecord& r : d.records) EXPECT_TRUE(HasLocalHeaderAt(b.bytes, r.localHeaderOffset));
+    ASSERT_FALSE(d.warnings.empty());
+    EXPECT_NE(d.warnings.front().find("recovery mode"), std::string::npos) << d.warnings.front();
 }
 
 TEST(CentralDirectoryReader, ManyEndSignaturesDoNotCostAParseEach)

@@ -167,6 +167,18 @@ std::vector<CorpusCase> Cases()
         {p(kLibarchive, "test_read_format_zip_encryption_data.zip"), {nullptr, 0, 2, {}, {{"bar.txt", unsupportedEncryption}, {"foo.txt", unsupportedEncryption}}}},
         {p(kLibarchive, "test_read_format_zip_encryption_partially.zip"), {nullptr, 0, 2, {"bar.txt"}, {{"foo.txt", unsupportedEncryption}}}},
 
+        // End records that do not hold, directories that do not parse: read as 7-Zip reads them, from the
+        // directory walked up to the end records or else from the local headers (open warns about it).
+        {p(kLibzip, "incons-file-count-high.zip"), {nullptr, 0, 1, {"a"}}},
+        {p(kLibzip, "incons-file-count-overflow.zip"), {nullptr, 0, 1, {"-"}}},
+        {p(kLibzip, "incons-central-magic-bad.zip"), {nullptr, 0, 1, {"a"}}},
+        {p(kLibzip, "incons-central-file-comment-longer.zip"), {nullptr, 0, 1, {"a"}}},
+        {p(kCommons, "org/apache/commons/compress/fuzz/crash-f2efd9eaeb86cda597d07b5e3c3d81363633c2da"), {nullptr, 0, -1, {"_rels/.rels"}}},
+        {p(kCommons, "org/apache/commons/compress/zip/ZipFile-method.zip"), {nullptr, 0, 1, {}, {{"a.txt", badZip}}}},
+        {p(kYauzl, "failure/invalid central directory file header signature 0x1014b50.zip"), {nullptr, 0, 2, {"a.txt", "b.txt"}}},
+        // Strong encryption with an encrypted directory: only the local headers' stand-in names are there.
+        {p(kLibarchive, "test_read_format_zip_encryption_header.zip"), {nullptr, 0, 2, {"1", "2"}, {{"1", kAnyFailure}, {"2", kAnyFailure}}}},
+
         // Refused archives.
         {p(kLibzip, "bogus.zip"), {nullptr, cdirNotFound}},
         {p(kLibzip, "testfile-truncated.zip"), {nullptr, cdirNotFound}},
@@ -180,14 +192,6 @@ std::vector<CorpusCase> Cases()
         {p(kCommons, "COMPRESS-477/split_zip_created_by_zip/split_zip_created_by_zip_zip64.zip"), {nullptr, badZip}},
         {p(kCommons, "COMPRESS-477/split_zip_created_by_winrar/split_zip_created_by_winrar.zip"), {nullptr, badZip}},
         {p(kYauzl, "failure/multi-disk zip files are not supported found disk number 1.zip"), {nullptr, badZip}},
-        {p(kLibzip, "incons-file-count-high.zip"), {nullptr, badZip}},
-        {p(kLibzip, "incons-file-count-overflow.zip"), {nullptr, badZip}},
-        {p(kLibzip, "incons-central-magic-bad.zip"), {nullptr, badZip}},
-        {p(kLibzip, "incons-central-file-comment-longer.zip"), {nullptr, badZip}},
-        {p(kCommons, "org/apache/commons/compress/fuzz/crash-f2efd9eaeb86cda597d07b5e3c3d81363633c2da"), {nullptr, badZip}},
-        {p(kCommons, "org/apache/commons/compress/zip/ZipFile-method.zip"), {nullptr, badZip}},
-        {p(kLibarchive, "test_read_format_zip_encryption_header.zip"), {nullptr, badZip}},
-        {p(kYauzl, "failure/invalid central directory file header signature 0x1014b50.zip"), {nullptr, badZip}},
         {p(kYauzl, "failure/invalid zip64 end of central directory record signature.zip"), {nullptr, badZip}},
     };
     std::vector<CorpusCase> cases;

@@ -132,8 +132,9 @@ TEST_F(HostileInput, CentralRecordsSharingOneLocalHeaderAreRefused)
     for (size_t i = 0; i < 3; ++i) failures += o.test[i] != 0;
     EXPECT_GE(failures, 2) << "two records read the same data";
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(o.test[i] == 0, o.memory[i] == 0);
-        EXPECT_EQ(o.test[i] == 0, o.extract[i] == 0);
+        // A test also fails a record whose local header names another entry; extraction goes by the record.
+        if (o.test[i] == 0) EXPECT_EQ(o.memory[i], 0) << o.names[i];
+        EXPECT_EQ(o.memory[i] == 0, o.extract[i] == 0) << o.names[i];
     }
 }
 

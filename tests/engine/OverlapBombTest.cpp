@@ -26,6 +26,7 @@ public:
 
 constexpr int kGood = 0;
 constexpr int kOverlap = 1;
+constexpr int kLocalHeaderDisagrees = 1000 + CZipException::badZipFile; // read by the directory, failed by test
 
 // What a test of one entry came to: kGood, kOverlap (the overlap error), or another exception's code + 1000.
 int Verdict(CZipEngine& engine, uint32_t index)
@@ -65,6 +66,14 @@ std::vector<int> LastGood(size_t n)
     return v;
 }
 
+// The copies overlap; the one whose data is read has a local header under another name.
+std::vector<int> LastDisagrees(size_t n)
+{
+    std::vector<int> v(n, kOverlap);
+    v.back() = kLocalHeaderDisagrees;
+    return v;
+}
+
 const BombCase kBombs[] = {
     // An entry listed twice, as some writers do: both read.
     {"listed_twice", [] { return crafted::RepeatedRecord("twice.bin", kZeros, 2); },
@@ -75,7 +84,7 @@ const BombCase kBombs[] = {
     {"repeated_with_made_up_disks", [] { return crafted::RepeatedRecord("bomb.bin", kZeros, kCopies, true); },
      FirstTwoGood, 2 * kZeros},
     {"one_local_header_under_many_names",
-     [] { return crafted::RepeatedRecord("bomb.bin", kZeros, kCopies, false, true); }, LastGood, kZeros},
+     [] { return crafted::RepeatedRecord("bomb.bin", kZeros, kCopies, false, true); }, LastDisagrees, kZeros},
     {"quoted_local_headers", [] { return crafted::QuotedOverlap(200, kZeros); }, LastGood, kZeros},
     {"data_running_partly_into_the_next_header",
      [] {
@@ -114,10 +123,12 @@ TEST_P(OverlapBomb, SharingRecordsFailBeforeDecoding)
     std::vector<uint8_t> out;
     for (uint32_t i : {0u, static_cast<uint32_t>(all.size() - 1)}) {
         out.clear();
+        const int verdict = c.expected(all.size())[i];
+        const bool readable = verdict == kGood || verdict == kLocalHeaderDisagrees;
         try {
-            EXPECT_EQ(engine.ExtractEntryToMemory(i, out, 65535, 4 * kZeros), c.expected(all.size())[i] == kGood);
+            EXPECT_EQ(engine.ExtractEntryToMemory(i, out, 65535, 4 * kZeros), readable);
         } catch (const CZipException& e) {
-            EXPECT_NE(c.expected(all.size())[i], kGood) << e.what();
+            EXPECT_FALSE(readable) << e.what();
         }
     }
     engine.Close(CZipEngine::afterAbandon);

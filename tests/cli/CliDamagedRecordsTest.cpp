@@ -1,0 +1,50 @@
+// kestrune-cli test on archives whose records are damaged: wrong end records are read and reported as a
+// warning; a local header contradicting the central directory fails its entry.
+#include "CliHarness.h"
+#include "TempTree.h"
+#include "ZipBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ZipBytesArchive TwoFiles()
+{
+    ZipBytesArchive a;
+    a.entries = {{"a.txt", "alpha"}, {"b.txt", "beta"}};
+    return a;
+}
+
+TEST(CliDamagedRecords, WrongEndRecordIsAWarningAndEveryEntryIsTested)
+{
+    ZipBytesArchive a = TwoFiles();
+    a.statedCount = 5;
+    a.statedDirectorySize = 900;
+    TempDir tmp;
+    WriteFile(tmp / "a.zip", BuildZipBytes(a));
+    CommandResult test = RunCli({"test", tmp / "a.zip"});
+    EXPECT_TRUE(test.Exited(0)) << test.Describe();
+    EXPECT_NE(test.err.find("warning: the end record states 5 entries; the central directory holds 2"),
+              std::string::npos) << test.err;
+    EXPECT_NE(test.err.find("states a central directory of 900 bytes"), std::string::npos) << test.err;
+    CommandResult extract = RunCli({"extract", tmp / "a.zip", tmp / "out"});
+    ASSERT_TRUE(extract.Exited(0)) << extract.Describe();
+    EXPECT_EQ(ReadFile(tmp / "out/b.txt"), "beta");
+}
+
+TEST(CliDamagedRecords, ContradictingLocalHeaderFailsItsEntryOnly)
+{
+    ZipBytesArchive a = TwoFiles();
+    a.entries[1].localCrc = 0xFFFFFFFF;
+    TempDir tmp;
+    WriteFile(tmp / "a.zip", BuildZipBytes(a));
+    CommandResult test = RunCli({"test", tmp / "a.zip"});
+    EXPECT_TRUE(test.Exited(1)) << test.Describe();
+    EXPECT_NE(test.err.find("b.txt: "), std::string::npos) << test.err;
+    EXPECT_EQ(test.err.find("a.txt"), std::string::npos) << test.err;
+    CommandResult extract = RunCli({"extract", tmp / "a.zip", tmp / "out"});
+    EXPECT_TRUE(extract.Exited(0)) << extract.Describe();
+    EXPECT_EQ(ReadFile(tmp / "out/b.txt"), "beta");
+}
+
+} // namespace
