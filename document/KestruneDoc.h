@@ -21,6 +21,8 @@ enum ViewHint {
     hintExtract = 5,
     hintQuickView = 6,
     hintAdd = 7,
+    // Show the folder named by the hint object (a const std::vector<std::string>*, names from the top).
+    hintShowPath = 8,
 };
 
 // A view registered with the document; the window's views implement it.

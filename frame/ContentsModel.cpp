@@ -5,6 +5,7 @@
 #include "EntryTimeText.h"
 #include "FileIcons.h"
 #include "KestruneDoc.h"
+#include "RowOrder.h"
 
 #include <QMimeData>
 
@@ -104,7 +105,44 @@ void CContentsModel::Fill(CKestruneDoc& doc)
             m_rows.push_back(std::move(row));
         });
     }
+    ApplySort();
     endResetModel();
+}
+
+void CContentsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    // Back to the folder's own order takes a fill; the view asks for one when it wants it.
+    m_sortColumn = column >= 0 && column < columnCount_ ? column : -1;
+    m_sortOrder = order;
+    if (m_sortColumn < 0)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    const std::vector<int> moved = ApplySort(); // the new rows as positions of the old ones
+    std::vector<int> newRowOf(moved.size());
+    for (size_t i = 0; i < moved.size(); ++i)
+        newRowOf[size_t(moved[i])] = int(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after << this->index(newRowOf[size_t(index.row())], index.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::vector<int> CContentsModel::ApplySort()
+{
+    if (m_sortColumn < 0)
+        return {};
+    const std::vector<int> order = SortedRowOrder(*this, m_sortColumn, m_sortOrder);
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (int r : order)
+        sorted.push_back(std::move(m_rows[size_t(r)]));
+    m_rows = std::move(sorted);
+    return order;
 }
 
 void CContentsModel::Reread(CKestruneDoc& doc)

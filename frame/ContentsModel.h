@@ -54,6 +54,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Orders the rows by a column (-1: the folder's own order, as filled); later fills keep that order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return m_sortColumn; }
 
     // Rows dragged out of the list: copies is asked for the files that stand for the rows (it extracts
     // them); an empty answer starts no drag.
@@ -64,6 +67,11 @@ public:
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
 private:
+    // Puts the rows in the chosen order; returns the new rows as positions of the old ones.
+    std::vector<int> ApplySort();
+
     std::vector<Row> m_rows;
     DragCopies m_dragCopies;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

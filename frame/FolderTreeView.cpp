@@ -88,6 +88,10 @@ void CFolderTreeView::OnUpdate(CDocView* /*sender*/, int hint, const void* hintO
         Rebuild();
         return;
     }
+    if (hint == hintShowPath && hintObject) {
+        ShowFolderPath(*static_cast<const std::vector<std::string>*>(hintObject));
+        return;
+    }
     if (hint != hintFolderEntered || !m_current || !hintObject)
         return;
     const QString name = QString::fromStdString(*static_cast<const std::string*>(hintObject));
@@ -101,6 +105,33 @@ void CFolderTreeView::OnUpdate(CDocView* /*sender*/, int hint, const void* hintO
             return;
         }
     }
+}
+
+bool CFolderTreeView::ShowParentFolder()
+{
+    if (!m_current || !m_current->parent())
+        return false;
+    setCurrentItem(m_current->parent()); // the selection step makes it the current folder
+    return true;
+}
+
+bool CFolderTreeView::ShowFolderPath(const std::vector<std::string>& names)
+{
+    QTreeWidgetItem* item = topLevelItem(0);
+    for (const std::string& name : names) {
+        if (!item)
+            return false;
+        expandItem(item); // its children are made as it opens
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < item->childCount() && !next; ++i)
+            if (item->child(i)->text(0) == QString::fromStdString(name))
+                next = item->child(i);
+        item = next;
+    }
+    if (!item)
+        return false;
+    setCurrentItem(item);
+    return true;
 }
 
 void CFolderTreeView::Rebuild()

@@ -27,6 +27,11 @@ public:
 
     // The folder node an item stands for, found again from the item's labels.
     CFolderNode* FindFolderNode(QTreeWidgetItem* item) const;
+    // Shows the folder above the current one (the list follows); false at the top or with no archive.
+    bool ShowParentFolder();
+    // Shows the folder of these names from the top, opening the items on the way; false when there is none.
+    bool ShowFolderPath(const std::vector<std::string>& names);
+
     // The item of the document's current folder; null while no archive is open.
     QTreeWidgetItem* CurrentFolderItem() const { return m_current; }
 

@@ -6,15 +6,19 @@
 #include "ContentsModel.h"
 #include "DeleteQuestion.h"
 #include "DocumentRefresh.h"
+#include "FileDrop.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QSettings>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -31,13 +35,24 @@ const char* const widthSamples[CContentsModel::columnCount_ - 1] = {
 };
 
 const QString deleteCaption = QStringLiteral("Deleting Files/folders ...");
+const QString sortColumnKey = QStringLiteral("Contents/Sort Column");
+const QString sortOrderKey = QStringLiteral("Contents/Sort Order");
 
 } // namespace
 
 CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_model(new CContentsModel(this)), m_details(new QTreeView(this)),
-      m_icons(new QListView(this)), m_stack(new QStackedLayout(this)), m_mode(ID_VIEW_DETAILS)
+      m_icons(new QListView(this)), m_pathBar(new QLineEdit(this)), m_stack(new QStackedLayout),
+      m_mode(ID_VIEW_DETAILS)
 {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    m_pathBar->setObjectName(QStringLiteral("pathBar"));
+    m_pathBar->setClearButtonEnabled(false);
+    connect(m_pathBar, &QLineEdit::returnPressed, this, &CKestruneView::GoToTypedPath);
+    outer->addWidget(m_pathBar);
+    outer->addLayout(m_stack);
     m_stack->setContentsMargins(0, 0, 0, 0);
 
     m_details->setModel(m_model);
@@ -45,11 +60,19 @@ CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
     m_details->setItemsExpandable(false);
     m_details->setUniformRowHeights(true);
     m_details->setAllColumnsShowFocus(true);
-    m_details->setSortingEnabled(false);
     QHeaderView* header = m_details->header();
     header->setSectionsMovable(true);  // columns reorder by dragging their headers
-    header->setSectionsClickable(false); // a header click sorts nothing
     header->setStretchLastSection(false);
+    // The folder's own order until a header is clicked; then that column, remembered for the next start.
+    const QSettings settings;
+    header->setSortIndicator(settings.value(sortColumnKey, -1).toInt(),
+                             settings.value(sortOrderKey, 0).toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_details->setSortingEnabled(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [](int column, Qt::SortOrder order) {
+        QSettings settings;
+        settings.setValue(sortColumnKey, column);
+        settings.setValue(sortOrderKey, order == Qt::DescendingOrder ? 1 : 0);
+    });
 
     m_icons->setModel(m_model);
     m_icons->setModelColumn(CContentsModel::colName);
@@ -226,6 +249,34 @@ bool CKestruneView::OnCommand(int id)
 void CKestruneView::Refill()
 {
     m_model->Fill(m_doc);
+    m_pathBar->setText(m_doc.Root() ? "/" + QString::fromStdString(JoinFolderPath(m_doc.FolderPath(m_doc.CurrentFolder())))
+                                    : QString());
+    m_pathBar->setEnabled(m_doc.Root() != nullptr);
+}
+
+void CKestruneView::GoToTypedPath()
+{
+    std::vector<std::string> names;
+    for (const QString& part : m_pathBar->text().split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        names.push_back(part.toStdString());
+    CFolderNode* folder = m_doc.Root();
+    for (const std::string& name : names) {
+        if (!folder)
+            break;
+        CFolderNode* next = nullptr;
+        for (const auto& child : folder->Children())
+            if (child->Name() == name)
+                next = child.get();
+        folder = next;
+    }
+    if (!folder) {
+        Refill(); // the shown folder's path comes back
+        return;
+    }
+    m_doc.SetCurrentFolder(folder);
+    Refill();
+    m_doc.UpdateAllViews(this, hintShowPath, &names); // the tree follows
+    CurrentView()->setFocus();
 }
 
 std::vector<int> CKestruneView::SelectedRows() const

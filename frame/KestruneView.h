@@ -16,6 +16,7 @@
 class CContentsModel;
 struct CDeletedItem;
 class QAbstractItemView;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QStackedLayout;
@@ -53,6 +54,8 @@ public:
     QTreeView* DetailsView() const { return m_details; }
     QListView* IconView() const { return m_icons; }
     QAbstractItemView* CurrentView() const;
+    // The editable path above the list: where the list is, and where to go when a path is typed.
+    QLineEdit* PathBar() const { return m_pathBar; }
     // The process-wide column widths, measured once with the first view's font.
     static const int* ColumnWidths();
 
@@ -70,6 +73,8 @@ private:
     void ReopenArchive();
     // Makes the current folder's child of that name the folder shown (the tree follows); false when none.
     bool EnterChildFolder(const std::string& name);
+    // Goes to the folder typed into the path bar; an unknown path puts the shown one back.
+    void GoToTypedPath();
 
     void OnExtract();
     void OnDelete();
@@ -87,6 +92,7 @@ private:
     CContentsModel* m_model;
     QTreeView* m_details;
     QListView* m_icons;
+    QLineEdit* m_pathBar;
     QStackedLayout* m_stack;
     int m_mode;
 };

@@ -155,6 +155,9 @@ void CMainFrame::UpdateCommand(int id, bool& enabled, bool& checked) const
     case ID_FILE_NAMEENCODING:
         enabled = m_doc.Root() != nullptr;
         return;
+    case ID_VIEW_PARENTFOLDER:
+        enabled = m_doc.Root() && m_doc.CurrentFolder() && m_doc.CurrentFolder() != m_doc.Root();
+        return;
     case ID_FILE_CREATE:
     case ID_FILE_PROPERTIES:
         enabled = false; // in the menu, with no handler anywhere
@@ -258,6 +261,9 @@ bool CMainFrame::OnFrameCommand(int id)
     case ID_PREV_PANE:
         MovePane(id == ID_NEXT_PANE ? 1 : -1);
         return true;
+    case ID_VIEW_PARENTFOLDER:
+        m_treeInfo->TreeView()->ShowParentFolder();
+        return true;
     case ID_FOLDER_PROPERTIES:
     case ID_SAVE_COMMENTS:
         return dynamic_cast<CCommandTarget*>(m_treeInfo) &&
@@ -291,15 +297,21 @@ bool CMainFrame::OnFrameCommand(int id)
     }
 }
 
-// F6 and Shift+F6: the keyboard focus moves between the two panes of the splitter.
+// F6 and Shift+F6: the keyboard focus moves between the folder tree (while its bar is shown) and the two
+// panes of the splitter.
 void CMainFrame::MovePane(int step)
 {
-    const int count = m_splitter->count();
-    int current = 0;
+    std::vector<QWidget*> panes;
+    if (m_treeInfo && !m_treeInfo->isHidden())
+        panes.push_back(m_treeInfo->TreeView());
+    for (int i = 0; i < m_splitter->count(); ++i)
+        panes.push_back(m_splitter->widget(i));
+    const int count = int(panes.size());
+    int current = int(panes.size()) - 1; // from nowhere, F6 starts at the first pane
     for (int i = 0; i < count; ++i)
-        if (m_splitter->widget(i)->isAncestorOf(focusWidget()) || m_splitter->widget(i) == focusWidget())
+        if (panes[size_t(i)]->isAncestorOf(focusWidget()) || panes[size_t(i)] == focusWidget())
             current = i;
-    QWidget* next = m_splitter->widget(((current + step) % count + count) % count);
+    QWidget* next = panes[size_t(((current + step) % count + count) % count)];
     next->setFocus(Qt::ShortcutFocusReason);
     SetActiveView(next);
 }
@@ -318,6 +330,8 @@ void CMainFrame::OnUpdate(CDocView*, int hint, const void*)
     if (hint == hintArchiveChanged) {
         UpdateCommandUI();
         UpdateArchivePane();
+    } else if (hint == hintShowFolder || hint == hintFolderEntered) {
+        UpdateCommandUI(); // Parent Folder is there only below the top
     }
 }
 

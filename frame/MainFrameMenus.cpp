@@ -132,7 +132,7 @@ void CMainFrame::CreateActions()
     MakeAction(ID_FILE_DELETEARCHIVE, "Delete Archive...");
     for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE4; ++id)
         MakeAction(id, "Recent File");
-    MakeAction(ID_APP_EXIT, "E&xit");
+    MakeAction(ID_APP_EXIT, "E&xit", "Ctrl+Q");
 
     MakeAction(ID_VIEW_TOOLBAR, "&Toolbar")->setCheckable(true);
     MakeAction(ID_VIEW_STATUS_BAR, "&Status Bar")->setCheckable(true);
@@ -155,13 +155,13 @@ void CMainFrame::CreateActions()
     MakeAction(ID_TOOLS_DOWNLOADTIME, "Rare ve vez");
 
     MakeAction(ID_ACTION_ADD, "Add To Archive...");
-    MakeAction(ID_ACTION_EXTRACT, "Extract  to...");
+    MakeAction(ID_ACTION_EXTRACT, "Extract  to...", "Ctrl+E");
     MakeAction(ID_ACTION_QUICKVIEW, "Quick View...");
-    MakeAction(ID_ACTION_DELETE, "Delete");
-    MakeAction(ID_ACTION_PROPERTIES, "Properties...");
-    MakeAction(ID_ACTION_TEST, "Test Archive...");
+    MakeAction(ID_ACTION_DELETE, "Delete", "Del");
+    MakeAction(ID_ACTION_PROPERTIES, "Properties...", "Alt+Return");
+    MakeAction(ID_ACTION_TEST, "Test Archive...", "Ctrl+T");
 
-    MakeAction(ID_HELP_FILE, "Help file");
+    MakeAction(ID_HELP_FILE, "Help file", "F1");
     MakeAction(ID_APP_ABOUT, "&About Kestrune...");
 
     // Accelerator table 128: commands without a menu item of their own, and the alternative keys.
@@ -172,7 +172,9 @@ void CMainFrame::CreateActions()
     MakeAction(ID_EDIT_PASTE, "Paste")->setShortcuts({QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")});
     MakeAction(ID_NEXT_PANE, "Next Pane", "F6");
     MakeAction(ID_PREV_PANE, "Previous Pane", "Shift+F6");
-    for (int id : {ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+    MakeAction(ID_VIEW_PARENTFOLDER, "Parent Folder")->setShortcuts({QKeySequence("Backspace"), QKeySequence("Alt+Up")});
+    for (int id : {ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE,
+                   ID_VIEW_PARENTFOLDER})
         addAction(m_actions.value(id));
 }
 

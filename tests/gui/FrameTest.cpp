@@ -6,6 +6,7 @@
 #include "CommandIds.h"
 #include "CommandTarget.h"
 #include "ContentsModel.h"
+#include "FolderTreeView.h"
 #include "FrameTools.h"
 #include "KestruneView.h"
 #include "MainFrame.h"
@@ -18,6 +19,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -154,7 +156,7 @@ private slots:
             {ID_FILE_MOVEARCHIVE, "Move Archive...", ""},
             {ID_FILE_RENAMEARCHIVE, "Rename Archive...", ""},
             {ID_FILE_DELETEARCHIVE, "Delete Archive...", ""},
-            {ID_APP_EXIT, "E&xit", ""},
+            {ID_APP_EXIT, "E&xit", "Ctrl+Q"},
             {ID_FILE_MRU_FILE1, "Recent File", ""},
             {ID_VIEW_TOOLBAR, "&Toolbar", ""},
             {ID_VIEW_STATUS_BAR, "&Status Bar", ""},
@@ -171,12 +173,12 @@ private slots:
             {ID_TOOLS_CREATESFX, "Create sfx", ""},
             {ID_TOOLS_DOWNLOADTIME, "Rare ve vez", ""},
             {ID_ACTION_ADD, "Add To Archive...", ""},
-            {ID_ACTION_EXTRACT, "Extract  to...", ""},
+            {ID_ACTION_EXTRACT, "Extract  to...", "Ctrl+E"},
             {ID_ACTION_QUICKVIEW, "Quick View...", ""},
-            {ID_ACTION_DELETE, "Delete", ""},
-            {ID_ACTION_PROPERTIES, "Properties...", ""},
-            {ID_ACTION_TEST, "Test Archive...", ""},
-            {ID_HELP_FILE, "Help file", ""},
+            {ID_ACTION_DELETE, "Delete", "Del"},
+            {ID_ACTION_PROPERTIES, "Properties...", "Alt+Return"},
+            {ID_ACTION_TEST, "Test Archive...", "Ctrl+T"},
+            {ID_HELP_FILE, "Help file", "F1"},
             {ID_APP_ABOUT, "&About Kestrune...", ""},
         };
         for (const auto& [id, text, shortcut] : table)
@@ -521,6 +523,49 @@ private slots:
         QVERIFY(!m_frame->Action(ID_FILE_MRU_FILE1 + 2)->isVisible());
         m_frame->Action(ID_FILE_MRU_FILE1 + 1)->trigger();
         QCOMPARE(m_app.ids, std::vector<int>{ID_FILE_MRU_FILE1 + 1});
+    }
+
+    void backspaceAndThePathBarMoveBetweenFolders()
+    {
+        OpenArchive();
+        CKestruneView* list = m_frame->ContentsView();
+        CFolderTreeView* tree = m_frame->TreeInfoBar()->TreeView();
+        QCOMPARE(list->PathBar()->text(), QStringLiteral("/"));
+        QCOMPARE(m_frame->Action(ID_VIEW_PARENTFOLDER)->shortcuts(),
+                 QList<QKeySequence>({QKeySequence("Backspace"), QKeySequence("Alt+Up")}));
+        QVERIFY(!m_frame->Action(ID_VIEW_PARENTFOLDER)->isEnabled()); // nothing above the top
+
+        // A typed path is gone to, the tree follows; an unknown one puts the shown path back.
+        list->PathBar()->setText(QStringLiteral("docs/deep"));
+        QTest::keyClick(list->PathBar(), Qt::Key_Return);
+        QCOMPARE(QString::fromStdString(m_doc->CurrentFolder()->Name()), QStringLiteral("deep"));
+        QCOMPARE(tree->CurrentFolderItem()->text(0), QStringLiteral("deep"));
+        QCOMPARE(list->PathBar()->text(), QStringLiteral("/docs/deep"));
+        list->PathBar()->setText(QStringLiteral("/docs/nowhere"));
+        QTest::keyClick(list->PathBar(), Qt::Key_Return);
+        QCOMPARE(list->PathBar()->text(), QStringLiteral("/docs/deep"));
+
+        // Backspace in the list goes up one folder at a time, the tree and the path with it.
+        list->CurrentView()->setFocus();
+        QTest::keyClick(list->CurrentView(), Qt::Key_Backspace);
+        QCOMPARE(QString::fromStdString(m_doc->CurrentFolder()->Name()), QStringLiteral("docs"));
+        QCOMPARE(tree->CurrentFolderItem()->text(0), QStringLiteral("docs"));
+        QCOMPARE(list->PathBar()->text(), QStringLiteral("/docs"));
+        QTest::keyClick(list->CurrentView(), Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(m_doc->CurrentFolder(), m_doc->Root());
+    }
+
+    void f6ReachesTheTreeToo()
+    {
+        OpenArchive();
+        CFolderTreeView* tree = m_frame->TreeInfoBar()->TreeView();
+        QWidget* panes[] = {tree, m_frame->OperationsBar(), m_frame->ContentsView()};
+        m_frame->ContentsView()->CurrentView()->setFocus();
+        for (QWidget* expected : panes) {
+            m_frame->Dispatch(ID_NEXT_PANE);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus == expected || expected->isAncestorOf(focus), focus ? focus->metaObject()->className() : "none");
+        }
     }
 
     void theStatusBarNamesTheArchiveItsEntriesAndTheSelection()

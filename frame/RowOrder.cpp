@@ -1,0 +1,141 @@
+#include "RowOrder.h"
+
+#include "ContentsModel.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// What a row is sorted by under one column; texts are compared naturally, the rest by value.
+struct SortKey {
+    std::string text;
+    double value = 0;
+    bool hasValue = false; // a folder or an unread row has no size, ratio or CRC
+};
+
+SortKey KeyOf(const CContentsModel& model, const CContentsModel::Row& row, int column)
+{
+    SortKey key;
+    const EntryInfo& info = row.info;
+    const bool sized = row.hasInfo && !row.isFolder;
+    switch (column) {
+    case CContentsModel::colName:
+        key.text = row.name;
+        break;
+    case CContentsModel::colType:
+    case CContentsModel::colAttributes:
+    case CContentsModel::colComments:
+        key.text = model.CellText(row, CContentsModel::HeaderText(column)).toStdString();
+        break;
+    case CContentsModel::colSize:
+        key.value = double(info.uncompressedSize);
+        key.hasValue = sized;
+        break;
+    case CContentsModel::colPacked:
+        key.value = double(info.compressedSize);
+        key.hasValue = sized;
+        break;
+    case CContentsModel::colRatio:
+        key.value = info.uncompressedSize ? double(info.compressedSize) / double(info.uncompressedSize) : 0;
+        key.hasValue = sized;
+        break;
+    case CContentsModel::colModified:
+        key.value = double(info.modTime);
+        key.hasValue = row.hasInfo;
+        break;
+    case CContentsModel::colCrc:
+        key.value = double(info.crc);
+        key.hasValue = sized;
+        break;
+    default:
+        break;
+    }
+    return key;
+}
+
+} // namespace
+
+int NaturalCompare(std::string_view a, std::string_view b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            // Leading zeros do not count; then the longer run is the larger number, else the first digit that differs.
+            size_t si = i, sj = j;
+            while (si < a.size() && a[si] == '0')
+                ++si;
+            while (sj < b.size() && b[sj] == '0')
+                ++sj;
+            size_t ei = si, ej = sj;
+            while (ei < a.size() && IsDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && IsDigit(b[ej]))
+                ++ej;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (int c = a.substr(si, ei - si).compare(b.substr(sj, ej - sj)))
+                return c;
+            // "7" and "007": equal in value, the shorter run first so the order stays total.
+            if (ei - i != ej - j)
+                return ei - i < ej - j ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char ca = Lower(a[i]), cb = Lower(b[j]);
+        if (ca != cb)
+            return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0; // only case differs: upper case first
+}
+
+std::vector<int> SortedRowOrder(const CContentsModel& model, int column, Qt::SortOrder order)
+{
+    const int count = model.RowCount();
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(count));
+    for (int r = 0; r < count; ++r)
+        keys.push_back(KeyOf(model, model.RowAt(r), column));
+    std::vector<int> rows(static_cast<size_t>(count));
+    std::iota(rows.begin(), rows.end(), 0);
+    const bool descending = order == Qt::DescendingOrder;
+    std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
+        const CContentsModel::Row& a = model.RowAt(x);
+        const CContentsModel::Row& b = model.RowAt(y);
+        if (a.isFolder != b.isFolder)
+            return a.isFolder; // folders first, whichever the direction
+        const SortKey& ka = keys[size_t(x)];
+        const SortKey& kb = keys[size_t(y)];
+        int c = 0;
+        if (ka.hasValue || kb.hasValue) {
+            if (ka.hasValue != kb.hasValue)
+                c = ka.hasValue ? 1 : -1; // no value sorts before any value
+            else
+                c = ka.value < kb.value ? -1 : ka.value > kb.value ? 1 : 0;
+        } else if (column != CContentsModel::colSize && column != CContentsModel::colPacked &&
+                   column != CContentsModel::colRatio && column != CContentsModel::colCrc &&
+                   column != CContentsModel::colModified) {
+            c = NaturalCompare(ka.text, kb.text);
+        }
+        if (c == 0) // ties (and folders under a size column) go by name, always upward
+            return NaturalCompare(a.name, b.name) < 0;
+        return descending ? c > 0 : c < 0;
+    });
+    return rows;
+}
