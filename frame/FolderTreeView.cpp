@@ -29,6 +29,10 @@ CFolderTreeView::CFolderTreeView(CKestruneDoc& doc, QWidget* parent) : QTreeWidg
     setContextMenuPolicy(Qt::CustomContextMenu);
     setMouseTracking(true); // items highlight under the pointer
     setIconSize(QSize(16, 16));
+    // Deep folders keep their names: the column is as wide as its widest name, with a scroll bar to reach it.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     // Closed folder normally, open folder while selected.
     m_folderIcon.addFile(QStringLiteral(":/res/icons/tree-folder.svg"), QSize(16, 16), QIcon::Normal);

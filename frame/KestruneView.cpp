@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -134,6 +135,9 @@ void CKestruneView::MeasureColumns()
         int width = metrics.horizontalAdvance(CContentsModel::HeaderText(c)) + 2 * average;
         if (c < CContentsModel::columnCount_ - 1) {
             width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(widthSamples[c])));
+            if (c == CContentsModel::colCrc) // eight of the font's widest hex digit, whatever the font
+                for (const char digit : std::string_view("0123456789abcdef"))
+                    width = std::max(width, metrics.horizontalAdvance(QStringLiteral("0x") + QString(8, QLatin1Char(digit))));
             width += pad;
         }
         g_columnWidths[c] = width;

@@ -2,6 +2,7 @@
 #include "MainFrame.h"
 
 #include <QDockWidget>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -32,10 +33,17 @@ void CMainFrame::RestoreLayout()
     QSettings settings;
     const QString main = QString("%1-Main").arg(kProfileName);
     settings.beginGroup(main);
-    const int left = settings.value("left", 10).toInt();
-    const int top = settings.value("top", 10).toInt();
-    const int right = settings.value("right", 600).toInt();
-    const int bottom = settings.value("bottom", 400).toInt();
+    // A first start has room to work: two thirds of the screen, at least 1000 x 700 where the screen has
+    // it, in the middle of the screen.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1000, 700);
+    const QSize first = QSize(std::max(1000, screen.width() * 2 / 3), std::max(700, screen.height() * 2 / 3))
+                            .boundedTo(screen.size());
+    const QRect placed(screen.topLeft() + QPoint((screen.width() - first.width()) / 2, (screen.height() - first.height()) / 2),
+                       first);
+    const int left = settings.value("left", placed.left()).toInt();
+    const int top = settings.value("top", placed.top()).toInt();
+    const int right = settings.value("right", placed.right() + 1).toInt();
+    const int bottom = settings.value("bottom", placed.bottom() + 1).toInt();
     settings.endGroup();
     if (right > left && bottom > top) {
         move(left, top);

@@ -394,9 +394,13 @@ private slots:
 
     void layoutPersistsBetweenRuns()
     {
-        // Nothing saved: the default rectangle.
-        QCOMPARE(m_frame->pos(), QPoint(10, 10));
-        QCOMPARE(m_frame->size(), QSize(590, 390));
+        // Nothing saved: two thirds of the screen, at least 1000 x 700 where the screen has it, centred.
+        const QRect screen = m_frame->screen()->availableGeometry();
+        const QSize first = QSize(std::max(1000, screen.width() * 2 / 3), std::max(700, screen.height() * 2 / 3))
+                                .boundedTo(screen.size());
+        QCOMPARE(m_frame->size(), first);
+        const QPoint off = m_frame->geometry().center() - screen.center();
+        QVERIFY2(off.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
 
         m_frame->Dispatch(ID_VIEW_TREEINFOBAR);
         m_frame->Dispatch(ID_VIEW_STATUS_BAR);
