@@ -75,6 +75,8 @@ void CContentsModel::Clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_archiveRows.clear();
+    m_shown.clear();
     endResetModel();
 }
 
@@ -82,6 +84,8 @@ void CContentsModel::Fill(CKestruneDoc& doc)
 {
     beginResetModel();
     m_rows.clear();
+    m_archiveRows.clear(); // the archive may have changed since it was last searched
+    m_wholeArchive = false;
     if (const CFolderNode* folder = doc.CurrentFolder()) {
         CZipEngine& engine = doc.Engine();
         m_rows.reserve(folder->Children().size() + folder->Files().Count());
@@ -105,8 +109,57 @@ void CContentsModel::Fill(CKestruneDoc& doc)
             m_rows.push_back(std::move(row));
         });
     }
-    ApplySort();
+    ShowMatching();
     endResetModel();
+}
+
+namespace {
+
+char FoldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool HoldsNoCase(const std::string& name, const std::string& lowerText)
+{
+    return std::search(name.begin(), name.end(), lowerText.begin(), lowerText.end(),
+                       [](char a, char b) { return FoldCase(a) == b; }) != name.end();
+}
+
+} // namespace
+
+void CContentsModel::SetFilter(CKestruneDoc& doc, const QString& text, bool wholeArchive)
+{
+    beginResetModel();
+    m_filter = text.toStdString();
+    std::transform(m_filter.begin(), m_filter.end(), m_filter.begin(), FoldCase);
+    m_wholeArchive = wholeArchive && doc.Root();
+    if (m_wholeArchive && m_archiveRows.empty()) {
+        // Read once; each key typed after that only looks through these rows.
+        CZipEngine& engine = doc.Engine();
+        const uint32_t count = engine.GetEntryCount();
+        m_archiveRows.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            Row row;
+            row.entryIndex = static_cast<int>(i);
+            if (!engine.GetEntryInfo(i, row.info) || row.info.isFolder)
+                continue;
+            row.hasInfo = true;
+            row.name = row.info.fileName;
+            m_archiveRows.push_back(std::move(row));
+        }
+    }
+    ShowMatching();
+    endResetModel();
+}
+
+void CContentsModel::ShowMatching()
+{
+    m_shown.clear();
+    for (const Row& row : m_wholeArchive ? m_archiveRows : m_rows)
+        if (m_filter.empty() || HoldsNoCase(row.name, m_filter))
+            m_shown.push_back(&row);
+    ApplySort();
 }
 
 void CContentsModel::sort(int column, Qt::SortOrder order)
@@ -137,20 +190,21 @@ std::vector<int> CContentsModel::ApplySort()
     if (m_sortColumn < 0)
         return {};
     const std::vector<int> order = SortedRowOrder(*this, m_sortColumn, m_sortOrder);
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
+    std::vector<const Row*> sorted;
+    sorted.reserve(m_shown.size());
     for (int r : order)
-        sorted.push_back(std::move(m_rows[size_t(r)]));
-    m_rows = std::move(sorted);
+        sorted.push_back(m_shown[size_t(r)]);
+    m_shown = std::move(sorted);
     return order;
 }
 
 void CContentsModel::Reread(CKestruneDoc& doc)
 {
-    for (Row& row : m_rows)
-        if (row.entryIndex >= 0)
-            row.hasInfo = doc.Engine().GetEntryInfo(static_cast<uint32_t>(row.entryIndex), row.info);
-    if (!m_rows.empty())
+    for (std::vector<Row>* rows : {&m_rows, &m_archiveRows})
+        for (Row& row : *rows)
+            if (row.entryIndex >= 0)
+                row.hasInfo = doc.Engine().GetEntryInfo(static_cast<uint32_t>(row.entryIndex), row.info);
+    if (!m_shown.empty())
         emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
 }
 

@@ -42,9 +42,14 @@ public:
     void Clear();
     // Reads the shown rows' records again (a comment was edited): same rows, new texts, selection kept.
     void Reread(CKestruneDoc& doc);
+    // Shows only the rows whose names hold text (letter case aside): of the folder shown, or with
+    // wholeArchive every file of the archive, named by its whole path. "" and false show the folder whole.
+    void SetFilter(CKestruneDoc& doc, const QString& text, bool wholeArchive);
+    // The rows are the archive's files from every folder, named by their paths.
+    bool ShowsWholeArchive() const { return m_wholeArchive; }
 
-    const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    const Row& RowAt(int row) const { return *m_shown[static_cast<size_t>(row)]; }
+    int RowCount() const { return static_cast<int>(m_shown.size()); }
 
     // The text of one cell, chosen by the column's header text.
     QString CellText(const Row& row, const QString& header) const;
@@ -67,10 +72,17 @@ public:
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
 private:
-    // Puts the rows in the chosen order; returns the new rows as positions of the old ones.
+    // Puts the shown rows in the chosen order; returns the new rows as positions of the old ones.
     std::vector<int> ApplySort();
 
-    std::vector<Row> m_rows;
+    // Picks the shown rows from the folder's or the archive's rows, in the chosen order.
+    void ShowMatching();
+
+    std::vector<Row> m_rows;        // the folder's rows
+    std::vector<Row> m_archiveRows; // every file of the archive, read once the whole archive is searched
+    std::vector<const Row*> m_shown;
+    std::string m_filter;           // lower case
+    bool m_wholeArchive = false;
     DragCopies m_dragCopies;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -9,6 +9,8 @@
 #include "FileDrop.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QSettings>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QHBoxLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QUrl>
@@ -43,7 +46,9 @@ const QString sortOrderKey = QStringLiteral("Contents/Sort Order");
 
 CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_model(new CContentsModel(this)), m_details(new QTreeView(this)),
-      m_icons(new QListView(this)), m_pathBar(new QLineEdit(this)), m_stack(new QStackedLayout),
+      m_icons(new QListView(this)), m_pathBar(new QLineEdit(this)), m_filterBar(new QWidget(this)),
+      m_filter(new QLineEdit(m_filterBar)), m_wholeArchive(new QCheckBox(QStringLiteral("Whole archive"), m_filterBar)),
+      m_stack(new QStackedLayout),
       m_mode(ID_VIEW_DETAILS)
 {
     auto* outer = new QVBoxLayout(this);
@@ -53,6 +58,18 @@ CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
     m_pathBar->setClearButtonEnabled(false);
     connect(m_pathBar, &QLineEdit::returnPressed, this, &CKestruneView::GoToTypedPath);
     outer->addWidget(m_pathBar);
+    auto* filterRow = new QHBoxLayout(m_filterBar);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    m_filter->setObjectName(QStringLiteral("filter"));
+    m_filter->setPlaceholderText(QStringLiteral("Show only names holding..."));
+    m_filter->installEventFilter(this);
+    m_wholeArchive->setObjectName(QStringLiteral("wholeArchive"));
+    filterRow->addWidget(m_filter, 1);
+    filterRow->addWidget(m_wholeArchive);
+    connect(m_filter, &QLineEdit::textChanged, this, &CKestruneView::ApplyFilter);
+    connect(m_wholeArchive, &QCheckBox::toggled, this, &CKestruneView::ApplyFilter);
+    m_filterBar->hide();
+    outer->addWidget(m_filterBar);
     outer->addLayout(m_stack);
     m_stack->setContentsMargins(0, 0, 0, 0);
 
@@ -250,9 +267,41 @@ bool CKestruneView::OnCommand(int id)
     }
 }
 
+void CKestruneView::ShowFilter()
+{
+    m_filterBar->show();
+    m_filter->setFocus(Qt::ShortcutFocusReason);
+    m_filter->selectAll();
+}
+
+void CKestruneView::HideFilter()
+{
+    m_filter->clear(); // the folder's rows come back whole
+    m_wholeArchive->setChecked(false);
+    m_filterBar->hide();
+    CurrentView()->setFocus();
+}
+
+void CKestruneView::ApplyFilter()
+{
+    m_model->SetFilter(m_doc, m_filter->text(), m_wholeArchive->isChecked());
+}
+
+bool CKestruneView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_filter && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        HideFilter();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CKestruneView::Refill()
 {
     m_model->Fill(m_doc);
+    if (m_wholeArchive->isChecked())
+        ApplyFilter(); // the archive's rows are read again for the archive as it is now
     m_pathBar->setText(m_doc.Root() ? "/" + QString::fromStdString(JoinFolderPath(m_doc.FolderPath(m_doc.CurrentFolder())))
                                     : QString());
     m_pathBar->setEnabled(m_doc.Root() != nullptr);
@@ -518,10 +567,14 @@ QList<QUrl> CKestruneView::DragCopies(const std::vector<int>& rows)
     QList<QUrl> urls;
     if (!m_host || !m_doc.Root() || rows.empty())
         return urls;
-    std::vector<std::string> names;
-    for (int r : rows)
-        names.push_back(m_model->RowAt(r).name);
-    for (const std::string& path : m_host->ExtractForDrag(m_doc, this, CollectRows(rows), names))
+    // Each row by its path in the archive: the rows of a whole-archive search are named by theirs already.
+    const std::string shown = JoinFolderPath(m_doc.FolderPath(m_doc.CurrentFolder()));
+    std::vector<std::string> paths;
+    for (int r : rows) {
+        const std::string& name = m_model->RowAt(r).name;
+        paths.push_back(m_model->ShowsWholeArchive() || shown.empty() ? name : shown + "/" + name);
+    }
+    for (const std::string& path : m_host->ExtractForDrag(m_doc, this, CollectRows(rows), paths))
         urls << QUrl::fromLocalFile(QString::fromStdString(path));
     return urls;
 }

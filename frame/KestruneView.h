@@ -16,6 +16,7 @@
 class CContentsModel;
 struct CDeletedItem;
 class QAbstractItemView;
+class QCheckBox;
 class QLineEdit;
 class QListView;
 class QMenu;
@@ -56,6 +57,11 @@ public:
     QAbstractItemView* CurrentView() const;
     // The editable path above the list: where the list is, and where to go when a path is typed.
     QLineEdit* PathBar() const { return m_pathBar; }
+    // The filter above the list (Ctrl+F): shown with the keyboard in its field; Esc clears and hides it.
+    void ShowFilter();
+    void HideFilter();
+    QLineEdit* FilterField() const { return m_filter; }
+    QCheckBox* WholeArchiveBox() const { return m_wholeArchive; }
     // The process-wide column widths, measured once with the first view's font.
     static const int* ColumnWidths();
 
@@ -75,6 +81,8 @@ private:
     bool EnterChildFolder(const std::string& name);
     // Goes to the folder typed into the path bar; an unknown path puts the shown one back.
     void GoToTypedPath();
+    void ApplyFilter();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void OnExtract();
     void OnDelete();
@@ -93,6 +101,9 @@ private:
     QTreeView* m_details;
     QListView* m_icons;
     QLineEdit* m_pathBar;
+    QWidget* m_filterBar;
+    QLineEdit* m_filter;
+    QCheckBox* m_wholeArchive;
     QStackedLayout* m_stack;
     int m_mode;
 };

@@ -158,6 +158,9 @@ void CMainFrame::UpdateCommand(int id, bool& enabled, bool& checked) const
     case ID_VIEW_PARENTFOLDER:
         enabled = m_doc.Root() && m_doc.CurrentFolder() && m_doc.CurrentFolder() != m_doc.Root();
         return;
+    case ID_VIEW_FIND:
+        enabled = m_doc.Root() != nullptr;
+        return;
     case ID_FILE_CREATE:
     case ID_FILE_PROPERTIES:
         enabled = false; // in the menu, with no handler anywhere
@@ -263,6 +266,10 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     case ID_VIEW_PARENTFOLDER:
         m_treeInfo->TreeView()->ShowParentFolder();
+        return true;
+    case ID_VIEW_FIND:
+        if (CKestruneView* list = ContentsView())
+            list->ShowFilter();
         return true;
     case ID_FOLDER_PROPERTIES:
     case ID_SAVE_COMMENTS:

@@ -140,6 +140,7 @@ void CMainFrame::CreateActions()
     MakeAction(ID_SELECT_ALL, "Select all");
     MakeAction(ID_UNSELECT_ALL, "Unselect all");
     MakeAction(ID_SELECT_INVERSE, "Select inverse");
+    MakeAction(ID_VIEW_FIND, "Find...", "Ctrl+F");
     auto* layout = new QActionGroup(this);
     layout->setExclusive(true);
     for (auto [id, text] : {std::pair{ID_VIEW_DETAILS, "Detail"}, std::pair{ID_VIEW_LIST, "List"},
@@ -207,6 +208,8 @@ void CMainFrame::CreateMenus()
     QMenu* layout = view->addMenu("Layout");
     for (int id : {ID_VIEW_DETAILS, ID_VIEW_LIST, ID_VIEW_SMALLICON, ID_VIEW_LARGEICON})
         add(layout, id);
+    view->addSeparator();
+    add(view, ID_VIEW_FIND);
 
     QMenu* tools = bar->addMenu("&Tools");
     add(tools, ID_TOOLS_BACKUPFOLDER);

@@ -37,12 +37,12 @@ public:
     virtual void RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32_t index) = 0;
     // Opens one file entry with the desktop's application for it, or with a program the user chooses.
     virtual void RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32_t index, bool chooseProgram) = 0;
-    // Rows dragged out of the list: indexes are every entry of them, rowNames the rows' own names in the
-    // folder shown. The entries are extracted into a new private folder, with their paths below the
-    // folder shown; returns the paths there that stand for the rows ({} when nothing was extracted).
+    // Rows dragged out of the list: indexes are every entry of them, rowPaths the rows' paths in the archive.
+    // The entries are extracted into a new private folder with their full paths; returns the paths there
+    // that stand for the rows ({} when nothing was extracted).
     virtual std::vector<std::string> ExtractForDrag(CKestruneDoc& doc, QWidget* parent,
                                                     const std::vector<uint32_t>& indexes,
-                                                    const std::vector<std::string>& rowNames) = 0;
+                                                    const std::vector<std::string>& rowPaths) = 0;
     // Files and folders dropped on the window, added under intoFolder ("" the top) by the add run with its
     // progress dialog and replace question. True when a run took place (the caller then reopens).
     virtual bool AddDropped(CKestruneDoc& doc, QWidget* parent, const std::vector<std::string>& paths,

@@ -225,7 +225,7 @@ void CArchiveOperations::Attach(CKestruneDoc& doc)
 
 std::vector<std::string> CArchiveOperations::ExtractForDrag(CKestruneDoc& doc, QWidget* parent,
                                                             const std::vector<uint32_t>& indexes,
-                                                            const std::vector<std::string>& rowNames)
+                                                            const std::vector<std::string>& rowPaths)
 {
     if (indexes.empty())
         return {};
@@ -241,13 +241,10 @@ std::vector<std::string> CArchiveOperations::ExtractForDrag(CKestruneDoc& doc, Q
     dlg.exec();
     if (dlg.Outcome().cancelled)
         return {};
-    // The rows lie below the folder shown, as the full paths put them; what was not written is not offered.
-    QString shown = folder;
-    for (const std::string& name : doc.FolderPath(doc.CurrentFolder()))
-        shown += '/' + QString::fromStdString(name);
+    // The rows lie where their full paths put them; what was not written is not offered.
     std::vector<std::string> paths;
-    for (const std::string& name : rowNames) {
-        const QString path = shown + '/' + QString::fromStdString(name);
+    for (const std::string& rowPath : rowPaths) {
+        const QString path = folder + '/' + QString::fromStdString(rowPath);
         if (QFileInfo::exists(path))
             paths.push_back(path.toStdString());
     }

@@ -26,7 +26,7 @@ public:
     void RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32_t index) override;
     void RunOpenEntry(CKestruneDoc& doc, QWidget* parent, uint32_t index, bool chooseProgram) override;
     std::vector<std::string> ExtractForDrag(CKestruneDoc& doc, QWidget* parent, const std::vector<uint32_t>& indexes,
-                                            const std::vector<std::string>& rowNames) override;
+                                            const std::vector<std::string>& rowPaths) override;
     bool AddDropped(CKestruneDoc& doc, QWidget* parent, const std::vector<std::string>& paths,
                     const std::string& intoFolder) override;
     // The copies for the desktop go when the document shows another archive or none.

@@ -6,7 +6,9 @@
 #include "KestruneView.h"
 #include "RowOrder.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTreeView>
 
@@ -141,6 +143,30 @@ private slots:
         QCOMPARE(m_view->DetailsView()->header()->sortIndicatorSection(), int(CContentsModel::colSize));
         QCOMPARE(m_view->DetailsView()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(Names(), sorted);
+    }
+    void theFilterNarrowsTheFolderOrSearchesTheWholeArchive()
+    {
+        Click(CContentsModel::colName);
+        m_view->ShowFilter();
+        QVERIFY(m_view->FilterField()->isVisible() || !m_view->isVisible());
+        m_view->FilterField()->setText(QStringLiteral("FILE1"));
+        QCOMPARE(Names(), QStringList({"file1.txt", "file10.txt"}));
+
+        // Every folder: files named by their paths, so their folders show.
+        m_view->FilterField()->setText(QStringLiteral("a"));
+        QCOMPARE(Names(), QStringList({"adir"}));
+        m_view->WholeArchiveBox()->setChecked(true);
+        QCOMPARE(Names(), QStringList({"adir/b", "zdir/a"}));
+        m_view->DetailsView()->selectionModel()->select(m_view->Model()->index(1, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EntryInfo info;
+        QVERIFY(m_doc->Engine().GetEntryInfo(m_view->CollectSelection().at(0), info));
+        QCOMPARE(info.fileName, std::string("zdir/a"));
+
+        // Esc in the field: the folder's rows come back whole.
+        QTest::keyClick(m_view->FilterField(), Qt::Key_Escape);
+        QVERIFY(m_view->FilterField()->text().isEmpty());
+        QCOMPARE(Names(), QStringList({"adir", "zdir", "b.bin", "file1.txt", "File2.txt", "file10.txt"}));
     }
 };
 

@@ -168,6 +168,7 @@ private slots:
             {ID_VIEW_LIST, "List", ""},
             {ID_VIEW_SMALLICON, "Small icon", ""},
             {ID_VIEW_LARGEICON, "Large icon", ""},
+            {ID_VIEW_FIND, "Find...", "Ctrl+F"},
             {ID_TOOLS_BACKUPFOLDER, "Backup Folder...", ""},
             {ID_EXPORT_HTML, "HTML", ""},
             {ID_TOOLS_CREATESFX, "Create sfx", ""},

@@ -74,13 +74,13 @@ struct RecordingHost : COperationsHost {
         lists.push_back({index});
     }
     std::vector<std::string> ExtractForDrag(CKestruneDoc&, QWidget*, const std::vector<uint32_t>& indexes,
-                                            const std::vector<std::string>& rowNames) override
+                                            const std::vector<std::string>& rowPaths) override
     {
         calls.push_back("drag");
         lists.push_back(indexes);
         std::vector<std::string> paths;
-        for (const std::string& name : rowNames)
-            paths.push_back("/dragged/" + name);
+        for (const std::string& path : rowPaths)
+            paths.push_back("/dragged/" + path);
         return paths;
     }
     std::vector<std::string> addedPaths;
