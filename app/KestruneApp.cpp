@@ -56,7 +56,7 @@ CKestruneApp::~CKestruneApp()
 
 void CKestruneApp::SetProfileNames()
 {
-    QCoreApplication::setOrganizationName("Local AppWizard-Generated Applications");
+    QCoreApplication::setOrganizationName("Kestrune");
     QCoreApplication::setApplicationName("Kestrune");
 }
 

@@ -215,7 +215,10 @@ private slots:
 
         seam.savePaths.push_back(m_dir.filePath(QStringLiteral("missing/b.zip")).toStdString());
         tools.BackupFolder(nullptr);
-        QCOMPARE(seam.Texts(), std::vector<std::string>{"CANN'T OPEN FILE"});
+        QVERIFY(!doc.OpenFailure().empty());
+        QCOMPARE(seam.Texts(), std::vector<std::string>{"CANN'T OPEN FILE\n\n" +
+                                                        m_dir.filePath(QStringLiteral("missing/b.zip")).toStdString() +
+                                                        "\n" + doc.OpenFailure()});
         QCOMPARE(seam.messages[0].caption, std::string("FAILED"));
         QCOMPARE(seam.captions[0], QString()); // no progress dialog was shown
     }
