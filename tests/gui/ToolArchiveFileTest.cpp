@@ -250,8 +250,9 @@ private slots:
 
         m_seam->answers = {CUserSeam::answerOk};
         Run(ID_FILE_DELETEARCHIVE);
-        QCOMPARE(m_seam->Texts(), std::vector<std::string>(2, "Do you really want to Delete this archive ?"));
-        QCOMPARE(m_seam->messages[1].buttons, int(CUserSeam::buttonsOkCancel));
+        QCOMPARE(m_seam->Texts(), std::vector<std::string>(2, "Do you really want to Delete this archive ?\n\n" +
+                                                                  m_archive.toStdString()));
+        QCOMPARE(m_seam->messages[1].buttons, int(CUserSeam::buttonsOkCancel | CUserSeam::defaultDecline));
         QVERIFY(!QFileInfo::exists(m_archive));
         QVERIFY(!m_doc->Root());
         QCOMPARE(m_doc->ArchivePath(), m_archive.toStdString());
