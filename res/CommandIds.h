@@ -54,6 +54,7 @@ inline constexpr int ID_ACTION_PROPERTIES = 32826;
 inline constexpr int ID_FILE_NAMEENCODING = 32840; // reopen the archive with a chosen character set for names
 inline constexpr int ID_ACTION_OPEN = 32841;       // the selected file with the desktop's application
 inline constexpr int ID_ACTION_OPENWITH = 32842;   // the selected file with a program the user names
+inline constexpr int ID_VIEW_SPLASH = 32843;       // the splash at start-up on or off, kept in the settings
 
 // Operations bar's own commands (in no menu).
 inline constexpr int ID_FAVORITES = 5600;

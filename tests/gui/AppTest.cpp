@@ -531,6 +531,50 @@ private slots:
         QVERIFY(!ShowSplash(3000, IDB_SPLASH, app.MainFrame()));
     }
 
+    void splashFollowsTheSetting_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: never chosen
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("never chosen") << QVariant() << QStringList() << true;
+        QTest::newRow("turned on") << QVariant(true) << QStringList() << true;
+        QTest::newRow("turned off") << QVariant(false) << QStringList() << false;
+        QTest::newRow("turned on, automation") << QVariant(true) << QStringList{"/Automation"} << false;
+    }
+    void splashFollowsTheSetting()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, shown);
+        if (stored.isValid())
+            QSettings().setValue("Settings/Splash", stored);
+        CKestruneApp app;
+        QVERIFY(app.InitInstance(arguments));
+        QCOMPARE(CSplashWindow::Current() != nullptr, shown);
+        app.MainFrame()->UpdateCommandUI();
+        QCOMPARE(app.MainFrame()->Action(ID_VIEW_SPLASH)->isChecked(), !stored.isValid() || stored.toBool());
+    }
+
+    void splashTurnedOffInTheViewMenuStaysOffAtTheNextStart()
+    {
+        {
+            CKestruneApp app;
+            QVERIFY(app.InitInstance({"/Automation"}));
+            app.MainFrame()->Action(ID_VIEW_SPLASH)->trigger();
+            QCOMPARE(app.MainFrame()->Action(ID_VIEW_SPLASH)->isChecked(), false);
+        }
+        {
+            CKestruneApp app;
+            QVERIFY(app.InitInstance({}));
+            QVERIFY(!CSplashWindow::Current());
+            app.MainFrame()->Action(ID_VIEW_SPLASH)->trigger(); // and back on
+        }
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({}));
+        QVERIFY(CSplashWindow::Current());
+        QVERIFY(m_user->boxes.empty());
+    }
+
     void keyOrClickClosesTheSplashAndIsNotDelivered()
     {
         CKestruneApp app;
