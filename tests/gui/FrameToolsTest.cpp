@@ -130,6 +130,11 @@ private slots:
         const QString out = m_dir.filePath(QStringLiteral("tools.run"));
         seam.savePaths.push_back(out.toStdString());
         tools.CreateSfx(nullptr);
+        // Proposed beside the archive under its name, no ".exe", and any file may be chosen.
+        QCOMPARE(seam.saveRequests.size(), size_t(1));
+        QCOMPARE(seam.saveRequests[0].initialName, m_dir.filePath(QStringLiteral("tools")).toStdString());
+        QCOMPARE(seam.saveRequests[0].defaultExtension, std::string());
+        QCOMPARE(seam.saveRequests[0].filter, std::string("All Files (*)|*|"));
         const QByteArray archive = Read(m_path);
         const QByteArray sfx = Read(out);
         QVERIFY(sfx.size() > archive.size());
