@@ -48,12 +48,15 @@ class AppTest : public QObject {
     // Writes values as an earlier build did, under the old organisation name; empty removes that file.
     static QString WriteOldProfile(const QVariantMap& values)
     {
-        QSettings old(QSettings::NativeFormat, QSettings::UserScope, kOldProfileOrganisation, "Kestrune");
-        old.clear();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            old.setValue(it.key(), it.value());
-        old.sync();
-        const QString file = old.fileName();
+        QString file;
+        {
+            QSettings old(QSettings::NativeFormat, QSettings::UserScope, kOldProfileOrganisation, "Kestrune");
+            old.clear();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                old.setValue(it.key(), it.value());
+            old.sync();
+            file = old.fileName();
+        }
         if (values.isEmpty())
             QFile::remove(file);
         return file;
