@@ -2,6 +2,7 @@
 
 #include "DocumentRefresh.h"
 #include "KestruneDoc.h"
+#include "OpenFailureText.h"
 #include "OperationsHost.h"
 
 #include <QFileInfo>
@@ -51,8 +52,8 @@ void CDroppedFiles::OpenEach(const QStringList& paths)
         std::string reason;
         // Read first: a failed open would close the archive an earlier path opened.
         if (!CKestruneDoc::ReadsAsArchive(path.toStdString(), reason)) {
-            m_doc.Seam().MessageBox("CANN'T OPEN FILE\n\n" + path.toStdString() + "\n" + reason, "FAILED",
-                                    CUserSeam::buttonsOk, CUserSeam::iconStop);
+            m_doc.Seam().MessageBox(OpenFailureText(path.toStdString(), reason), "FAILED", CUserSeam::buttonsOk,
+                                    CUserSeam::iconStop);
             continue;
         }
         m_open(path); // opened in turn; with one document the last one stays open

@@ -10,6 +10,7 @@
 #include "FavouritesDlgHost.h"
 #include "KestruneView.h"
 #include "MainFrame.h"
+#include "SplashSetting.h"
 #include "SplashWindow.h"
 #include "TreeInfoBar.h"
 #include "ZipException.h"
@@ -56,7 +57,7 @@ CKestruneApp::~CKestruneApp()
 
 void CKestruneApp::SetProfileNames()
 {
-    QCoreApplication::setOrganizationName("Local AppWizard-Generated Applications");
+    QCoreApplication::setOrganizationName("Kestrune");
     QCoreApplication::setApplicationName("Kestrune");
 }
 
@@ -85,7 +86,8 @@ bool CKestruneApp::InitInstance(const QStringList& arguments)
     LoadRecentFiles();
 
     const CommandLine line = ParseCommandLine(arguments);
-    EnableSplash(line.showSplash);
+    // Embedding or automation never shows one; otherwise the user's View-menu choice decides.
+    EnableSplash(line.showSplash && SplashWanted());
 
     m_frame = std::make_unique<CMainFrame>(*m_doc, this);
     m_seam.SetOwner(m_frame.get());

@@ -56,7 +56,7 @@ public:
     };
     static CommandLine ParseCommandLine(const QStringList& arguments);
 
-    // Sets the profile's names ("Local AppWizard-Generated Applications", "Kestrune").
+    // Sets the profile's names ("Kestrune", "Kestrune"): the settings live in ~/.config/Kestrune/Kestrune.conf.
     static void SetProfileNames();
 
 private:

@@ -2,6 +2,7 @@
 #include "ByteBuffer.h"
 #include "DesktopActions.h"
 #include "KestruneApp.h"
+#include "ProfileMove.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,8 +15,12 @@ int main(int argc, char* argv[])
     // installed kestrune.desktop (and its icon) by this name.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/icons/frame-app128.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrune"));
-    // A file manager's action runs alone, in its progress window.
     CKestruneApp::SetProfileNames();
+    // Settings written under the old folder name come along once, before anything reads them.
+    const ProfileMove move = MoveOldProfile();
+    if (!move.error.isEmpty())
+        qWarning("kestrune: settings: %s", qPrintable(move.error));
+    // A file manager's action runs alone, in its progress window.
     if (const std::optional<int> status = RunDesktopAction(QApplication::arguments().mid(1)))
         return *status;
     CKestruneApp app;

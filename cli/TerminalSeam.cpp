@@ -9,7 +9,7 @@ int CTerminalSeam::MessageBox(const std::string& text, const std::string& captio
 {
     PrintLine(stderr, "kestrune-cli: " + (caption.empty() ? text : caption + ": " + text));
     // Nobody can answer: a question is declined, a plain message acknowledged.
-    switch (buttons) {
+    switch (ButtonSet(buttons)) {
     case buttonsYesNo: return answerNo;
     case buttonsOkCancel:
     case buttonsYesAllNoCancel: return answerCancel;

@@ -2,6 +2,7 @@
 #include "KestruneDoc.h"
 
 #include "FileUtil.h"
+#include "OpenFailureText.h"
 #include "ZipException.h"
 
 #include <algorithm>
@@ -213,7 +214,8 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
     }
     engine.m_openFlag = 0;
     if (reportFailure && m_openFailureBox)
-        m_seam.MessageBox("CANN'T OPEN FILE", "FAILED", CUserSeam::buttonsOk, CUserSeam::iconStop);
+        m_seam.MessageBox(OpenFailureText(path, m_openFailure), "FAILED", CUserSeam::buttonsOk,
+                          CUserSeam::iconStop);
     return false;
 }
 

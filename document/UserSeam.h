@@ -9,6 +9,11 @@ public:
     enum Buttons { buttonsOk = 0, buttonsOkCancel = 1, buttonsYesNo = 4, buttonsYesAllNoCancel = 8 };
     enum Icon { iconExclamation = 0, iconStop = 1, iconWarning = 2, iconQuestion = 3, iconInformation = 4 };
     enum Answer { answerOk = 1, answerCancel = 2, answerYes = 6, answerNo = 7, answerYesToAll = 10 };
+    // Added to a button set: Cancel (or No) is the default, for questions whose "yes" cannot be undone.
+    static constexpr int defaultDecline = 0x100;
+
+    // The button set of a buttons argument, without the default-button flag.
+    static int ButtonSet(int buttons) { return buttons & ~defaultDecline; }
 
     virtual ~CUserSeam() = default;
 

@@ -44,8 +44,8 @@ void CArchiveTools::ExportHtmlList(QWidget* /*frame*/)
 
 void CArchiveTools::CreateSfx(QWidget* /*frame*/)
 {
-    const std::string path = m_doc.Seam().SaveFileDialog("Where do you want to save output...", "exe", "sfx",
-                                                         "All Files (*.exe)|*.exe|");
+    const std::string path = m_doc.Seam().SaveFileDialog("Where do you want to save output...", std::string(),
+                                                         SfxProposedPath(m_doc.ArchivePath()), "All Files (*)|*|");
     if (path.empty()) return;
     try {
         ::CreateSfx(m_doc, path);

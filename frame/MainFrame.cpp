@@ -10,6 +10,7 @@
 #include "GuiSeam.h"
 #include "KestruneView.h"
 #include "NameEncodingChoice.h"
+#include "SplashSetting.h"
 #include "SplashWindow.h"
 #include "TreeInfoBar.h"
 
@@ -174,6 +175,9 @@ void CMainFrame::UpdateCommand(int id, bool& enabled, bool& checked) const
     case ID_VIEW_TREEINFOBAR:
         checked = m_treeInfo && !m_treeInfo->isHidden();
         return;
+    case ID_VIEW_SPLASH:
+        checked = SplashWanted();
+        return;
     case ID_VIEW_SMALLICON:
     case ID_VIEW_LARGEICON:
     case ID_VIEW_LIST:
@@ -237,6 +241,11 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     case ID_VIEW_STATUS_BAR:
         statusBar()->setVisible(statusBar()->isHidden());
+        return true;
+    case ID_VIEW_SPLASH:
+        // Takes effect at the next start; the splash of this one is already gone or going.
+        if (const QString error = SetSplashWanted(!SplashWanted()); !error.isEmpty())
+            m_doc.Seam().MessageBox(error.toStdString(), std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
         return true;
     case ID_SELECT_ALL:
     case ID_UNSELECT_ALL:

@@ -137,6 +137,7 @@ void CMainFrame::CreateActions()
     MakeAction(ID_VIEW_TOOLBAR, "&Toolbar")->setCheckable(true);
     MakeAction(ID_VIEW_STATUS_BAR, "&Status Bar")->setCheckable(true);
     MakeAction(ID_VIEW_TREEINFOBAR, "TreeInfo bar")->setCheckable(true);
+    MakeAction(ID_VIEW_SPLASH, "Show Splash Screen at Start")->setCheckable(true);
     MakeAction(ID_SELECT_ALL, "Select all");
     MakeAction(ID_UNSELECT_ALL, "Unselect all");
     MakeAction(ID_SELECT_INVERSE, "Select inverse");
@@ -199,7 +200,7 @@ void CMainFrame::CreateMenus()
     add(m_fileMenu, ID_APP_EXIT);
 
     QMenu* view = bar->addMenu("&View");
-    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_TREEINFOBAR})
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_TREEINFOBAR, ID_VIEW_SPLASH})
         add(view, id);
     view->addSeparator();
     QMenu* selection = view->addMenu("Selection");

@@ -54,6 +54,7 @@ inline constexpr int ID_ACTION_PROPERTIES = 32826;
 inline constexpr int ID_FILE_NAMEENCODING = 32840; // reopen the archive with a chosen character set for names
 inline constexpr int ID_ACTION_OPEN = 32841;       // the selected file with the desktop's application
 inline constexpr int ID_ACTION_OPENWITH = 32842;   // the selected file with a program the user names
+inline constexpr int ID_VIEW_SPLASH = 32843;       // the splash at start-up on or off, kept in the settings
 inline constexpr int ID_VIEW_PARENTFOLDER = 32845; // the folder above the one shown (Backspace, Alt+Up)
 inline constexpr int ID_VIEW_FIND = 32846;         // the filter above the contents list
 

@@ -27,7 +27,7 @@ QMessageBox::Icon QtIcon(int icon)
 
 QMessageBox::StandardButtons QtButtons(int buttons)
 {
-    switch (buttons) {
+    switch (CUserSeam::ButtonSet(buttons)) {
     case CUserSeam::buttonsOkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
     case CUserSeam::buttonsYesNo:
@@ -36,6 +36,20 @@ QMessageBox::StandardButtons QtButtons(int buttons)
         return QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel;
     default:
         return QMessageBox::Ok;
+    }
+}
+
+// The declining button of a set, which defaultDecline makes the default; none for a lone OK.
+QMessageBox::StandardButton DeclineButton(int buttons)
+{
+    switch (CUserSeam::ButtonSet(buttons)) {
+    case CUserSeam::buttonsYesNo:
+        return QMessageBox::No;
+    case CUserSeam::buttonsOkCancel:
+    case CUserSeam::buttonsYesAllNoCancel:
+        return QMessageBox::Cancel;
+    default:
+        return QMessageBox::NoButton;
     }
 }
 
@@ -54,10 +68,14 @@ int ToAnswer(int clicked, int buttons)
         return CUserSeam::answerYesToAll;
     default:
         // Closed with Escape or the window's close button: the box's "no" answer.
-        return buttons == CUserSeam::buttonsYesNo ? CUserSeam::answerNo
-               : buttons == CUserSeam::buttonsOkCancel || buttons == CUserSeam::buttonsYesAllNoCancel
-                   ? CUserSeam::answerCancel
-                                                        : CUserSeam::answerOk;
+        switch (DeclineButton(buttons)) {
+        case QMessageBox::No:
+            return CUserSeam::answerNo;
+        case QMessageBox::Cancel:
+            return CUserSeam::answerCancel;
+        default:
+            return CUserSeam::answerOk;
+        }
     }
 }
 
@@ -79,6 +97,8 @@ int CGuiSeam::ShowMessage(QWidget* owner, const std::string& text, const std::st
                     owner);
     // Messages carry entry names and paths from the archive: never read as rich text (tags, images, links).
     box.setTextFormat(Qt::PlainText);
+    if (buttons & CUserSeam::defaultDecline)
+        box.setDefaultButton(DeclineButton(buttons));
     return ToAnswer(box.exec(), buttons);
 }
 

@@ -89,7 +89,9 @@ TEST_F(DocumentTest, GarbageFailsWithTheOpenMessage)
     WriteFile(path, std::string(3000, 'x'));
     EXPECT_FALSE(doc.OnOpenDocument(path));
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.messages[0].text, "CANN'T OPEN FILE");
+    // The heading, then the file and why it failed.
+    EXPECT_EQ(seam.messages[0].text,
+              "CANN'T OPEN FILE\n\n" + path + "\n" + CZipException::ErrorText(CZipException::cdirNotFound));
     EXPECT_EQ(seam.messages[0].caption, "FAILED");
     EXPECT_EQ(seam.messages[0].icon, CUserSeam::iconStop);
     EXPECT_EQ(doc.Root(), nullptr);
@@ -109,7 +111,9 @@ TEST_F(DocumentTest, KeepsWhyAnOpenFailed)
         doc.SetOpenFailureBox(box);
         EXPECT_FALSE(doc.OpenArchive(garbage));
         EXPECT_EQ(doc.OpenFailure(), CZipException::ErrorText(CZipException::cdirNotFound));
-        EXPECT_EQ(seam.messages.size(), box ? 1u : 0u);
+        ASSERT_EQ(seam.messages.size(), box ? 1u : 0u);
+        if (box)
+            EXPECT_EQ(seam.messages[0].text, "CANN'T OPEN FILE\n\n" + garbage + "\n" + doc.OpenFailure());
         EXPECT_FALSE(doc.OpenArchive(Path("missing.zip")));
         EXPECT_EQ(doc.OpenFailure(), Path("missing.zip") + " was not found.");
         ASSERT_TRUE(doc.OpenArchive(good));

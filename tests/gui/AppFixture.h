@@ -46,7 +46,8 @@ struct RecordedUser {
                 answers.pop_front();
                 return answer;
             }
-            return buttons == CUserSeam::buttonsYesNo ? int(CUserSeam::answerNo) : int(CUserSeam::answerOk);
+            return CUserSeam::ButtonSet(buttons) == CUserSeam::buttonsYesNo ? int(CUserSeam::answerNo)
+                                                                             : int(CUserSeam::answerOk);
         };
         hooks.fileDialog = [this](const std::string& title, const std::string& filter) {
             dialogTitles.push_back(title);

@@ -12,6 +12,7 @@
 #include "MainFrame.h"
 #include "TreeInfoBar.h"
 #include "OpFixture.h"
+#include "ProfileMove.h"
 #include "RenameDlg.h"
 #include "ShownText.h"
 
@@ -44,6 +45,32 @@ class AppTest : public QObject {
         return paths;
     }
 
+    // Writes values as an earlier build did, under the old organisation name; empty removes that file.
+    static QString WriteOldProfile(const QVariantMap& values)
+    {
+        QString file;
+        {
+            QSettings old(QSettings::NativeFormat, QSettings::UserScope, kOldProfileOrganisation, "Kestrune");
+            old.clear();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                old.setValue(it.key(), it.value());
+            old.sync();
+            file = old.fileName();
+        }
+        if (values.isEmpty())
+            QFile::remove(file);
+        return file;
+    }
+
+    static QVariantMap StoredProfile()
+    {
+        QSettings settings;
+        QVariantMap values;
+        for (const QString& key : settings.allKeys())
+            values.insert(key, settings.value(key));
+        return values;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -73,8 +100,63 @@ private slots:
 
     void profileNames()
     {
-        QCOMPARE(QCoreApplication::organizationName(), QString("Local AppWizard-Generated Applications"));
+        QCOMPARE(QCoreApplication::organizationName(), QString("Kestrune"));
         QCOMPARE(QCoreApplication::applicationName(), QString("Kestrune"));
+        QCOMPARE(QFileInfo(QSettings().fileName()).absoluteFilePath(),
+                 QFileInfo(m_dir.filePath("Kestrune/Kestrune.conf")).absoluteFilePath());
+    }
+
+    void profileMove_data()
+    {
+        QTest::addColumn<QVariantMap>("old");     // the old profile's values; empty = no old file
+        QTest::addColumn<QVariantMap>("current"); // the current profile's values before the move
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QVariantMap>("after");
+        const QVariantMap old{{"Recent File List/File1", "/archives/a.zip"},
+                              {"Settings/Favo", QByteArray("\x01\x00\xff\n", 4)},
+                              {"Settings/Splash", "false"},
+                              {"Bars/Layout", QStringList{"x", "y"}}};
+        const QVariantMap inUse{{"Recent File List/File1", "/archives/new.zip"}};
+        QTest::newRow("old values, no current ones") << old << QVariantMap() << true << old;
+        QTest::newRow("current ones never overwritten") << old << inUse << false << inUse;
+        QTest::newRow("no old file") << QVariantMap() << QVariantMap() << false << QVariantMap();
+    }
+    void profileMove()
+    {
+        QFETCH(QVariantMap, old);
+        QFETCH(QVariantMap, current);
+        QFETCH(bool, moved);
+        QFETCH(QVariantMap, after);
+        const QString oldFile = WriteOldProfile(old);
+        {
+            QSettings settings;
+            for (auto it = current.cbegin(); it != current.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }
+
+        const ProfileMove move = MoveOldProfile();
+        QCOMPARE(move.error, QString());
+        QCOMPARE(move.moved, moved);
+        QCOMPARE(StoredProfile(), after);
+        // A file that was moved goes; one that was not moved is left as it was.
+        QCOMPARE(QFileInfo::exists(oldFile), !old.isEmpty() && !moved);
+    }
+
+    void profileMovesOnlyOnce()
+    {
+        const QVariantMap first{{"Recent File List/File1", "/archives/first.zip"}};
+        WriteOldProfile(first);
+        QVERIFY(MoveOldProfile().moved);
+
+        // A second start finds nothing to move, even when an old build has written its file again.
+        QCOMPARE(MoveOldProfile().moved, false);
+        const QString oldFile = WriteOldProfile({{"Recent File List/File1", "/archives/second.zip"}});
+        const ProfileMove again = MoveOldProfile();
+        QCOMPARE(again.moved, false);
+        QCOMPARE(again.error, QString());
+        QCOMPARE(StoredProfile(), first);
+        QVERIFY(QFileInfo::exists(oldFile));
+        QFile::remove(oldFile);
     }
 
     void commandLine_data()
@@ -117,7 +199,9 @@ private slots:
         CKestruneApp app;
         QVERIFY(!app.InitInstance({"Embedding", m_garbage}));
         QCOMPARE(m_user->boxes.size(), size_t(1));
-        QCOMPARE(m_user->boxes[0].text, std::string("CANN'T OPEN FILE"));
+        QVERIFY(!app.Document().OpenFailure().empty());
+        QCOMPARE(m_user->boxes[0].text,
+                 "CANN'T OPEN FILE\n\n" + m_garbage.toStdString() + "\n" + app.Document().OpenFailure());
         QCOMPARE(m_user->boxes[0].caption, std::string("FAILED"));
         QCOMPARE(m_user->boxes[0].icon, int(CUserSeam::iconStop));
         QVERIFY(!app.Document().Root());
@@ -448,6 +532,50 @@ private slots:
         QCOMPARE(CSplashWindow::Current()->size(), QSize(520, 317));
         // At most one splash at a time.
         QVERIFY(!ShowSplash(3000, IDB_SPLASH, app.MainFrame()));
+    }
+
+    void splashFollowsTheSetting_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: never chosen
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("never chosen") << QVariant() << QStringList() << true;
+        QTest::newRow("turned on") << QVariant(true) << QStringList() << true;
+        QTest::newRow("turned off") << QVariant(false) << QStringList() << false;
+        QTest::newRow("turned on, automation") << QVariant(true) << QStringList{"/Automation"} << false;
+    }
+    void splashFollowsTheSetting()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, shown);
+        if (stored.isValid())
+            QSettings().setValue("Settings/Splash", stored);
+        CKestruneApp app;
+        QVERIFY(app.InitInstance(arguments));
+        QCOMPARE(CSplashWindow::Current() != nullptr, shown);
+        app.MainFrame()->UpdateCommandUI();
+        QCOMPARE(app.MainFrame()->Action(ID_VIEW_SPLASH)->isChecked(), !stored.isValid() || stored.toBool());
+    }
+
+    void splashTurnedOffInTheViewMenuStaysOffAtTheNextStart()
+    {
+        {
+            CKestruneApp app;
+            QVERIFY(app.InitInstance({"/Automation"}));
+            app.MainFrame()->Action(ID_VIEW_SPLASH)->trigger();
+            QCOMPARE(app.MainFrame()->Action(ID_VIEW_SPLASH)->isChecked(), false);
+        }
+        {
+            CKestruneApp app;
+            QVERIFY(app.InitInstance({}));
+            QVERIFY(!CSplashWindow::Current());
+            app.MainFrame()->Action(ID_VIEW_SPLASH)->trigger(); // and back on
+        }
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({}));
+        QVERIFY(CSplashWindow::Current());
+        QVERIFY(m_user->boxes.empty());
     }
 
     void keyOrClickClosesTheSplashAndIsNotDelivered()

@@ -161,6 +161,7 @@ private slots:
             {ID_VIEW_TOOLBAR, "&Toolbar", ""},
             {ID_VIEW_STATUS_BAR, "&Status Bar", ""},
             {ID_VIEW_TREEINFOBAR, "TreeInfo bar", ""},
+            {ID_VIEW_SPLASH, "Show Splash Screen at Start", ""},
             {ID_SELECT_ALL, "Select all", ""},
             {ID_UNSELECT_ALL, "Unselect all", ""},
             {ID_SELECT_INVERSE, "Select inverse", ""},

@@ -130,6 +130,11 @@ private slots:
         const QString out = m_dir.filePath(QStringLiteral("tools.run"));
         seam.savePaths.push_back(out.toStdString());
         tools.CreateSfx(nullptr);
+        // Proposed beside the archive under its name, no ".exe", and any file may be chosen.
+        QCOMPARE(seam.saveRequests.size(), size_t(1));
+        QCOMPARE(seam.saveRequests[0].initialName, m_dir.filePath(QStringLiteral("tools")).toStdString());
+        QCOMPARE(seam.saveRequests[0].defaultExtension, std::string());
+        QCOMPARE(seam.saveRequests[0].filter, std::string("All Files (*)|*|"));
         const QByteArray archive = Read(m_path);
         const QByteArray sfx = Read(out);
         QVERIFY(sfx.size() > archive.size());
@@ -215,7 +220,10 @@ private slots:
 
         seam.savePaths.push_back(m_dir.filePath(QStringLiteral("missing/b.zip")).toStdString());
         tools.BackupFolder(nullptr);
-        QCOMPARE(seam.Texts(), std::vector<std::string>{"CANN'T OPEN FILE"});
+        QVERIFY(!doc.OpenFailure().empty());
+        QCOMPARE(seam.Texts(), std::vector<std::string>{"CANN'T OPEN FILE\n\n" +
+                                                        m_dir.filePath(QStringLiteral("missing/b.zip")).toStdString() +
+                                                        "\n" + doc.OpenFailure()});
         QCOMPARE(seam.messages[0].caption, std::string("FAILED"));
         QCOMPARE(seam.captions[0], QString()); // no progress dialog was shown
     }

@@ -64,6 +64,35 @@ class ToolArchiveFileTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_top.isValid()); }
+
+    void renameDialogIsWideEnoughForItsCaption_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("small") << 7;
+        QTest::newRow("usual") << 10;
+        QTest::newRow("large") << 20;
+        QTest::newRow("very large") << 32;
+    }
+    void renameDialogIsWideEnoughForItsCaption()
+    {
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        CRenameDlg dlg;
+        dlg.show();
+        const int shown = dlg.width();
+        dlg.close();
+        QApplication::setFont(before);
+
+        QFont bold = font;
+        bold.setBold(true);
+        // The caption in a bold title-bar font, with room at least for the close button and the icon.
+        const int needed = QFontMetrics(bold).horizontalAdvance("Choose a new file name") +
+                           2 * QFontMetrics(bold).height();
+        QVERIFY2(shown >= needed, qPrintable(QString("%1 < %2").arg(shown).arg(needed)));
+    }
     void init()
     {
         m_folder = m_top.filePath(QString("case%1").arg(++m_count));
@@ -250,8 +279,9 @@ private slots:
 
         m_seam->answers = {CUserSeam::answerOk};
         Run(ID_FILE_DELETEARCHIVE);
-        QCOMPARE(m_seam->Texts(), std::vector<std::string>(2, "Do you really want to Delete this archive ?"));
-        QCOMPARE(m_seam->messages[1].buttons, int(CUserSeam::buttonsOkCancel));
+        QCOMPARE(m_seam->Texts(), std::vector<std::string>(2, "Do you really want to Delete this archive ?\n\n" +
+                                                                  m_archive.toStdString()));
+        QCOMPARE(m_seam->messages[1].buttons, int(CUserSeam::buttonsOkCancel | CUserSeam::defaultDecline));
         QVERIFY(!QFileInfo::exists(m_archive));
         QVERIFY(!m_doc->Root());
         QCOMPARE(m_doc->ArchivePath(), m_archive.toStdString());

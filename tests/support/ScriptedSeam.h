@@ -31,7 +31,8 @@ public:
             answers.pop_front();
             return answer;
         }
-        return buttons == buttonsYesNo ? answerNo : buttons == buttonsYesAllNoCancel ? answerCancel : answerOk;
+        const int set = ButtonSet(buttons);
+        return set == buttonsYesNo ? answerNo : set == buttonsYesAllNoCancel ? answerCancel : answerOk;
     }
 
     std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,

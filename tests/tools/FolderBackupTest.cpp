@@ -100,7 +100,9 @@ TEST_F(FolderBackupTest, ArchiveThatCannotBeCreatedStartsNoRun)
     EXPECT_FALSE(outcome.created);
     EXPECT_TRUE(observer.starts.empty());
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.messages[0].text, "CANN'T OPEN FILE");
+    ASSERT_FALSE(doc.OpenFailure().empty());
+    EXPECT_EQ(seam.messages[0].text,
+              "CANN'T OPEN FILE\n\n" + (tmp / "missing/b.zip") + "\n" + doc.OpenFailure());
     EXPECT_EQ(seam.messages[0].caption, "FAILED");
 }
 

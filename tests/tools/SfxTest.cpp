@@ -196,6 +196,20 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SfxShapeTest,
                                            "absolute_prefix", "sfx_of_sfx"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+TEST(SfxProposedPathTest, BesideTheArchiveWithoutItsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/data.zip", "/home/u/data"},
+        {"/home/u/photos.2024.zip", "/home/u/photos.2024"}, // only the last extension goes
+        {"/home/u/my archive.ZIP", "/home/u/my archive"},
+        {"/home/u/plain", "/home/u/plain"},       // the same file: writing onto it is refused later
+        {"/home/u/.hidden.zip", "/home/u/.hidden"},
+        {"/home/u.v/data", "/home/u.v/data"},     // a dot in the folder is no extension
+    };
+    for (const auto& [archive, proposed] : cases)
+        EXPECT_EQ(SfxProposedPath(archive), proposed) << archive;
+}
+
 TEST_F(SfxTest, ArchiveWithoutADirectoryIsRefusedAndNothingWritten)
 {
     const std::string zip = ReadFile(archive), cut = tmp / "cut.zip";

@@ -158,6 +158,12 @@ void WriteSfx(std::span<const uint8_t> stub, const std::string& archivePath, con
     }
 }
 
+std::string SfxProposedPath(const std::string& archivePath)
+{
+    std::filesystem::path path(archivePath);
+    return path.replace_extension().string();
+}
+
 bool CreateSfx(CKestruneDoc& doc, const std::string& outputPath)
 {
     // A copy: the document's member is assigned again by OpenArchive.

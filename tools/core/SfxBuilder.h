@@ -19,6 +19,10 @@ std::span<const uint8_t> SfxStubBytes();
 // the archive's directory cannot be read, and archiveChanged when the archive changed while it was copied.
 void WriteSfx(std::span<const uint8_t> stub, const std::string& archivePath, const std::string& outputPath);
 
+// The name proposed for the self-extractor of archivePath: beside it, its name without the extension (Linux
+// programs carry none, and ".exe" would promise a Windows program).
+std::string SfxProposedPath(const std::string& archivePath);
+
 // The command on the document: closes the archive (so its file is complete), writes the self-extractor
 // to outputPath, and opens the archive again. On a failure the archive is opened again too and the
 // exception goes to the caller. Returns whether reopening succeeded.

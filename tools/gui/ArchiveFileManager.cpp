@@ -63,8 +63,9 @@ ArchiveFileOutcome RunCommand(CKestruneDoc& doc, QWidget* frame, int command, Fa
         return RenameArchiveFile(doc, dlg.toName);
     }
     case ID_FILE_DELETEARCHIVE:
-        if (seam.MessageBox("Do you really want to Delete this archive ?", std::string(),
-                            CUserSeam::buttonsOkCancel) != CUserSeam::answerOk)
+        // Named, and Cancel by default: the file goes for good, not to the wastebasket.
+        if (seam.MessageBox("Do you really want to Delete this archive ?\n\n" + source, std::string(),
+                            CUserSeam::buttonsOkCancel | CUserSeam::defaultDecline) != CUserSeam::answerOk)
             return {};
         report = {"Error Deleting File", "Cannot delete " + source + "."};
         return DeleteArchiveFileForGood(doc);

@@ -1,11 +1,15 @@
 // CRenameDlg: the two names moved into the controls when shown and the new one back on OK.
 #include "RenameDlg.h"
 
+#include "CaptionWidth.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 CRenameDlg::CRenameDlg(QWidget* parent) : QDialog(parent)
 {
@@ -31,7 +35,8 @@ CRenameDlg::CRenameDlg(QWidget* parent) : QDialog(parent)
     layout->setColumnStretch(1, 1);
     connect(ok, &QPushButton::clicked, this, &CRenameDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setMinimumWidth(240);
+    // Wide enough for the whole caption, which a title bar would otherwise cut.
+    setMinimumWidth(std::max(240, CaptionWidth(*this)));
 }
 
 int CRenameDlg::exec()

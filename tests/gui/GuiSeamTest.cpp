@@ -1,0 +1,46 @@
+// The desktop's message boxes: which button Enter presses, so a question that cannot be undone is not
+// answered "yes" by a stray key.
+#include "OpFixture.h"
+
+#include "GuiSeam.h"
+
+#include <QMessageBox>
+
+class GuiSeamTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { CGuiSeam::TestHooks() = CGuiSeam::Hooks(); } // the real boxes, not a script
+
+    void enterPressesTheDefaultButton_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK/Cancel") << int(CUserSeam::buttonsOkCancel) << int(CUserSeam::answerOk);
+        QTest::newRow("OK/Cancel, Cancel first")
+            << int(CUserSeam::buttonsOkCancel | CUserSeam::defaultDecline) << int(CUserSeam::answerCancel);
+        QTest::newRow("Yes/No") << int(CUserSeam::buttonsYesNo) << int(CUserSeam::answerYes);
+        QTest::newRow("Yes/No, No first")
+            << int(CUserSeam::buttonsYesNo | CUserSeam::defaultDecline) << int(CUserSeam::answerNo);
+        QTest::newRow("OK alone, flag ignored")
+            << int(CUserSeam::buttonsOk | CUserSeam::defaultDecline) << int(CUserSeam::answerOk);
+    }
+    void enterPressesTheDefaultButton()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, answer);
+        WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        QCOMPARE(CGuiSeam::ShowMessage(nullptr, "Sure?", {}, buttons, CUserSeam::iconQuestion), answer);
+    }
+
+    void escapeDeclines()
+    {
+        WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QCOMPARE(CGuiSeam::ShowMessage(nullptr, "Sure?", {}, CUserSeam::buttonsOkCancel | CUserSeam::defaultDecline,
+                                       CUserSeam::iconQuestion),
+                 int(CUserSeam::answerCancel));
+    }
+};
+
+static RegisterViewTest<GuiSeamTest> registered;
+
+#include "GuiSeamTest.moc"
