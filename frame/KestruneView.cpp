@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QTreeView>
@@ -36,6 +37,21 @@ int g_columnWidths[CContentsModel::columnCount_] = {-1};
 const char* const widthSamples[CContentsModel::columnCount_ - 1] = {
     "COOOOOOOOOOOOOOOOOL", "COOOOOOOOOOOOOOOOOL", "999 999 999", "999 999 999",
     "100%",                "99 OOO 9999, 99:99:99", "aaaa",      "0xfffffffffffff",
+};
+
+// In the List and Small icon layouts every row is as wide as the grid's cell, so the one size the view
+// takes from the first row fits the longest name too.
+class CGridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const auto* list = qobject_cast<const QListView*>(parent());
+        if (list && list->viewMode() == QListView::ListMode && list->gridSize().isValid())
+            size.setWidth(list->gridSize().width() - 2);
+        return size;
+    }
 };
 
 const QString deleteCaption = QStringLiteral("Deleting Files/folders ...");
@@ -94,6 +110,7 @@ CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
 
     m_icons->setModel(m_model);
     m_icons->setModelColumn(CContentsModel::colName);
+    m_icons->setItemDelegate(new CGridCellDelegate(m_icons));
     m_icons->setUniformItemSizes(true);
     m_icons->setTextElideMode(Qt::ElideMiddle); // a cut name keeps its extension in sight
     // Both views show one selection, so changing the mode keeps what is selected.
@@ -174,7 +191,6 @@ void CKestruneView::SetDisplayMode(int layoutCommandId)
         m_icons->setFlow(QListView::LeftToRight);
         m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(16, 16));
-        m_icons->setGridSize(QSize());
         break;
     case ID_VIEW_LARGEICON: // large icons with the name below
         m_icons->setViewMode(QListView::IconMode);
@@ -194,7 +210,6 @@ void CKestruneView::SetDisplayMode(int layoutCommandId)
         m_icons->setFlow(QListView::TopToBottom);
         m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(16, 16));
-        m_icons->setGridSize(QSize());
         break;
     case ID_VIEW_DETAILS:
         break;
@@ -208,6 +223,7 @@ void CKestruneView::SetDisplayMode(int layoutCommandId)
     m_icons->setResizeMode(QListView::Adjust);
     const bool hadFocus = CurrentView()->hasFocus();
     m_mode = layoutCommandId;
+    FitListGrid();
     m_stack->setCurrentWidget(CurrentView());
     setFocusProxy(CurrentView());
     if (hadFocus)
@@ -285,6 +301,7 @@ void CKestruneView::HideFilter()
 void CKestruneView::ApplyFilter()
 {
     m_model->SetFilter(m_doc, m_filter->text(), m_wholeArchive->isChecked());
+    FitListGrid();
 }
 
 bool CKestruneView::eventFilter(QObject* watched, QEvent* event)
@@ -297,9 +314,24 @@ bool CKestruneView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void CKestruneView::FitListGrid()
+{
+    if (m_mode != ID_VIEW_LIST && m_mode != ID_VIEW_SMALLICON)
+        return;
+    // Every cell as wide as the longest name (up to a limit) in the font in use: all cells keep one size,
+    // so a folder of many rows lays out at once, and no name that fits is cut.
+    const QFontMetrics metrics(m_icons->font());
+    int widest = 0;
+    for (int r = 0; r < m_model->RowCount(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(m_model->RowAt(r).name)));
+    const int text = std::min(widest, 40 * metrics.averageCharWidth());
+    m_icons->setGridSize(QSize(16 + text + 3 * metrics.averageCharWidth(), std::max(18, metrics.height() + 4)));
+}
+
 void CKestruneView::Refill()
 {
     m_model->Fill(m_doc);
+    FitListGrid();
     if (m_wholeArchive->isChecked())
         ApplyFilter(); // the archive's rows are read again for the archive as it is now
     m_pathBar->setText(m_doc.Root() ? "/" + QString::fromStdString(JoinFolderPath(m_doc.FolderPath(m_doc.CurrentFolder())))

@@ -82,6 +82,8 @@ private:
     // Goes to the folder typed into the path bar; an unknown path puts the shown one back.
     void GoToTypedPath();
     void ApplyFilter();
+    // The List and Small icon layouts' cell, from the widest name shown.
+    void FitListGrid();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void OnExtract();

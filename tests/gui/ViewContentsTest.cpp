@@ -222,6 +222,25 @@ private slots:
         QCOMPARE(names, QStringList({"lib", "main.c"}));
     }
 
+    void listLayoutsShowWholeNames()
+    {
+        OpenAndShowRoot();
+        m_view->resize(900, 500);
+        m_view->show();
+        for (int mode : {ID_VIEW_LIST, ID_VIEW_SMALLICON}) {
+            m_view->SetDisplayMode(mode);
+            QCoreApplication::processEvents();
+            QListView* list = m_view->IconView();
+            const QFontMetrics metrics(list->font());
+            for (int r = 0; r < m_view->Model()->RowCount(); ++r) {
+                const QString name = Cell(*m_view->Model(), r, CContentsModel::colName);
+                const QRect cell = list->visualRect(m_view->Model()->index(r, CContentsModel::colName));
+                QVERIFY2(cell.width() >= 16 + metrics.horizontalAdvance(name), qPrintable(name));
+            }
+        }
+        m_view->SetDisplayMode(ID_VIEW_DETAILS);
+    }
+
     void displayModes()
     {
         QCOMPARE(m_view->DisplayMode(), ID_VIEW_DETAILS);
