@@ -89,6 +89,10 @@ endif()
 add_executable(kestrune_bench_open EXCLUDE_FROM_ALL bench/OpenLargeArchive.cpp)
 target_link_libraries(kestrune_bench_open PRIVATE kestrune_window)
 
+# Benchmark (bench/): sorting, filtering and the Large icons layout of a large folder in the contents list.
+add_executable(kestrune_bench_list EXCLUDE_FROM_ALL bench/ListOperations.cpp)
+target_link_libraries(kestrune_bench_list PRIVATE kestrune_window)
+
 # Benchmark (bench/): runs through the window's progress dialog, and the time a Cancel takes to end one.
 add_executable(kestrune_bench_run EXCLUDE_FROM_ALL bench/WindowRun.cpp)
 target_link_libraries(kestrune_bench_run PRIVATE kestrune_window)

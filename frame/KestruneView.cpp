@@ -39,18 +39,30 @@ const char* const widthSamples[CContentsModel::columnCount_ - 1] = {
     "100%",                "99 OOO 9999, 99:99:99", "aaaa",      "0xfffffffffffff",
 };
 
-// In the List and Small icon layouts every row is as wide as the grid's cell, so the one size the view
-// takes from the first row fits the longest name too.
+// Every row is as large as the grid's cell (List and Small icons: as wide; Large icons: the whole cell),
+// so the one size the view takes from the first row fits every other row too, and a large folder lays out
+// without measuring each name.
 class CGridCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
         const auto* list = qobject_cast<const QListView*>(parent());
-        if (list && list->viewMode() == QListView::ListMode && list->gridSize().isValid())
+        if (list && list->gridSize().isValid() && list->viewMode() == QListView::IconMode)
+            return list->gridSize() - QSize(4, 4); // the icon and two lines of name, whatever the name
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (list && list->gridSize().isValid())
             size.setWidth(list->gridSize().width() - 2);
         return size;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* list = qobject_cast<const QListView*>(parent());
+        if (list && list->viewMode() == QListView::IconMode) // the name centred right under its icon
+            option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
     }
 };
 
@@ -197,9 +209,7 @@ void CKestruneView::SetDisplayMode(int layoutCommandId)
         m_icons->setFlow(QListView::LeftToRight);
         m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(32, 32));
-        // Room for about twelve characters on two lines below the icon, in whatever font is in use;
-        // each name is measured on its own, or every cell would take the first name's width.
-        m_icons->setUniformItemSizes(false);
+        // Room for about twelve characters on two lines below the icon, in whatever font is in use.
         m_icons->setGridSize(QSize(std::max(96, 12 * fontMetrics().averageCharWidth() + 8),
                                    32 + 2 * fontMetrics().lineSpacing() + 12));
         m_icons->setWordWrap(true);
@@ -216,10 +226,9 @@ void CKestruneView::SetDisplayMode(int layoutCommandId)
     default:
         return;
     }
-    if (layoutCommandId != ID_VIEW_LARGEICON) {
-        m_icons->setUniformItemSizes(true);
+    m_icons->setUniformItemSizes(true);
+    if (layoutCommandId != ID_VIEW_LARGEICON)
         m_icons->setWordWrap(false);
-    }
     m_icons->setResizeMode(QListView::Adjust);
     const bool hadFocus = CurrentView()->hasFocus();
     m_mode = layoutCommandId;

@@ -32,8 +32,7 @@ SortKey KeyOf(const CContentsModel& model, const CContentsModel::Row& row, int c
     const bool sized = row.hasInfo && !row.isFolder;
     switch (column) {
     case CContentsModel::colName:
-        key.text = row.name;
-        break;
+        break; // compared straight from the row
     case CContentsModel::colType:
     case CContentsModel::colAttributes:
     case CContentsModel::colComments:
@@ -131,7 +130,7 @@ std::vector<int> SortedRowOrder(const CContentsModel& model, int column, Qt::Sor
         } else if (column != CContentsModel::colSize && column != CContentsModel::colPacked &&
                    column != CContentsModel::colRatio && column != CContentsModel::colCrc &&
                    column != CContentsModel::colModified) {
-            c = NaturalCompare(ka.text, kb.text);
+            c = column == CContentsModel::colName ? NaturalCompare(a.name, b.name) : NaturalCompare(ka.text, kb.text);
         }
         if (c == 0) // ties (and folders under a size column) go by name, always upward
             return NaturalCompare(a.name, b.name) < 0;

@@ -112,8 +112,9 @@ TEST_F(DocumentTest, KeepsWhyAnOpenFailed)
         EXPECT_FALSE(doc.OpenArchive(garbage));
         EXPECT_EQ(doc.OpenFailure(), CZipException::ErrorText(CZipException::cdirNotFound));
         ASSERT_EQ(seam.messages.size(), box ? 1u : 0u);
-        if (box)
+        if (box) {
             EXPECT_EQ(seam.messages[0].text, "CANN'T OPEN FILE\n\n" + garbage + "\n" + doc.OpenFailure());
+        }
         EXPECT_FALSE(doc.OpenArchive(Path("missing.zip")));
         EXPECT_EQ(doc.OpenFailure(), Path("missing.zip") + " was not found.");
         ASSERT_TRUE(doc.OpenArchive(good));
