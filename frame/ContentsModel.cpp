@@ -162,7 +162,7 @@ void CContentsModel::ShowMatching()
     ApplySort();
 }
 
-void CContentsModel::sort(int column, Qt::SortOrder order)
+void CContentsModel::SortBy(int column, Qt::SortOrder order)
 {
     if (column == m_sortColumn && order == m_sortOrder)
         return;

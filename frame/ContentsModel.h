@@ -60,7 +60,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Orders the rows by a column (-1: the folder's own order, as filled); later fills keep that order.
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The view calls it when its header's sort indicator moves.
+    void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const { return m_sortColumn; }
 
     // Rows dragged out of the list: copies is asked for the files that stand for the rows (it extracts

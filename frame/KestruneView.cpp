@@ -114,7 +114,9 @@ CKestruneView::CKestruneView(CKestruneDoc& doc, QWidget* parent)
     header->setSortIndicator(settings.value(sortColumnKey, -1).toInt(),
                              settings.value(sortOrderKey, 0).toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_details->setSortingEnabled(true);
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [](int column, Qt::SortOrder order) {
+    m_model->SortBy(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        m_model->SortBy(column, order);
         QSettings settings;
         settings.setValue(sortColumnKey, column);
         settings.setValue(sortOrderKey, order == Qt::DescendingOrder ? 1 : 0);
