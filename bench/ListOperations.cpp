@@ -4,7 +4,7 @@
 #include "ContentsModel.h"
 #include "KestruneDoc.h"
 #include "KestruneView.h"
-#include "UserSeam.h"
+#include "SilentSeam.h"
 #include "CommandIds.h"
 
 #include <QApplication>
@@ -19,19 +19,6 @@
 #include <functional>
 
 namespace {
-
-class SilentSeam : public CUserSeam {
-public:
-    int MessageBox(const std::string& text, const std::string&, int, int) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return answerOk;
-    }
-    std::string SaveFileDialog(const std::string&, const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-};
 
 double Seconds(const std::function<void()>& work)
 {

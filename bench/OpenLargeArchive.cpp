@@ -4,29 +4,12 @@
 #include "KestruneDoc.h"
 #include "KestruneView.h"
 #include "TreeInfoBar.h"
-#include "UserSeam.h"
+#include "SilentSeam.h"
 
 #include <QApplication>
 
 #include <chrono>
 #include <cstdio>
-
-namespace {
-
-class SilentSeam : public CUserSeam {
-public:
-    int MessageBox(const std::string& text, const std::string&, int, int) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return answerOk;
-    }
-    std::string SaveFileDialog(const std::string&, const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 // Deflate64 ("enhanced deflate") inflater: deflate with a 64 KiB window, distance codes 30 and 31, and length
 // code 285 carrying 16 extra bits. Canonical Huffman codes are decoded a bit at a time, which keeps the code
 // short and is fast enough for a method met only in archives some Windows versions write.
+#include "LegacyStreams.h"
 #include "MethodDecoders.h"
 
 #include "ZipException.h"
@@ -26,52 +27,7 @@ constexpr uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
 
 [[noreturn]] void Bad(const char* what) { throw MethodDataError{CZipException::methodData, what}; }
 
-class BitReader {
-public:
-    BitReader(const ByteSource& source, size_t chunk) : m_source(source), m_buf(chunk) {}
-
-    uint32_t Bits(int n)
-    {
-        while (m_count < n) {
-            m_bits |= static_cast<uint32_t>(Byte()) << m_count;
-            m_count += 8;
-        }
-        const uint32_t v = m_bits & ((1u << n) - 1);
-        m_bits >>= n;
-        m_count -= n;
-        return v;
-    }
-    void AlignToByte()
-    {
-        m_bits = 0;
-        m_count = 0;
-    }
-    // True when a byte follows the last one the stream used.
-    bool MoreInput()
-    {
-        if (m_pos < m_len) return true;
-        m_len = m_source(m_buf.data(), m_buf.size());
-        m_pos = 0;
-        return m_len > 0;
-    }
-
-private:
-    uint8_t Byte()
-    {
-        if (m_pos == m_len) {
-            m_len = m_source(m_buf.data(), m_buf.size());
-            m_pos = 0;
-            if (m_len == 0) Bad("the Deflate64 data ends too early");
-        }
-        return m_buf[m_pos++];
-    }
-
-    const ByteSource& m_source;
-    std::vector<uint8_t> m_buf;
-    size_t m_pos = 0, m_len = 0;
-    uint32_t m_bits = 0;
-    int m_count = 0;
-};
+using BitReader = legacy::BitInput;
 
 // A canonical Huffman code: how many codes of each length, and the symbols in code order.
 struct Huffman {
@@ -224,7 +180,7 @@ void DynamicCodes(BitReader& in, Huffman& litLen, Huffman& dist)
 
 bool DecodeDeflate64(const ByteSource& source, const ByteSink& sink, size_t chunk)
 {
-    BitReader in(source, chunk);
+    BitReader in(source, chunk, "Deflate64");
     Window out(sink);
     Huffman litLen, dist;
     for (bool last = false; !last;) {

@@ -1,5 +1,5 @@
 // What the old PKZIP methods (Shrink, Reduce, Implode) share: bits least significant first, and output with a
-// window of earlier bytes that stops at the entry's size.
+// window of earlier bytes that stops at the entry's size. Deflate64 reads its bits with the same BitInput.
 #pragma once
 
 #include "MethodDecoders.h"
@@ -27,6 +27,12 @@ public:
         m_bits >>= n;
         m_count -= n;
         return v;
+    }
+    // Drops the bits left in the byte started (a stored block starts on a byte).
+    void AlignToByte()
+    {
+        m_bits = 0;
+        m_count = 0;
     }
     // True when a byte follows the last one a field used (bits left in a started byte are padding).
     bool MoreInput()

@@ -58,6 +58,49 @@ bool DecodeBzip2(const ByteSource& source, const ByteSink& sink, size_t chunk)
     }
 }
 
+namespace {
+
+// Feeds a started liblzma decoder (raw LZMA or XZ) to its end and ends it; errors name the method and the
+// library. True when input follows the stream's end.
+bool RunLzmaStream(lzma_stream& lz, const ByteSource& source, const ByteSink& sink, std::vector<uint8_t>& in,
+                   size_t chunk, const std::string& method)
+{
+    struct Ender {
+        lzma_stream* s;
+        ~Ender() { lzma_end(s); }
+    } ender{&lz};
+    const auto bad = [&method](const std::string& what) {
+        return MethodDataError{CZipException::methodData, "the " + method + " " + what + " (liblzma)"};
+    };
+    std::vector<uint8_t> out(chunk);
+    bool inputDone = false;
+    for (;;) {
+        if (lz.avail_in == 0 && !inputDone) {
+            const size_t n = source(in.data(), in.size());
+            inputDone = n == 0;
+            lz.next_in = in.data();
+            lz.avail_in = n;
+        }
+        lz.next_out = out.data();
+        lz.avail_out = out.size();
+        const lzma_ret rc = lzma_code(&lz, inputDone ? LZMA_FINISH : LZMA_RUN);
+        const size_t produced = out.size() - lz.avail_out;
+        if (produced) sink(out.data(), produced);
+        switch (rc) {
+        case LZMA_OK: break;
+        case LZMA_STREAM_END: return MoreInput(source, lz.avail_in);
+        case LZMA_MEM_ERROR:
+        case LZMA_MEMLIMIT_ERROR: throw MethodDataError{CZipException::zlibMemory, method + " (liblzma)"};
+        case LZMA_FORMAT_ERROR: throw MethodDataError{CZipException::methodData, "the data is not an " + method + " stream (liblzma)"};
+        case LZMA_OPTIONS_ERROR: throw bad("options are not supported");
+        case LZMA_BUF_ERROR: throw bad("data ends too early");
+        default: throw bad("data is damaged");
+        }
+    }
+}
+
+} // namespace
+
 bool DecodeZipLzma(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     // The 4-byte header in front of the properties: version of the LZMA SDK (ignored), properties size.
@@ -100,30 +143,7 @@ bool DecodeZipLzma(const ByteSource& source, const ByteSink& sink, size_t chunk,
     const lzma_ret init = lzma_raw_decoder(&lz, filters);
     if (init == LZMA_MEM_ERROR) throw MethodDataError{CZipException::zlibMemory, "LZMA (liblzma)"};
     if (init != LZMA_OK) throw MethodDataError{CZipException::methodData, "the LZMA properties are not supported (liblzma)"};
-    struct Ender {
-        lzma_stream* s;
-        ~Ender() { lzma_end(s); }
-    } ender{&lz};
-
-    std::vector<uint8_t> out(chunk);
-    bool inputDone = false;
-    for (;;) {
-        if (lz.avail_in == 0 && !inputDone) {
-            const size_t n = source(in.data(), in.size());
-            inputDone = n == 0;
-            lz.next_in = in.data();
-            lz.avail_in = n;
-        }
-        lz.next_out = out.data();
-        lz.avail_out = out.size();
-        const lzma_ret rc = lzma_code(&lz, inputDone ? LZMA_FINISH : LZMA_RUN);
-        const size_t produced = out.size() - lz.avail_out;
-        if (produced) sink(out.data(), produced);
-        if (rc == LZMA_STREAM_END) return MoreInput(source, lz.avail_in);
-        if (rc == LZMA_MEM_ERROR || rc == LZMA_MEMLIMIT_ERROR) throw MethodDataError{CZipException::zlibMemory, "LZMA (liblzma)"};
-        if (rc == LZMA_BUF_ERROR) throw MethodDataError{CZipException::methodData, "the LZMA data ends too early (liblzma)"};
-        if (rc != LZMA_OK) throw MethodDataError{CZipException::methodData, "the LZMA data is damaged (liblzma)"};
-    }
+    return RunLzmaStream(lz, source, sink, in, chunk, "LZMA");
 }
 
 bool DecodeXz(const ByteSource& source, const ByteSink& sink, size_t chunk)
@@ -132,35 +152,8 @@ bool DecodeXz(const ByteSource& source, const ByteSink& sink, size_t chunk)
     const lzma_ret init = lzma_stream_decoder(&lz, kXzMemoryLimit, 0);
     if (init == LZMA_MEM_ERROR) throw MethodDataError{CZipException::zlibMemory, "XZ (liblzma)"};
     if (init != LZMA_OK) throw MethodDataError{CZipException::methodData, "the XZ decoder does not start (liblzma)"};
-    struct Ender {
-        lzma_stream* s;
-        ~Ender() { lzma_end(s); }
-    } ender{&lz};
-    std::vector<uint8_t> in(chunk), out(chunk);
-    bool inputDone = false;
-    for (;;) {
-        if (lz.avail_in == 0 && !inputDone) {
-            const size_t n = source(in.data(), in.size());
-            inputDone = n == 0;
-            lz.next_in = in.data();
-            lz.avail_in = n;
-        }
-        lz.next_out = out.data();
-        lz.avail_out = out.size();
-        const lzma_ret rc = lzma_code(&lz, inputDone ? LZMA_FINISH : LZMA_RUN);
-        const size_t produced = out.size() - lz.avail_out;
-        if (produced) sink(out.data(), produced);
-        switch (rc) {
-        case LZMA_OK: break;
-        case LZMA_STREAM_END: return MoreInput(source, lz.avail_in);
-        case LZMA_MEM_ERROR:
-        case LZMA_MEMLIMIT_ERROR: throw MethodDataError{CZipException::zlibMemory, "XZ (liblzma)"};
-        case LZMA_FORMAT_ERROR: throw MethodDataError{CZipException::methodData, "the data is not an XZ stream (liblzma)"};
-        case LZMA_OPTIONS_ERROR: throw MethodDataError{CZipException::methodData, "the XZ options are not supported (liblzma)"};
-        case LZMA_BUF_ERROR: throw MethodDataError{CZipException::methodData, "the XZ data ends too early (liblzma)"};
-        default: throw MethodDataError{CZipException::methodData, "the XZ data is damaged (liblzma)"};
-        }
-    }
+    std::vector<uint8_t> in(chunk);
+    return RunLzmaStream(lz, source, sink, in, chunk, "XZ");
 }
 
 bool DecodeZstd(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
