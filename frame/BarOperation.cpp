@@ -1,8 +1,10 @@
-// CBarOperation: the groups and buttons of the operations bar, cut from one image strip, and its handlers.
+// CBarOperation: the groups and buttons of the operations bar (icons from the theme, else cut from one image
+// strip), and its handlers.
 #include "BarOperation.h"
 
 #include "CommandIds.h"
 #include "FavouritesHost.h"
+#include "ThemedIcon.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -15,30 +17,31 @@ namespace {
 struct ButtonSpec {
     const char* caption;
     int command;
-    int image;
+    int image;            // in the program's strip
+    const char* themeIcon; // the icon theme's name for it; none where no standard name fits
 };
 
 const char* const groupTitles[3] = {"Folders", "Files", "Archive"};
 
 const std::vector<ButtonSpec> groupButtons[3] = {
     {
-        {"Favorites", ID_FAVORITES, 0},
-        {"Add to Favorites", ID_ADD_TO_FAVORITES, 1},
-        {"Add file/folder", ID_ACTION_ADD, 2},
+        {"Favorites", ID_FAVORITES, 0, "bookmarks"},
+        {"Add to Favorites", ID_ADD_TO_FAVORITES, 1, "bookmark-new"},
+        {"Add file/folder", ID_ACTION_ADD, 2, "archive-insert"},
     },
     {
-        {"Quick View", ID_ACTION_QUICKVIEW, 3},
-        {"Extract to", ID_ACTION_EXTRACT, 4},
-        {"Delete", ID_ACTION_DELETE, 5},
-        {"Properties", ID_ACTION_PROPERTIES, 6},
-        {"Test", ID_ACTION_TEST, 10},
-        {"Create SFX", ID_TOOLS_CREATESFX, 11},
+        {"Quick View", ID_ACTION_QUICKVIEW, 3, "document-preview"},
+        {"Extract to", ID_ACTION_EXTRACT, 4, "archive-extract"},
+        {"Delete", ID_ACTION_DELETE, 5, "edit-delete"},
+        {"Properties", ID_ACTION_PROPERTIES, 6, "document-properties"},
+        {"Test", ID_ACTION_TEST, 10, nullptr},
+        {"Create SFX", ID_TOOLS_CREATESFX, 11, nullptr},
     },
     {
-        {"Move Archive", ID_FILE_MOVEARCHIVE, 7},
-        {"Copy Archive", ID_FILE_COPYARCHIVE, 8},
-        {"Rename Archive", ID_FILE_RENAMEARCHIVE, 9},
-        {"Delete Archive", ID_FILE_DELETEARCHIVE, 5},
+        {"Move Archive", ID_FILE_MOVEARCHIVE, 7, nullptr},
+        {"Copy Archive", ID_FILE_COPYARCHIVE, 8, "edit-copy"},
+        {"Rename Archive", ID_FILE_RENAMEARCHIVE, 9, "edit-rename"},
+        {"Delete Archive", ID_FILE_DELETEARCHIVE, 5, "edit-delete"},
     },
 };
 
@@ -104,7 +107,7 @@ CBarOperation::CBarOperation(CKestruneDoc& doc, QWidget* parent) : QToolBox(pare
         for (const ButtonSpec& item : groupButtons[group]) {
             auto* button = new QToolButton(page);
             button->setText(QString::fromLatin1(item.caption));
-            button->setIcon(StripImage(item.image));
+            button->setIcon(ThemedIcon(item.themeIcon, StripImage(item.image)));
             button->setIconSize(QSize(imageSize, imageSize));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setAutoRaise(true);

@@ -3,6 +3,7 @@
 
 #include "CommandIds.h"
 #include "DeleteQuestion.h"
+#include "ThemedIcon.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -35,8 +36,18 @@ CFolderTreeView::CFolderTreeView(CKestruneDoc& doc, QWidget* parent) : QTreeWidg
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     // Closed folder normally, open folder while selected.
-    m_folderIcon.addFile(QStringLiteral(":/res/icons/tree-folder.svg"), QSize(16, 16), QIcon::Normal);
-    m_folderIcon.addFile(QStringLiteral(":/res/icons/tree-folder-open.svg"), QSize(16, 16), QIcon::Selected);
+    // Both from the icon theme where it has them, else both the program's own, so they always match.
+    const QIcon closed = ThemedIcon("folder", QIcon());
+    const QIcon open = ThemedIcon("folder-open", QIcon());
+    if (closed.isNull() || open.isNull()) {
+        m_folderIcon.addFile(QStringLiteral(":/res/icons/tree-folder.svg"), QSize(16, 16), QIcon::Normal);
+        m_folderIcon.addFile(QStringLiteral(":/res/icons/tree-folder-open.svg"), QSize(16, 16), QIcon::Selected);
+    } else {
+        for (qreal scale : {1.0, 2.0}) {
+            m_folderIcon.addPixmap(closed.pixmap(QSize(16, 16), scale), QIcon::Normal);
+            m_folderIcon.addPixmap(open.pixmap(QSize(16, 16), scale), QIcon::Selected);
+        }
+    }
 
     connect(this, &QTreeWidget::itemExpanded, this, &CFolderTreeView::OnItemExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &CFolderTreeView::OnItemCollapsed);

@@ -3,6 +3,7 @@
 
 #include "CommandIds.h"
 #include "NameEncodingChoice.h"
+#include "ThemedIcon.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,17 +47,18 @@ QString Prompt(int id)
     }
 }
 
-// Toolbar images by command, drawn for this program (toolbar 128's seven images).
-QString ToolbarIcon(int id)
+// Toolbar images by command: the icon theme's name for it, and the image drawn for this program (toolbar 128's
+// seven images) where the theme has none.
+QIcon ToolbarIcon(int id)
 {
     switch (id) {
-    case ID_FILE_NEW: return ":/res/icons/frame-new.svg";
-    case ID_FILE_OPEN: return ":/res/icons/frame-open.svg";
-    case ID_VIEW_LARGEICON: return ":/res/icons/frame-largeicon.svg";
-    case ID_VIEW_LIST: return ":/res/icons/frame-list.svg";
-    case ID_VIEW_SMALLICON: return ":/res/icons/frame-smallicon.svg";
-    case ID_VIEW_DETAILS: return ":/res/icons/frame-details.svg";
-    case ID_APP_ABOUT: return ":/res/icons/frame-about.svg";
+    case ID_FILE_NEW: return ThemedIcon("document-new", ":/res/icons/frame-new.svg");
+    case ID_FILE_OPEN: return ThemedIcon("document-open", ":/res/icons/frame-open.svg");
+    case ID_VIEW_LARGEICON: return ThemedIcon("view-list-icons", ":/res/icons/frame-largeicon.svg");
+    case ID_VIEW_LIST: return ThemedIcon("view-list-text", ":/res/icons/frame-list.svg");
+    case ID_VIEW_SMALLICON: return ThemedIcon("view-list-compact", ":/res/icons/frame-smallicon.svg");
+    case ID_VIEW_DETAILS: return ThemedIcon("view-list-details", ":/res/icons/frame-details.svg");
+    case ID_APP_ABOUT: return ThemedIcon("help-about", ":/res/icons/frame-about.svg");
     default: return {};
     }
 }
@@ -105,9 +107,9 @@ QAction* CMainFrame::MakeAction(int id, const QString& text, const QString& shor
         action->setShortcut(QKeySequence(shortcut));
     const QString prompt = Prompt(id);
     action->setStatusTip(prompt);
-    const QString icon = ToolbarIcon(id);
-    if (!icon.isEmpty()) {
-        action->setIcon(QIcon(icon));
+    const QIcon icon = ToolbarIcon(id);
+    if (!icon.isNull()) {
+        action->setIcon(icon);
         action->setToolTip(ToolTip(id));
     }
     connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });

@@ -1,4 +1,4 @@
-// CWizardPage: page window creation on a white background and its destruction with the values stored.
+// CWizardPage: page window creation on the palette's base colour and its destruction with the values stored.
 #include "WizardPage.h"
 
 #include "WizardHost.h"
@@ -20,13 +20,10 @@ bool CWizardPage::CreatePage(CDynDialogEx* host)
     m_window = new QWidget(host);
     m_window->setObjectName(QStringLiteral("page%1").arg(m_id));
     m_window->setFixedSize(kWidth, kHeight);
-    // White pages under the host's picture, with black text on every control.
-    QPalette palette = m_window->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-        palette.setColor(role, Qt::white);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-        palette.setColor(role, Qt::black);
-    m_window->setPalette(palette);
+    // Pages are filled with the palette's base colour (white in a light theme) under the host's picture.
+    // Roles rather than fixed colours, so a dark theme or a palette changed while the wizard is open
+    // keeps the controls' text readable on the page.
+    m_window->setBackgroundRole(QPalette::Base);
     m_window->setAutoFillBackground(true);
     m_window->setEnabled(false);
     m_window->hide();

@@ -1,4 +1,4 @@
-// CWizardPage: the base of a wizard page: its window on white, the notifications a page answers, its id.
+// CWizardPage: the base of a wizard page: its window on the base colour, the notifications a page answers, its id.
 #pragma once
 
 #include <QPointer>

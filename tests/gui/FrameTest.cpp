@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -23,12 +24,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 namespace {
 
@@ -596,6 +600,66 @@ private slots:
         list->SelectAll(false);
         QCoreApplication::processEvents();
         QCOMPARE(m_frame->ArchivePane()->text(), QStringLiteral("frame.zip: 4 entries"));
+    }
+
+    void iconsComeFromTheIconThemeWhereItHasThem()
+    {
+        // A theme with a few of the names: those are used, the rest keep the program's own art. "document"
+        // is there too, and must not stand in for the missing "document-new".
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        QDir(themes.path()).mkpath(QStringLiteral("probe/scalable"));
+        auto write = [&](const QString& name, const QByteArray& data) {
+            QFile file(themes.filePath(QStringLiteral("probe/") + name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(data);
+        };
+        write(QStringLiteral("index.theme"), "[Icon Theme]\nName=probe\nDirectories=scalable\n\n"
+                                             "[scalable]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        auto square = [](const char* colour) {
+            return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' "
+                              "height='16' fill='") + colour + "'/></svg>";
+        };
+        for (const char* name : {"document-open", "document", "edit-delete", "document-save"})
+            write(QStringLiteral("scalable/%1.svg").arg(QLatin1String(name)), square("#00ff00"));
+        write(QStringLiteral("scalable/folder.svg"), square("#ff0000"));
+        write(QStringLiteral("scalable/folder-open.svg"), square("#0000ff"));
+        const QStringList savedPaths = QIcon::themeSearchPaths();
+        const QString savedTheme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("probe"));
+        const auto restore = qScopeGuard([&] {
+            m_frame.reset();
+            QIcon::setThemeSearchPaths(savedPaths);
+            QIcon::setThemeName(savedTheme);
+        });
+        m_frame.reset();
+        MakeFrame();
+        OpenArchive();
+
+        QCOMPARE(m_frame->Action(ID_FILE_OPEN)->icon().name(), QStringLiteral("document-open"));
+        const QIcon ownNew = m_frame->Action(ID_FILE_NEW)->icon();
+        QVERIFY(!ownNew.isNull());
+        QCOMPARE(ownNew.name(), QString());
+        auto barIcon = [&](int command) {
+            for (QToolButton* button : m_frame->OperationsBar()->findChildren<QToolButton*>())
+                if (button->property("commandId").toInt() == command)
+                    return button->icon();
+            return QIcon();
+        };
+        QCOMPARE(barIcon(ID_ACTION_DELETE).name(), QStringLiteral("edit-delete"));
+        QCOMPARE(barIcon(ID_FILE_DELETEARCHIVE).name(), QStringLiteral("edit-delete"));
+        QVERIFY(!barIcon(ID_ACTION_TEST).isNull());
+        QCOMPARE(barIcon(ID_ACTION_TEST).name(), QString());
+        auto* tabs = m_frame->TreeInfoBar()->findChild<QTabWidget*>(QStringLiteral("TreeInfoTabs"));
+        QVERIFY(tabs);
+        QCOMPARE(tabs->tabIcon(0).name(), QStringLiteral("folder"));
+        // The tree's folders: the theme's closed folder, its open one while selected.
+        QTreeWidgetItem* root = m_frame->TreeInfoBar()->TreeView()->topLevelItem(0);
+        QVERIFY(root);
+        const QIcon folder = root->icon(0);
+        QCOMPARE(folder.pixmap(16, QIcon::Normal).toImage().pixelColor(8, 8), QColor(Qt::red));
+        QCOMPARE(folder.pixmap(16, QIcon::Selected).toImage().pixelColor(8, 8), QColor(Qt::blue));
     }
 
     void filesDroppedOnTheWindowAreReported()

@@ -9,6 +9,7 @@
 #include "FlatButton.h"
 #include "WizardHost.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,52 @@ private slots:
         QCOMPARE(page.destination, std::string("/tmp/out"));
         QCOMPARE(page.overwrite, 1);
         QCOMPARE(page.fullPath, 0);
+    }
+
+    void pagesTakeThePalettesColours()
+    {
+        // A light palette, a dark one, and a dark one set while the wizard is open: the page is filled with
+        // the palette's base colour and every text on it is readable there (never the fixed white and black).
+        auto darkPalette = [] {
+            QPalette p;
+            p.setColor(QPalette::Window, QColor(53, 53, 53));
+            p.setColor(QPalette::Base, QColor(35, 35, 35));
+            p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            p.setColor(QPalette::Text, QColor(230, 230, 230));
+            p.setColor(QPalette::Button, QColor(53, 53, 53));
+            p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            return p;
+        };
+        auto lightness = [](const QColor& c) { return c.toHsl().lightness(); };
+        const QPalette saved = QApplication::palette();
+        for (bool switchWhileOpen : {false, true}) {
+            QApplication::setPalette(switchWhileOpen ? saved : darkPalette());
+            ScriptedSeam seam;
+            CExtractPage page;
+            CDynDialogEx wizard(seam);
+            wizard.AddPage(&page, CExtractPage::kId);
+            WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+                for (int round = 0; round < (switchWhileOpen ? 2 : 1); ++round) {
+                    if (round == 1) {
+                        QApplication::setPalette(darkPalette());
+                        QCoreApplication::processEvents();
+                    }
+                    const QPalette expected = QApplication::palette();
+                    QWidget* window = page.Window();
+                    const QImage shot = window->grab().toImage();
+                    QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2).rgb(),
+                             expected.color(QPalette::Base).rgb());
+                    for (QLabel* label : window->findChildren<QLabel*>()) {
+                        const QColor text = label->palette().color(label->foregroundRole());
+                        QVERIFY2(std::abs(lightness(text) - lightness(expected.color(QPalette::Base))) > 100,
+                                 qPrintable(label->text()));
+                    }
+                }
+                w->Button(CDynDialogEx::idCancel)->click();
+            });
+            wizard.exec();
+        }
+        QApplication::setPalette(saved);
     }
 
     void flatButtonHoverColourIsLighterPerChannel()
