@@ -37,9 +37,22 @@ void ArchiveSession::Open(const std::string& path)
     if (fs::is_directory(path, ec))
         throw CliUsageError("cannot open archive '" + path +
                             "': " + CZipException::ErrorText(CZipException::clibIsDir));
-    if (!m_doc.OpenArchive(path))
+    if (!m_doc.OpenArchive(path, false))
         ThrowOpenFailure(path);
     m_open = true;
+}
+
+CKestruneDoc& ArchiveSession::Doc()
+{
+    Tree();
+    return m_doc;
+}
+
+const CFolderNode* ArchiveSession::Tree() const
+{
+    if (m_open && !m_doc.Root())
+        const_cast<CKestruneDoc&>(m_doc).BuildFolderTree();
+    return m_doc.Root();
 }
 
 void ArchiveSession::Open(const std::string& path, const ParsedArgs& args)
@@ -107,7 +120,7 @@ std::vector<uint32_t> ArchiveSession::ExactEntries(const std::string& name) cons
 
 const CFolderNode* ArchiveSession::FindFolder(const std::string& name) const
 {
-    const CFolderNode* node = m_doc.Root();
+    const CFolderNode* node = Tree();
     if (!node)
         return nullptr;
     size_t pos = 0;

@@ -22,7 +22,8 @@ public:
     // Writes the central directory and closes; false (and the reason on stderr) when the write failed.
     bool Close();
 
-    CKestruneDoc& Doc() { return m_doc; }
+    // The document with its folder tree, built on first use: listing and testing never need it.
+    CKestruneDoc& Doc();
     CZipEngine& Engine() { return m_doc.Engine(); }
 
     // Entry indexes for names as `list` prints them: an exact entry name, or a folder (with or without
@@ -38,6 +39,7 @@ private:
     const CFolderNode* FindFolder(const std::string& name) const;
     std::vector<uint32_t> ExactEntries(const std::string& name) const;
     [[noreturn]] void ThrowOpenFailure(const std::string& path) const;
+    const CFolderNode* Tree() const;
 
     CTerminalSeam m_seam;
     CKestruneDoc m_doc;

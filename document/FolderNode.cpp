@@ -53,6 +53,9 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
 
 CFolderNode* CFolderNode::FindChildNoCase(const std::string& name) const
 {
+    // Entries of one folder mostly follow each other, so the child made last is tried first.
+    if (!m_children.empty() && EqualsNoCase(m_children.back()->m_name, name))
+        return m_children.back().get();
     for (const auto& child : m_children)
         if (EqualsNoCase(child->m_name, name))
             return child.get();

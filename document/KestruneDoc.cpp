@@ -127,7 +127,7 @@ void CKestruneDoc::OnCloseDocument()
     CloseArchive();
 }
 
-bool CKestruneDoc::OpenArchive(const std::string& path)
+bool CKestruneDoc::OpenArchive(const std::string& path, bool withTree)
 {
     // Open does nothing on an engine that is still open; an archive left open would be shown under
     // the new path, so close it first.
@@ -138,7 +138,8 @@ bool CKestruneDoc::OpenArchive(const std::string& path)
     m_archivePath = path;
     if (!OpenZip(m_engine, path, CZipEngine::zipOpen, 0))
         return false;
-    BuildFolderTree();
+    if (withTree)
+        BuildFolderTree();
     UpdateAllViews(nullptr, hintArchiveChanged);
     return true;
 }

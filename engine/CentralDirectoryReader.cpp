@@ -437,9 +437,12 @@ std::optional<Candidate> DirectoryFinder::Finish(EndValues& ev, uint64_t start, 
     // Offset order, which the overlap checks walk. Only single-disk archives are read, so every record's data
     // is in this one file whatever disk number it names; sorting by that number first would let a record
     // with a made-up one escape the bound of its neighbours.
-    std::stable_sort(c.dir.records.begin(), c.dir.records.end(), [](const CentralRecord& a, const CentralRecord& b) {
+    // Most archives are in that order already: checked first, since moving a million records costs.
+    const auto byOffset = [](const CentralRecord& a, const CentralRecord& b) {
         return a.localHeaderOffset < b.localHeaderOffset;
-    });
+    };
+    if (!std::is_sorted(c.dir.records.begin(), c.dir.records.end(), byOffset))
+        std::stable_sort(c.dir.records.begin(), c.dir.records.end(), byOffset);
     c.dir.comment = std::move(ev.comment);
     c.dir.cdOffset = start;
     c.dir.cdSize = consumed;

@@ -3,7 +3,11 @@
 
 #include "EntryDecoder.h"
 #include "PreparedFile.h"
+#include "ReadWindow.h"
 #include "ZipRecords.h"
+
+#include <atomic>
+#include <optional>
 
 namespace {
 
@@ -35,14 +39,34 @@ std::vector<WorkAhead<uint32_t, DecodedEntry>::Item> Items(const std::vector<Cen
 // reports what it finds.
 struct Outgrown {};
 
+// Each thread working for a run reads through a window of its own: consecutive small entries then cost one
+// read per block. A window serves one run only (each run has its own number), so no block outlives a change
+// of the archive between runs.
+constexpr size_t kWindowBlock = 256u << 10;
+std::atomic<uint64_t> runNumbers{0};
+
+ReadWindow& WindowFor(const ArchiveFile& file, uint64_t run)
+{
+    thread_local std::optional<ReadWindow> window;
+    thread_local uint64_t windowRun = 0;
+    if (!window || windowRun != run) {
+        window.reset();
+        window.emplace(file, kWindowBlock);
+        windowRun = run;
+    }
+    return *window;
+}
+
 } // namespace
 
 DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
                          const std::vector<uint32_t>& indexes, bool ignoreCrc, bool keepData)
-    : m_ignoreCrc(ignoreCrc),
+    : m_runWindow(file, kWindowBlock),
+      m_ignoreCrc(ignoreCrc),
       m_keepData(keepData),
       m_work(Items(records, indexes, keepData),
-             [&file, &records, ignoreCrc, keepData](const uint32_t& index) -> std::optional<DecodedEntry> {
+             [&file, &records, ignoreCrc, keepData,
+              run = ++runNumbers](const uint32_t& index) -> std::optional<DecodedEntry> {
                  const CentralRecord& r = records[index];
                  DecodedEntry out;
                  if (keepData) out.data.reserve(static_cast<size_t>(r.uncompressedSize));
@@ -51,6 +75,7 @@ DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecor
                  req.bufferSize = 1 << 20;
                  req.nameForErrors = &r.name;
                  req.dataEnd = NextLocalHeader(records, index);
+                 req.window = &WindowFor(file, run);
                  out.whole = DecodeEntryData(file, r, req, [&out, &r, keepData](const uint8_t* p, size_t n) {
                      if (out.size + n > r.uncompressedSize) throw Outgrown{};
                      out.size += n;

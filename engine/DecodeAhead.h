@@ -4,6 +4,7 @@
 // ahead failed, the usual way, so errors are raised where they always were.
 #pragma once
 
+#include "ReadWindow.h"
 #include "WorkAhead.h"
 
 #include <cstdint>
@@ -30,8 +31,11 @@ public:
     // The decoded entry when index is queued at or after the run's position and decoded ahead with the
     // same CRC rule (and with its data, when needData); empty otherwise.
     std::optional<DecodedEntry> Take(uint32_t index, bool ignoreCrc, bool needData);
+    // Reads of the run's own thread over the same entries (the local headers a test compares).
+    ReadWindow& RunWindow() { return m_runWindow; }
 
 private:
+    ReadWindow m_runWindow;
     bool m_ignoreCrc;
     bool m_keepData;
     WorkAhead<uint32_t, DecodedEntry> m_work;

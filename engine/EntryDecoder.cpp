@@ -9,6 +9,7 @@
 #include "ExtraFields.h"
 #include "MethodDecoders.h"
 #include "ProgressCallback.h"
+#include "ReadWindow.h"
 #include "WinZipAes.h"
 #include "ZipCrypto.h"
 #include "ZipException.h"
@@ -107,12 +108,27 @@ void PutInPieces(Output& out, const uint8_t* p, size_t n, size_t piece)
 
 } // namespace
 
+namespace {
+
+uint64_t DataOffsetAfter(const CentralRecord& r, const uint8_t (&h)[30], size_t got)
+{
+    if (got != sizeof h || GetLE32(h) != sigLocalHeader)
+        CZipException::Throw(CZipException::badZipFile, r.name, 0, "the entry's local header is missing");
+    return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
+}
+
+} // namespace
+
 uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r)
 {
     uint8_t h[30];
-    if (file.ReadAt(r.localHeaderOffset, h, sizeof h) != sizeof h || GetLE32(h) != sigLocalHeader)
-        CZipException::Throw(CZipException::badZipFile, r.name, 0, "the entry's local header is missing");
-    return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
+    return DataOffsetAfter(r, h, file.ReadAt(r.localHeaderOffset, h, sizeof h));
+}
+
+uint64_t EntryDataOffset(ReadWindow& in, const CentralRecord& r)
+{
+    uint8_t h[30];
+    return DataOffsetAfter(r, h, in.ReadAt(r.localHeaderOffset, h, sizeof h));
 }
 
 namespace {
@@ -167,9 +183,11 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
 {
     const std::string name = req.nameForErrors ? *req.nameForErrors : r.name;
     CheckDecodable(r, name);
-    uint64_t offset = EntryDataOffset(file, r);
+    std::optional<ReadWindow> direct;
+    ReadWindow& in = req.window ? *req.window : direct.emplace(file);
+    uint64_t offset = EntryDataOffset(in, r);
     uint64_t csize = r.compressedSize;
-    const uint64_t fileSize = file.Size();
+    const uint64_t fileSize = in.Size();
     if (offset > fileSize || csize > fileSize - offset)
         CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data goes past the end of the archive");
     if (offset > req.dataEnd || csize > req.dataEnd - offset)
@@ -188,7 +206,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
         if (csize < saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize)
             CZipException::Throw(CZipException::badZipFile, name, 0, "the AES header is missing");
         uint8_t head[16 + WinZipAes::kVerifierSize];
-        file.ReadExactAt(offset, head, saltSize + WinZipAes::kVerifierSize);
+        in.ReadExactAt(offset, head, saltSize + WinZipAes::kVerifierSize);
         aes = std::make_unique<WinZipAes>(*req.password, field.strength, head);
         if (!aes->VerifierMatches(head + saltSize)) CZipException::Throw(CZipException::badPassword, name);
         offset += saltSize + WinZipAes::kVerifierSize;
@@ -200,7 +218,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
         if (csize < ZipCrypto::kHeaderSize)
             CZipException::Throw(CZipException::badZipFile, name, 0, "the encryption header is missing");
         uint8_t header[ZipCrypto::kHeaderSize];
-        file.ReadExactAt(offset, header, sizeof header);
+        in.ReadExactAt(offset, header, sizeof header);
         crypto.emplace(*req.password);
         // Writers take the check byte from the CRC, or from the time when sizes follow the data; accept either.
         ZipCrypto probe = *crypto;
@@ -224,7 +242,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     const auto readNext = [&](uint8_t* buf, size_t cap) -> size_t {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(cap, csize - readSoFar));
         if (n == 0) return 0;
-        file.ReadExactAt(offset + readSoFar, buf, n);
+        in.ReadExactAt(offset + readSoFar, buf, n);
         decrypt(buf, n);
         readSoFar += n;
         return n;
@@ -235,7 +253,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
         while (readNext(rest.data(), rest.size()) > 0) {
         }
         uint8_t stored[WinZipAes::kAuthCodeSize];
-        file.ReadExactAt(offset + csize, stored, sizeof stored);
+        in.ReadExactAt(offset + csize, stored, sizeof stored);
         return aes->AuthCode() == std::string(reinterpret_cast<const char*>(stored), sizeof stored);
     };
     try {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class ArchiveFile;
+class ReadWindow;
 class ProgressCallback;
 
 struct DecodeRequest {
@@ -18,6 +19,7 @@ struct DecodeRequest {
     ProgressCallback* callback = nullptr;  // already Init-ed by the caller; receives Step per chunk
     const std::string* nameForErrors = nullptr;
     uint64_t dataEnd = UINT64_MAX;         // the next entry's local header: the data must end by there
+    ReadWindow* window = nullptr;          // reads through it when set (a run over many small entries)
 };
 
 // Where the entry after index (in the offset order of the records) has its local header, UINT64_MAX when
@@ -27,6 +29,7 @@ uint64_t NextLocalHeader(const std::vector<CentralRecord>& records, uint32_t ind
 
 // Where an entry's data starts, from its local header. Raises 101 when the header is not there.
 uint64_t EntryDataOffset(const ArchiveFile& file, const CentralRecord& r);
+uint64_t EntryDataOffset(ReadWindow& in, const CentralRecord& r);
 // Raises 117/118 when the entry's method or encryption cannot be decoded.
 void CheckDecodable(const CentralRecord& r, const std::string& name);
 

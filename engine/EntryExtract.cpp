@@ -230,7 +230,9 @@ bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
     // alone, a test also says when the local header tells otherwise.
     if (!DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {}))
         return false;
-    if (const std::string why = LocalHeaderDisagreement(m_state->file, r); !why.empty())
+    std::optional<ReadWindow> direct;
+    ReadWindow& in = m_readAhead ? m_readAhead->RunWindow() : direct.emplace(m_state->file);
+    if (const std::string why = LocalHeaderDisagreement(in, r); !why.empty())
         CZipException::Throw(CZipException::badZipFile, info.fileName, 0, why);
     return true;
 }

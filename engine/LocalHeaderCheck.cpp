@@ -1,7 +1,7 @@
 // Comparing an entry's local header with its central record.
 #include "LocalHeaderCheck.h"
 
-#include "ArchiveFile.h"
+#include "ReadWindow.h"
 #include "ByteOrder.h"
 #include "ExtraFields.h"
 
@@ -10,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-bool ReadExact(const ArchiveFile& file, uint64_t offset, void* buf, size_t size)
-{
-    auto* out = static_cast<uint8_t*>(buf);
-    size_t got = 0;
-    while (got < size) {
-        const size_t n = file.ReadAt(offset + got, out + got, size - got);
-        if (n == 0) return false;
-        got += n;
-    }
-    return true;
-}
 
 std::string Hex(uint32_t v)
 {
@@ -53,10 +41,10 @@ bool NamesDiffer(const std::string& localRaw, std::string_view localExtra, const
 
 } // namespace
 
-std::string LocalHeaderDisagreement(const ArchiveFile& file, const CentralRecord& r)
+std::string LocalHeaderDisagreement(ReadWindow& in, const CentralRecord& r)
 {
     uint8_t h[kLocalHeaderSize];
-    if (!ReadExact(file, r.localHeaderOffset, h, sizeof h) || GetLE32(h) != sigLocalHeader)
+    if (in.ReadAt(r.localHeaderOffset, h, sizeof h) != sizeof h || GetLE32(h) != sigLocalHeader)
         return "no local header where the central directory puts it";
     const uint16_t flags = GetLE16(h + 6);
     const uint16_t method = GetLE16(h + 8);
@@ -67,8 +55,8 @@ std::string LocalHeaderDisagreement(const ArchiveFile& file, const CentralRecord
     const size_t nameLen = GetLE16(h + 26);
     const size_t extraLen = GetLE16(h + 28);
     std::string name(nameLen, '\0'), extra(extraLen, '\0');
-    if (!ReadExact(file, r.localHeaderOffset + kLocalHeaderSize, name.data(), nameLen) ||
-        !ReadExact(file, r.localHeaderOffset + kLocalHeaderSize + nameLen, extra.data(), extraLen))
+    if (in.ReadAt(r.localHeaderOffset + kLocalHeaderSize, name.data(), nameLen) != nameLen ||
+        in.ReadAt(r.localHeaderOffset + kLocalHeaderSize + nameLen, extra.data(), extraLen) != extraLen)
         return "the local header runs past the end of the archive";
 
     if (NamesDiffer(name, extra, r)) return "the local header names it '" + name + "'";

@@ -223,21 +223,29 @@ std::vector<std::string> CZipEngine::GetOpenWarnings() const
 bool CZipEngine::GetEntryInfo(uint32_t index, EntryInfo& info) const
 {
     if (!m_state || index >= m_state->cd.records.size()) return false;
-    info = MakeEntryInfo(m_state->cd.records[index]);
+    FillEntryInfo(m_state->cd.records[index], info);
     return true;
 }
 
 EntryInfo CZipEngine::MakeEntryInfo(const CentralRecord& r)
 {
     EntryInfo info;
-    info.fileName = r.name;
-    info.comment = r.comment;
+    FillEntryInfo(r, info);
+    return info;
+}
+
+void CZipEngine::FillEntryInfo(const CentralRecord& r, EntryInfo& info)
+{
+    // Assigned into the caller's strings, so a loop over every entry reuses their storage.
+    info.fileName.assign(r.name);
+    info.comment.assign(r.comment);
     info.modTime = r.utcModTime >= 0 ? static_cast<std::time_t>(r.utcModTime) : DosDateTimeToTime(r.dosDate, r.dosTime);
     info.hostSystem = r.Host();
     info.externalAttributes = r.externalAttr;
     const uint32_t high = r.externalAttr >> 16;
-    if (high != 0 && (info.hostSystem == hostUnix || info.hostSystem == hostOsx || (r.externalAttr & 0x8000)))
-        info.unixMode = high;
+    const bool carriesMode =
+        high != 0 && (info.hostSystem == hostUnix || info.hostSystem == hostOsx || (r.externalAttr & 0x8000));
+    info.unixMode = carriesMode ? high : 0;
     uint32_t attrs = r.externalAttr & (attrReadOnly | attrHidden | attrSystem | attrFolder | attrArchive);
     if (info.unixMode) {
         if (S_ISDIR(info.unixMode)) attrs |= attrFolder;
@@ -253,7 +261,6 @@ EntryInfo CZipEngine::MakeEntryInfo(const CentralRecord& r)
     info.crc = r.crc;
     info.flags = r.flags;
     info.method = r.aesActualMethod && r.method == 99 ? r.method : r.method;
-    return info;
 }
 
 std::string CZipEngine::GetArchiveComment() const { return m_state ? m_state->cd.comment : std::string(); }

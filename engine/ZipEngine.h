@@ -141,6 +141,7 @@ public:
 private:
     ProgressCallback* CallbackFor(int kind) const;
     static EntryInfo MakeEntryInfo(const CentralRecord& r);
+    static void FillEntryInfo(const CentralRecord& r, EntryInfo& info);
     // Undoes the writes since the last consistent state (journal) and reloads the directory.
     void RollBack();
     // Rewrites the archive holding just kept (in file order) after the front bytes, in place or into a new

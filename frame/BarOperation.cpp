@@ -107,7 +107,7 @@ CBarOperation::CBarOperation(CKestruneDoc& doc, QWidget* parent) : QToolBox(pare
         for (const ButtonSpec& item : groupButtons[group]) {
             auto* button = new QToolButton(page);
             button->setText(QString::fromLatin1(item.caption));
-            button->setIcon(ThemedIcon(item.themeIcon, StripImage(item.image)));
+            button->setIcon(ThemedIcon(item.themeIcon, StripImage(item.image), imageSize));
             button->setIconSize(QSize(imageSize, imageSize));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setAutoRaise(true);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -500,6 +502,50 @@ TEST(DosTime, RoundTripsThroughLocalTime)
     EXPECT_EQ(DosDateTimeToTime(date, time), t);
     TimeToDosDateTime(t + 1, date, time); // odd seconds round down
     EXPECT_EQ(DosDateTimeToTime(date, time), t);
+}
+
+TEST(DosTime, MatchesMktimeAcrossDaylightSavingChangesInSeveralZones)
+{
+    // The conversion keeps whole hours from mktime and adds minutes and seconds: checked against mktime itself
+    // every 10 minutes over the change days of 2024, in zones changing by an hour, by half an hour (Lord Howe)
+    // and never (Kolkata), switching zones in between as a program's TZ may.
+    struct Zone {
+        const char* tz;
+        std::vector<std::pair<int, int>> days; // month, day
+    };
+    const Zone zones[] = {
+        {"Europe/Berlin", {{3, 31}, {10, 27}}},
+        {"America/New_York", {{3, 10}, {11, 3}}},
+        {"Australia/Lord_Howe", {{4, 7}, {10, 6}}},
+        {"Asia/Kolkata", {{3, 31}, {10, 27}}},
+        {"Europe/Berlin", {{3, 10}, {11, 3}}},
+    };
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> savedTz = saved ? std::optional<std::string>(saved) : std::nullopt;
+    for (const Zone& zone : zones) {
+        ::setenv("TZ", zone.tz, 1);
+        ::tzset();
+        for (auto [month, day] : zone.days)
+            for (int minute = 0; minute < 24 * 60; minute += 10) {
+                const uint16_t date = uint16_t((2024 - 1980) << 9 | month << 5 | day);
+                const uint16_t time = uint16_t((minute / 60) << 11 | (minute % 60) << 5 | 7);
+                std::tm tm{};
+                tm.tm_year = 124;
+                tm.tm_mon = month - 1;
+                tm.tm_mday = day;
+                tm.tm_hour = minute / 60;
+                tm.tm_min = minute % 60;
+                tm.tm_sec = 14;
+                tm.tm_isdst = -1;
+                EXPECT_EQ(DosDateTimeToTime(date, time), std::mktime(&tm))
+                    << zone.tz << " " << month << "-" << day << " minute " << minute;
+            }
+    }
+    if (savedTz)
+        ::setenv("TZ", savedTz->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(DosTime, ZeroAndInvalidFieldsGiveSaneTimes)

@@ -146,3 +146,37 @@ TEST(DosAttributes, AReadOnlyFileIsReplacedByTheNextExtraction)
 }
 
 } // namespace
+
+TEST(EntryInfoReuse, OneRecordFilledOverAndOverHoldsNothingOfTheEntryBefore)
+{
+    // A listing fills one EntryInfo for every entry: a Unix mode, a folder or a comment of one entry must not
+    // stay on the next, which has none.
+    ZipBytesArchive a;
+    ZipBytesEntry link{"link", "target"};
+    link.externalAttr = 0120777u << 16;
+    ZipBytesEntry dos{"plain.txt", "text"};
+    dos.host = 0;
+    dos.externalAttr = 0x20;
+    ZipBytesEntry folder{"dir/", ""};
+    folder.host = 0;
+    folder.externalAttr = 0x10;
+    a.entries = {link, dos, folder, dos};
+    a.entries[3].name = "again.txt";
+    TempDir tmp;
+    WriteFile(tmp / "a.zip", BuildZipBytes(a));
+    CZipEngine engine;
+    engine.Open(tmp / "a.zip", CZipEngine::zipOpenReadOnly);
+    EntryInfo reused;
+    for (uint32_t i = 0; i < engine.GetEntryCount(); ++i) {
+        ASSERT_TRUE(engine.GetEntryInfo(i, reused));
+        EntryInfo fresh;
+        ASSERT_TRUE(engine.GetEntryInfo(i, fresh));
+        EXPECT_EQ(reused.fileName, fresh.fileName);
+        EXPECT_EQ(reused.unixMode, fresh.unixMode) << fresh.fileName;
+        EXPECT_EQ(reused.isSymlink, fresh.isSymlink) << fresh.fileName;
+        EXPECT_EQ(reused.isFolder, fresh.isFolder) << fresh.fileName;
+        EXPECT_EQ(reused.attributes, fresh.attributes) << fresh.fileName;
+    }
+    ASSERT_TRUE(engine.GetEntryInfo(1, reused));
+    EXPECT_EQ(reused.unixMode, 0u);
+}

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -614,8 +615,14 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(data);
         };
-        write(QStringLiteral("index.theme"), "[Icon Theme]\nName=probe\nDirectories=scalable\n\n"
-                                             "[scalable]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        write(QStringLiteral("index.theme"), "[Icon Theme]\nName=probe\nDirectories=scalable,16x16\n\n"
+                                             "[scalable]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n\n"
+                                             "[16x16]\nSize=16\nType=Fixed\n");
+        // edit-copy only at 16 pixels: too small for the operations bar's 32, which keeps its own.
+        QDir(themes.path()).mkpath(QStringLiteral("probe/16x16"));
+        QImage small(16, 16, QImage::Format_ARGB32);
+        small.fill(Qt::green);
+        QVERIFY(small.save(themes.filePath(QStringLiteral("probe/16x16/edit-copy.png"))));
         auto square = [](const char* colour) {
             return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' "
                               "height='16' fill='") + colour + "'/></svg>";
@@ -649,6 +656,7 @@ private slots:
         };
         QCOMPARE(barIcon(ID_ACTION_DELETE).name(), QStringLiteral("edit-delete"));
         QCOMPARE(barIcon(ID_FILE_DELETEARCHIVE).name(), QStringLiteral("edit-delete"));
+        QCOMPARE(barIcon(ID_FILE_COPYARCHIVE).name(), QString());
         QVERIFY(!barIcon(ID_ACTION_TEST).isNull());
         QCOMPARE(barIcon(ID_ACTION_TEST).name(), QString());
         auto* tabs = m_frame->TreeInfoBar()->findChild<QTabWidget*>(QStringLiteral("TreeInfoTabs"));
