@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,26 +19,43 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-// What a row is sorted by under one column; texts are compared naturally, the rest by value.
+// What a row is sorted by under one column, laid out compactly: a sort compares these and the name and
+// text bytes of one arena, never the rows themselves, which lie scattered over the heap (on 100,000 rows
+// the cache misses of reaching them were most of the sort's time).
 struct SortKey {
-    std::string text;
+    uint32_t nameAt = 0, nameLength = 0;
+    uint32_t textAt = 0, textLength = 0; // the cell's text under a text column other than the name
     double value = 0;
+    bool folder = false;
     bool hasValue = false; // a folder or an unread row has no size, ratio or CRC
 };
 
-SortKey KeyOf(const CContentsModel& model, const CContentsModel::Row& row, int column)
+bool IsValueColumn(int column)
+{
+    return column == CContentsModel::colSize || column == CContentsModel::colPacked ||
+           column == CContentsModel::colRatio || column == CContentsModel::colCrc ||
+           column == CContentsModel::colModified;
+}
+
+SortKey KeyOf(const CContentsModel& model, const CContentsModel::Row& row, int column, std::string& arena)
 {
     SortKey key;
+    key.folder = row.isFolder;
+    key.nameAt = uint32_t(arena.size());
+    key.nameLength = uint32_t(row.name.size());
+    arena += row.name;
     const EntryInfo& info = row.info;
     const bool sized = row.hasInfo && !row.isFolder;
     switch (column) {
-    case CContentsModel::colName:
-        break; // compared straight from the row
     case CContentsModel::colType:
     case CContentsModel::colAttributes:
-    case CContentsModel::colComments:
-        key.text = model.CellText(row, CContentsModel::HeaderText(column)).toStdString();
+    case CContentsModel::colComments: {
+        const std::string text = model.CellText(row, CContentsModel::HeaderText(column)).toStdString();
+        key.textAt = uint32_t(arena.size());
+        key.textLength = uint32_t(text.size());
+        arena += text;
         break;
+    }
     case CContentsModel::colSize:
         key.value = double(info.uncompressedSize);
         key.hasValue = sized;
@@ -109,31 +127,31 @@ std::vector<int> SortedRowOrder(const CContentsModel& model, int column, Qt::Sor
     const int count = model.RowCount();
     std::vector<SortKey> keys;
     keys.reserve(size_t(count));
+    std::string arena;
     for (int r = 0; r < count; ++r)
-        keys.push_back(KeyOf(model, model.RowAt(r), column));
+        keys.push_back(KeyOf(model, model.RowAt(r), column, arena));
+    const auto name = [&arena](const SortKey& k) { return std::string_view(arena).substr(k.nameAt, k.nameLength); };
+    const auto text = [&arena](const SortKey& k) { return std::string_view(arena).substr(k.textAt, k.textLength); };
     std::vector<int> rows(static_cast<size_t>(count));
     std::iota(rows.begin(), rows.end(), 0);
     const bool descending = order == Qt::DescendingOrder;
+    const bool byValue = IsValueColumn(column);
     std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
-        const CContentsModel::Row& a = model.RowAt(x);
-        const CContentsModel::Row& b = model.RowAt(y);
-        if (a.isFolder != b.isFolder)
-            return a.isFolder; // folders first, whichever the direction
-        const SortKey& ka = keys[size_t(x)];
-        const SortKey& kb = keys[size_t(y)];
+        const SortKey& a = keys[size_t(x)];
+        const SortKey& b = keys[size_t(y)];
+        if (a.folder != b.folder)
+            return a.folder; // folders first, whichever the direction
         int c = 0;
-        if (ka.hasValue || kb.hasValue) {
-            if (ka.hasValue != kb.hasValue)
-                c = ka.hasValue ? 1 : -1; // no value sorts before any value
+        if (a.hasValue || b.hasValue) {
+            if (a.hasValue != b.hasValue)
+                c = a.hasValue ? 1 : -1; // no value sorts before any value
             else
-                c = ka.value < kb.value ? -1 : ka.value > kb.value ? 1 : 0;
-        } else if (column != CContentsModel::colSize && column != CContentsModel::colPacked &&
-                   column != CContentsModel::colRatio && column != CContentsModel::colCrc &&
-                   column != CContentsModel::colModified) {
-            c = column == CContentsModel::colName ? NaturalCompare(a.name, b.name) : NaturalCompare(ka.text, kb.text);
+                c = a.value < b.value ? -1 : a.value > b.value ? 1 : 0;
+        } else if (!byValue) {
+            c = column == CContentsModel::colName ? NaturalCompare(name(a), name(b)) : NaturalCompare(text(a), text(b));
         }
         if (c == 0) // ties (and folders under a size column) go by name, always upward
-            return NaturalCompare(a.name, b.name) < 0;
+            return NaturalCompare(name(a), name(b)) < 0;
         return descending ? c > 0 : c < 0;
     });
     return rows;
