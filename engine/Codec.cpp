@@ -5,6 +5,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -17,12 +18,14 @@ struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// The libdeflate level for a ZIP level 1-9. libdeflate's levels compress better than zlib's of the same
+// The libdeflate level for a ZIP level 1-10. libdeflate's levels compress better than zlib's of the same
 // number; its 8 and 9 take twice the time of 7 for about 0.3% on source code and binaries, while 7
-// already gives smaller output than zlib's (and Info-ZIP's) 9, so the top levels use 7.
+// already gives smaller output than zlib's (and Info-ZIP's) 9, so 8 and 9 use 7. Level 10 ("Ultra") is
+// libdeflate's 12, its optimal parsing: 2.3% smaller than 7 on the benchmark's corpus, at ten times the time.
 int LibdeflateLevel(int level)
 {
     if (level < 1) return 1;
+    if (level >= 10) return 12;
     return level > 7 ? 7 : level;
 }
 
@@ -74,7 +77,7 @@ InflateWholeResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, 
 
 StreamDeflater::StreamDeflater(int level)
 {
-    const int r = deflateInit2(&m_z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const int r = deflateInit2(&m_z, std::clamp(level, 0, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     if (r != Z_OK) CZipException::ThrowZlib(r);
 }
 

@@ -153,7 +153,7 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
     // The base folder's own item: its contents are stored relative to it, the folder itself has no name.
     if (name.empty()) return isDir;
     if (name.size() > kMax16) CZipException::Throw(CZipException::tooLongFileName, path);
-    if (level < 0 || level > 9) level = 6;
+    if (level < 0 || level > kLevelUltra) level = 6;
 
     auto& s = *m_state;
     BeginWrite();
@@ -280,27 +280,37 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
 void CZipEngine::PrepareAhead(const std::vector<std::string>& paths, int level, const std::vector<uint64_t>& sizes)
 {
     m_ahead.reset();
-    if (level < 0 || level > 9) level = 6;
+    if (level < 0 || level > kLevelUltra) level = 6;
     if (!paths.empty()) m_ahead = std::make_unique<AddAhead>(paths, level, sizes);
 }
 
 namespace {
 
-// A sample from the start of a large file that deflate cannot shrink (packed or encrypted data) means the
-// whole file is stored at once, instead of being deflated in full and then written again stored.
-bool LooksIncompressible(int fd, const std::string& path)
+// Samples spread over a large file (its start, its end and three places between) that deflate cannot shrink
+// (packed or encrypted data) mean the whole file is stored at once, instead of being deflated in full and
+// then written again stored. One sample that shrinks is enough to deflate the file: a packed header in front
+// of compressible data (an installer, a disk image) must not decide for the rest.
+bool LooksIncompressible(int fd, const std::string& path, uint64_t size)
 {
     constexpr size_t kSample = 256 * 1024;
+    constexpr uint64_t kPlaces = 5;
+    if (size < kSample)
+        return false;
     ScratchBuffer sample(3, kSample);
     ScratchBuffer packed(0, DeflateBound(1, kSample));
-    ssize_t n;
-    do {
-        n = ::pread(fd, sample.data(), kSample, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) CFileException::ThrowErrno(errno, path);
-    if (static_cast<size_t>(n) < kSample) return false;
-    const size_t out = DeflateWhole(1, sample.data(), kSample, packed.data(), packed.size());
-    return out == 0 || out >= kSample - kSample / 64;
+    const uint64_t places = size >= kPlaces * kSample ? kPlaces : 1;
+    for (uint64_t i = 0; i < places; ++i) {
+        const uint64_t at = places == 1 ? 0 : (size - kSample) / (places - 1) * i;
+        ssize_t n;
+        do {
+            n = ::pread(fd, sample.data(), kSample, static_cast<off_t>(at));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) CFileException::ThrowErrno(errno, path);
+        if (static_cast<size_t>(n) < kSample) return false; // the file shrank meanwhile: let the deflate decide
+        const size_t out = DeflateWhole(1, sample.data(), kSample, packed.data(), packed.size());
+        if (out != 0 && out < kSample - kSample / 64) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -355,7 +365,7 @@ uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string
         return at - dataAt;
     };
 
-    uint16_t method = level > 0 && !LooksIncompressible(fd, path) ? 8 : 0;
+    uint16_t method = level > 0 && !LooksIncompressible(fd, path, static_cast<uint64_t>(st.st_size)) ? 8 : 0;
     // The header written first has the size of the final one: method and AES field are already in place.
     r.method = method;
     if (aes) MarkAes(r, plainExtra, method);

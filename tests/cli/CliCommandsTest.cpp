@@ -57,7 +57,7 @@ TEST(CliArguments, BadArgumentsExitTwoWithAMessage)
         {"list", tmp / "a.zip", "extra"},
         {"extract", tmp / "a.zip"},
         {"add", tmp / "a.zip"},
-        {"add", "--level", "10", tmp / "a.zip", tmp / "f.txt"},
+        {"add", "--level", "11", tmp / "a.zip", tmp / "f.txt"},
         {"add", "--level", tmp / "a.zip", tmp / "f.txt"},
         {"add", "--bogus", tmp / "a.zip", tmp / "f.txt"},
         {"add", tmp / "a.zip", tmp / "missing.txt"},

@@ -48,7 +48,7 @@ public:
 TEST(EngineRoundTrip, EveryLevelAndPasswordGivesBackTheBytes)
 {
     for (const auto& payload : Payloads()) {
-        for (int level : {0, 1, 9}) {
+        for (int level : {0, 1, 9, CZipEngine::kLevelUltra}) {
             for (const char* password : {"", "s3cret"}) {
                 SCOPED_TRACE(std::string(payload.label) + " level " + std::to_string(level) + " password '" +
                              password + "'");
@@ -273,4 +273,58 @@ TEST(EngineRoundTrip, SymbolicLinksStayLinksAndMayNotLeaveTheDestination)
         {"a/../../b", 2, false}, {"./../x", 1, true}, {"", 0, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtractTarget::LinkStaysInside(c.target, c.depth), c.inside) << c.target;
+}
+
+TEST(EngineAdd, LargeFilesAreJudgedBySamplesFromAllOverNotByTheirFront)
+{
+    // Files past the whole-buffer limit stream; whether they are deflated is decided on samples. A packed
+    // front must not get a compressible rest stored, and data that shrinks nowhere is stored at once.
+    std::string text;
+    while (text.size() < (17u << 20))
+        text += "line " + std::to_string(text.size()) + " of a text that compresses well\n";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        uint16_t method;
+        double atMost; // compressed / uncompressed
+    };
+    const Case cases[] = {
+        {"random front, text behind", PseudoRandomBytes(512u << 10, 4) + text, 8, 0.5},
+        {"random all over", PseudoRandomBytes(17u << 20, 5), 0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        WriteFile(dir / "big.bin", c.bytes);
+        CZipEngine zip;
+        zip.Open(dir / "a.zip", CZipEngine::zipCreate);
+        ASSERT_TRUE(zip.AddFile(dir / "big.bin", 9, false));
+        EntryInfo info;
+        ASSERT_TRUE(zip.GetEntryInfo(0, info));
+        EXPECT_EQ(info.method, c.method);
+        EXPECT_LE(double(info.compressedSize), double(c.bytes.size()) * c.atMost);
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(zip.ExtractEntryToMemory(0, out));
+        EXPECT_TRUE(std::string(out.begin(), out.end()) == c.bytes);
+    }
+}
+
+TEST(EngineAdd, UltraIsNoLargerThanLevelNine)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "entry " + std::to_string(i * 7919 % 1000) + " holds " + std::to_string(i % 97) + " items\n";
+    TempDir dir;
+    WriteFile(dir / "t.txt", text);
+    uint64_t sizes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CZipEngine zip;
+        zip.Open(dir / ("a" + std::to_string(i) + ".zip"), CZipEngine::zipCreate);
+        ASSERT_TRUE(zip.AddFile(dir / "t.txt", i == 0 ? 9 : CZipEngine::kLevelUltra, false));
+        EntryInfo info;
+        ASSERT_TRUE(zip.GetEntryInfo(0, info));
+        sizes[i] = info.compressedSize;
+        EXPECT_TRUE(zip.TestEntry(0));
+    }
+    EXPECT_LT(sizes[1], sizes[0]);
 }
