@@ -230,6 +230,11 @@ bool DirectoryFinder::CountMatches(const EndValues& ev, size_t parsed) const
 bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<CentralRecord>& records, uint64_t& consumed)
 {
     records.clear();
+    // Room for as many records as the directory's bytes can hold, so a million records are not copied over
+    // and over while the vector grows (which also held two copies at its peak). The pages of room no record
+    // fills are never touched; the cap keeps a huge damaged directory from asking for more up front.
+    constexpr uint64_t kMaxReserved = 4u << 20;
+    records.reserve(static_cast<size_t>(std::min<uint64_t>((end - start) / kCentralHeaderSize, kMaxReserved)));
     uint64_t pos = start;
     while (end - pos >= kCentralHeaderSize) {
         const uint8_t* h = m_src.View(pos, kCentralHeaderSize);
