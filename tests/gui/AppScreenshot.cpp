@@ -5,6 +5,7 @@
 // handling each modal window that comes up in turn: a step grabs it and answers it (usually Cancel).
 #include "BarOperation.h"
 #include "CommandIds.h"
+#include "DarkPalette.h"
 #include "EntryOpener.h"
 #include "FolderTreeView.h"
 #include "KestruneApp.h"
@@ -503,27 +504,7 @@ int main(int argc, char* argv[])
     // KESTRUNE_SHOT_DARK=1: Fusion with a dark palette, as a dark desktop scheme hands the program.
     if (qEnvironmentVariableIntValue("KESTRUNE_SHOT_DARK") == 1) {
         QApplication::setStyle(QStringLiteral("Fusion"));
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(49, 54, 59));
-        dark.setColor(QPalette::WindowText, QColor(239, 240, 241));
-        dark.setColor(QPalette::Base, QColor(35, 38, 41));
-        dark.setColor(QPalette::AlternateBase, QColor(42, 46, 50));
-        dark.setColor(QPalette::Text, QColor(239, 240, 241));
-        dark.setColor(QPalette::Button, QColor(49, 54, 59));
-        dark.setColor(QPalette::ButtonText, QColor(239, 240, 241));
-        dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
-        dark.setColor(QPalette::HighlightedText, QColor(252, 252, 252));
-        dark.setColor(QPalette::ToolTipBase, QColor(49, 54, 59));
-        dark.setColor(QPalette::ToolTipText, QColor(239, 240, 241));
-        dark.setColor(QPalette::Link, QColor(41, 128, 185));
-        dark.setColor(QPalette::Light, QColor(70, 76, 82));
-        dark.setColor(QPalette::Midlight, QColor(60, 66, 71));
-        dark.setColor(QPalette::Mid, QColor(40, 44, 48));
-        dark.setColor(QPalette::Dark, QColor(25, 27, 29));
-        dark.setColor(QPalette::Shadow, QColor(15, 16, 17));
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            dark.setColor(QPalette::Disabled, role, QColor(110, 115, 120));
-        QApplication::setPalette(dark);
+        QApplication::setPalette(DarkPalette());
     }
     const QStringList args = QApplication::arguments();
     const bool all = args.size() == 5 && args[1] == "--all";

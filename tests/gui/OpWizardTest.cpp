@@ -5,6 +5,7 @@
 #include "AddFilesPage.h"
 #include "AddFolderPage.h"
 #include "AddOptionsPage.h"
+#include "DarkPalette.h"
 #include "ExtractPage.h"
 #include "FlatButton.h"
 #include "WizardHost.h"
@@ -135,20 +136,10 @@ private slots:
     {
         // A light palette, a dark one, and a dark one set while the wizard is open: the page is filled with
         // the palette's base colour and every text on it is readable there (never the fixed white and black).
-        auto darkPalette = [] {
-            QPalette p;
-            p.setColor(QPalette::Window, QColor(53, 53, 53));
-            p.setColor(QPalette::Base, QColor(35, 35, 35));
-            p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-            p.setColor(QPalette::Text, QColor(230, 230, 230));
-            p.setColor(QPalette::Button, QColor(53, 53, 53));
-            p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-            return p;
-        };
         auto lightness = [](const QColor& c) { return c.toHsl().lightness(); };
         const QPalette saved = QApplication::palette();
         for (bool switchWhileOpen : {false, true}) {
-            QApplication::setPalette(switchWhileOpen ? saved : darkPalette());
+            QApplication::setPalette(switchWhileOpen ? saved : DarkPalette());
             ScriptedSeam seam;
             CExtractPage page;
             CDynDialogEx wizard(seam);
@@ -156,7 +147,7 @@ private slots:
             WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
                 for (int round = 0; round < (switchWhileOpen ? 2 : 1); ++round) {
                     if (round == 1) {
-                        QApplication::setPalette(darkPalette());
+                        QApplication::setPalette(DarkPalette());
                         QCoreApplication::processEvents();
                     }
                     const QPalette expected = QApplication::palette();
