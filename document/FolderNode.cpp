@@ -41,6 +41,14 @@ static char FoldAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+static std::string Folded(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = FoldAscii(c);
+    return folded;
+}
+
 bool EqualsNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -51,11 +59,22 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
+namespace {
+
+// Up to this many children a folder's children are searched in turn; past it they are indexed.
+constexpr size_t kIndexedFrom = 32;
+
+} // namespace
+
 CFolderNode* CFolderNode::FindChildNoCase(const std::string& name) const
 {
     // Entries of one folder mostly follow each other, so the child made last is tried first.
     if (!m_children.empty() && EqualsNoCase(m_children.back()->m_name, name))
         return m_children.back().get();
+    if (!m_childIndex.empty()) {
+        const auto it = m_childIndex.find(Folded(name));
+        return it == m_childIndex.end() ? nullptr : it->second;
+    }
     for (const auto& child : m_children)
         if (EqualsNoCase(child->m_name, name))
             return child.get();
@@ -65,5 +84,12 @@ CFolderNode* CFolderNode::FindChildNoCase(const std::string& name) const
 CFolderNode* CFolderNode::AddChild(const std::string& name)
 {
     m_children.push_back(std::make_unique<CFolderNode>(name, -1));
-    return m_children.back().get();
+    CFolderNode* child = m_children.back().get();
+    if (!m_childIndex.empty()) {
+        m_childIndex.emplace(Folded(name), child); // the first of a folded name stays the one found
+    } else if (m_children.size() >= kIndexedFrom) {
+        for (const auto& each : m_children)
+            m_childIndex.emplace(Folded(each->m_name), each.get());
+    }
+    return child;
 }

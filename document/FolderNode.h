@@ -73,6 +73,9 @@ public:
 private:
     std::string m_name;                                   // own name, no separators; "" for the root
     std::vector<std::unique_ptr<CFolderNode>> m_children; // in the order entries first name them
+    // Children by their letter-case-folded names, made once a folder has many: without it, an archive with
+    // a hundred thousand folders side by side would build its tree in quadratic time.
+    std::unordered_map<std::string, CFolderNode*> m_childIndex;
     CFileMap m_files;
     int m_entryIndex = -1;                                // the folder's own entry, -1 when only implied
 };

@@ -78,6 +78,28 @@ TEST_F(FolderTreeTest, SameNameTwiceKeepsTheLaterIndex)
     EXPECT_EQ(x->Files().Find("same.txt")->index, 7);
 }
 
+TEST_F(FolderTreeTest, ManySiblingFoldersStillMergeIgnoringCaseInOrder)
+{
+    // Past a few dozen children a folder finds them through an index: the same merging and order hold
+    // whether a name comes back next, much later, or in other letter case.
+    constexpr int kFolders = 2000;
+    for (int i = 0; i < kFolders; ++i)
+        doc.AddToFolderTree("Dir" + std::to_string(i) + "/a.txt", false, i);
+    for (int i = kFolders - 1; i >= 0; i -= 7)
+        doc.AddToFolderTree("DIR" + std::to_string(i) + "/b.txt", false, kFolders + i);
+    doc.AddToFolderTree("dir5/", true, 99999);
+    const CFolderNode* root = doc.Root();
+    ASSERT_EQ(root->Children().size(), size_t(kFolders));
+    for (int i = 0; i < kFolders; ++i) {
+        const CFolderNode* child = root->Children()[size_t(i)].get();
+        ASSERT_EQ(child->Name(), "Dir" + std::to_string(i));
+        EXPECT_EQ(child->Files().Count(), (kFolders - 1 - i) % 7 == 0 ? 2u : 1u) << i;
+        EXPECT_EQ(root->FindChildNoCase("dIr" + std::to_string(i)), child);
+    }
+    EXPECT_EQ(root->Children()[5]->EntryIndex(), 99999);
+    EXPECT_EQ(root->FindChildNoCase("Dir" + std::to_string(kFolders)), nullptr);
+}
+
 TEST_F(FolderTreeTest, FolderEntryWithoutItsParentLeavesTheParentImplied)
 {
     doc.AddToFolderTree("A/B/", true, 5);
