@@ -45,10 +45,9 @@ public:
     void DeleteContents();
     void OnCloseDocument();
 
-    bool OpenArchive(const std::string& path) { return OpenArchive(path, true); }
     // withTree false leaves the folder tree unbuilt (Root() null) until BuildFolderTree: for callers that
     // go by entry index alone, such as listing or testing a whole archive from the command line.
-    bool OpenArchive(const std::string& path, bool withTree);
+    bool OpenArchive(const std::string& path, bool withTree = true);
     // Whether path opens as an archive, read-only and without a word to the user; else why not.
     static bool ReadsAsArchive(const std::string& path, std::string& reason);
     void CloseArchive();

@@ -12,7 +12,6 @@ public:
     // blockSize 0 reads straight from the file every time.
     explicit ReadWindow(const ArchiveFile& file, size_t blockSize = 0) : m_file(file), m_blockSize(blockSize) {}
 
-    const ArchiveFile& File() const { return m_file; }
     // The file's size, taken at the first call.
     uint64_t Size();
     // Up to n bytes at offset (fewer only at the end of the file). Bytes inside the block come from it; a

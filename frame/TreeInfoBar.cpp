@@ -44,20 +44,23 @@ CTreeInfoBar::CTreeInfoBar(CKestruneDoc& doc, QWidget* parent)
     m_tabs->setObjectName(QStringLiteral("TreeInfoTabs"));
 
     QToolBar* commentBar = MakeToolBar(m_tabs);
-    m_saveAction = commentBar->addAction(ThemedIcon("document-save", QStringLiteral(":/res/icons/tree-save.svg")), QStringLiteral("Save   "));
+    m_saveAction = commentBar->addAction(ThemedIcon("document-save", QStringLiteral(":/res/icons/tree-save.svg")),
+                                         QStringLiteral("Save   "));
     m_saveAction->setToolTip(QStringLiteral("Save Comments"));
     m_comments = new CCommentView(m_tabs);
 
     QToolBar* explorerBar = MakeToolBar(m_tabs);
     m_propertiesAction =
-        explorerBar->addAction(ThemedIcon("document-properties", QStringLiteral(":/res/icons/tree-properties.svg")), QStringLiteral("Properties"));
+        explorerBar->addAction(ThemedIcon("document-properties", QStringLiteral(":/res/icons/tree-properties.svg")),
+                               QStringLiteral("Properties"));
     m_propertiesAction->setToolTip(QStringLiteral("Folder Properties"));
     m_tree = new CFolderTreeView(doc, m_tabs);
     m_tree->SetCommentEditor(m_comments);
 
     m_tabs->addTab(MakePage(explorerBar, m_tree), ThemedIcon("folder", QStringLiteral(":/res/icons/tree-folder.svg")),
                    QStringLiteral("Explorer"));
-    m_tabs->addTab(MakePage(commentBar, m_comments), ThemedIcon("document-edit", QStringLiteral(":/res/icons/tree-comments.svg")),
+    m_tabs->addTab(MakePage(commentBar, m_comments),
+                   ThemedIcon("document-edit", QStringLiteral(":/res/icons/tree-comments.svg")),
                    QStringLiteral("Comments"));
     m_tabs->setCurrentIndex(0);
     setWidget(m_tabs);
