@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 inline uint16_t GetLE16(const void* p)
 {
@@ -43,7 +44,7 @@ public:
     ByteWriter& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
     ByteWriter& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
     ByteWriter& U64(uint64_t v) { return U32(static_cast<uint32_t>(v)).U32(static_cast<uint32_t>(v >> 32)); }
-    ByteWriter& Bytes(const std::string& s) { m_out += s; return *this; }
+    ByteWriter& Bytes(std::string_view s) { m_out += s; return *this; }
 
 private:
     std::string& m_out;

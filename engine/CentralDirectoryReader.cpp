@@ -265,27 +265,26 @@ bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<Cen
         const uint8_t* v = m_src.View(pos + kCentralHeaderSize, varLen);
         if (!v && varLen)
             return false;
-        rec.rawName.assign(reinterpret_cast<const char*>(v), nameLen);
-        const std::string rawExtra(reinterpret_cast<const char*>(v) + nameLen, extraLen);
-        rec.comment.assign(reinterpret_cast<const char*>(v) + nameLen + extraLen, commentLen);
+        const std::string_view rawName(reinterpret_cast<const char*>(v), nameLen);
+        const std::string_view rawExtra(reinterpret_cast<const char*>(v) + nameLen, extraLen);
+        const std::string_view comment(reinterpret_cast<const char*>(v) + nameLen + extraLen, commentLen);
 
         ApplyZip64Extra(rawExtra, big);
         rec.compressedSize = big.compressedSize;
         rec.uncompressedSize = big.uncompressedSize;
         rec.localHeaderOffset = big.localHeaderOffset;
-        rec.diskStart = big.diskStart;
-        rec.extra = RemoveExtraBlocks(rawExtra, extraZip64);
-        rec.utcModTime = UtcModTimeFromExtra(rawExtra);
-        rec.aesActualMethod = AesMethodFromExtra(rawExtra);
 
-        std::string unicodeName;
-        if (UnicodePathFromExtra(rawExtra, rec.rawName, unicodeName)) {
+        std::string name;
+        if (UnicodePathFromExtra(rawExtra, rawName, name)) {
             if (rec.Host() != hostUnix && rec.Host() != hostOsx)
-                std::replace(unicodeName.begin(), unicodeName.end(), '\\', '/');
-            rec.name = std::move(unicodeName);
+                std::replace(name.begin(), name.end(), '\\', '/');
         } else {
-            rec.name = DecodeEntryName(rec.rawName, rec.flags, rec.Host());
+            name = DecodeEntryName(rawName, rec.flags, rec.Host());
         }
+        if (extraLen == 0)
+            rec.SetText(rawName, name, rawExtra, comment);
+        else
+            rec.SetText(rawName, name, RemoveExtraBlocks(rawExtra, extraZip64), comment);
 
         records.push_back(std::move(rec));
         pos += kCentralHeaderSize + varLen;
@@ -567,12 +566,12 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
     CZipException::Throw(sawEndSignature ? CZipException::badZipFile : CZipException::cdirNotFound, pathForErrors);
 }
 
-std::string DecodeEntryName(const std::string& raw, [[maybe_unused]] uint16_t flags, uint8_t host)
+std::string DecodeEntryName(std::string_view raw, [[maybe_unused]] uint16_t flags, uint8_t host)
 {
     // Valid UTF-8 is taken as such whether flagged (bit 11) or not: unflagged UTF-8 is what Info-ZIP and
     // macOS write, and code page 437 text rarely forms valid multi-byte sequences. A name flagged UTF-8
     // that is not valid falls back to code page 437, so no invalid text reaches the rest of the program.
-    std::string name = IsValidUtf8(raw) ? raw : Cp437ToUtf8(raw);
+    std::string name = IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
     if (host != hostUnix && host != hostOsx)
         std::replace(name.begin(), name.end(), '\\', '/');
     return name;
@@ -582,10 +581,10 @@ void DecodeNamesWith(CentralDirectory& cd, const NameCharset& charset)
 {
     std::string unicodeName, name;
     for (CentralRecord& r : cd.records) {
-        if ((r.flags & flagUtf8) || UnicodePathFromExtra(r.extra, r.rawName, unicodeName)) continue;
-        if (!charset.Decode(r.rawName, name)) continue;
+        if ((r.flags & flagUtf8) || UnicodePathFromExtra(r.Extra(), r.RawName(), unicodeName)) continue;
+        if (!charset.Decode(r.RawName(), name)) continue;
         // After decoding: a 0x5C byte inside a double-byte character is no separator.
         if (r.Host() != hostUnix && r.Host() != hostOsx) std::replace(name.begin(), name.end(), '\\', '/');
-        r.name = std::move(name);
+        r.SetName(name);
     }
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Reads `size` bytes at `offset` into buf; returns bytes read (short at end of file). Throws on I/O error.
 using ReadAtFn = std::function<size_t(uint64_t offset, void* buf, size_t size)>;
@@ -31,7 +32,7 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
 
 // Decodes a stored name into UTF-8 with '/' separators: UTF-8 when flagged (bit 11) or valid UTF-8,
 // else code page 437. Backslashes become '/' for names made on non-Unix hosts.
-std::string DecodeEntryName(const std::string& raw, uint16_t flags, uint8_t host);
+std::string DecodeEntryName(std::string_view raw, uint16_t flags, uint8_t host);
 
 // Decodes again, with the chosen character set, the names that carry no mark of UTF-8 (flag bit 11, a Unicode
 // path field). A name that is not text of that set keeps its automatic decoding.
@@ -39,7 +40,7 @@ class NameCharset;
 void DecodeNamesWith(CentralDirectory& cd, const NameCharset& charset);
 
 // The Unicode path extra field (0x7075), when present and its CRC matches the stored name.
-bool UnicodePathFromExtra(const std::string& extra, const std::string& rawName, std::string& utf8Out);
+bool UnicodePathFromExtra(std::string_view extra, std::string_view rawName, std::string& utf8Out);
 
 // DOS date/time <-> local calendar time.
 std::time_t DosDateTimeToTime(uint16_t dosDate, uint16_t dosTime);

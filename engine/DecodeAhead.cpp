@@ -18,21 +18,21 @@ constexpr uint64_t kAheadBytes = 64u << 20;
 // when their data is kept.
 bool Decodable(const CentralRecord& r, bool keepData)
 {
-    const bool folder = !r.name.empty() && (r.name.back() == '/' || r.name.back() == '\\');
+    const std::string_view name = r.Name();
+    const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
     const bool fits = !keepData || (r.uncompressedSize <= kWholeFileLimit && r.compressedSize <= kWholeFileLimit);
     return !folder && (r.flags & 1) == 0 && (r.method == 0 || r.method == 8) && fits;
 }
 
-std::vector<WorkAhead<uint32_t, DecodedEntry>::Item> Items(const std::vector<CentralRecord>& records,
-                                                           const std::vector<uint32_t>& indexes, bool keepData)
+// The queue's items, made as the workers come to them.
+WorkAhead<uint32_t, DecodedEntry>::ItemAt Items(const std::vector<CentralRecord>& records,
+                                                const std::vector<uint32_t>& indexes, bool keepData)
 {
-    std::vector<WorkAhead<uint32_t, DecodedEntry>::Item> items;
-    items.reserve(indexes.size());
-    for (uint32_t i : indexes) {
+    return [&records, &indexes, keepData](size_t at) -> WorkAhead<uint32_t, DecodedEntry>::Item {
+        const uint32_t i = indexes[at];
         const bool ahead = i < records.size() && Decodable(records[i], keepData);
-        items.push_back({i, ahead && keepData ? records[i].uncompressedSize : 0, ahead});
-    }
-    return items;
+        return {i, ahead && keepData ? records[i].uncompressedSize : 0, ahead};
+    };
 }
 
 // Raised by the sink when the data outgrows the declared size: the run then decodes the entry itself and
@@ -60,11 +60,12 @@ ReadWindow& WindowFor(const ArchiveFile& file, uint64_t run)
 } // namespace
 
 DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
-                         const std::vector<uint32_t>& indexes, bool ignoreCrc, bool keepData)
+                         std::vector<uint32_t> indexes, bool ignoreCrc, bool keepData)
     : m_runWindow(file, kWindowBlock),
       m_ignoreCrc(ignoreCrc),
       m_keepData(keepData),
-      m_work(Items(records, indexes, keepData),
+      m_indexes(std::move(indexes)),
+      m_work(m_indexes.size(), Items(records, m_indexes, keepData),
              [&file, &records, ignoreCrc, keepData,
               run = ++runNumbers](const uint32_t& index) -> std::optional<DecodedEntry> {
                  const CentralRecord& r = records[index];
@@ -73,7 +74,6 @@ DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecor
                  DecodeRequest req;
                  req.ignoreCrc = ignoreCrc;
                  req.bufferSize = 1 << 20;
-                 req.nameForErrors = &r.name;
                  req.dataEnd = NextLocalHeader(records, index);
                  req.window = &WindowFor(file, run);
                  out.whole = DecodeEntryData(file, r, req, [&out, &r, keepData](const uint8_t* p, size_t n) {

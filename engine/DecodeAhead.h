@@ -25,8 +25,8 @@ public:
     // records: the archive's directory, unchanged while this object lives; indexes: the entries the run
     // will read, in order. keepData false: the entries are only checked (a test run), so their data is
     // not held and entries of any size are checked ahead.
-    DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
-                const std::vector<uint32_t>& indexes, bool ignoreCrc, bool keepData);
+    DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records, std::vector<uint32_t> indexes,
+                bool ignoreCrc, bool keepData);
 
     // The decoded entry when index is queued at or after the run's position and decoded ahead with the
     // same CRC rule (and with its data, when needData); empty otherwise.
@@ -38,5 +38,6 @@ private:
     ReadWindow m_runWindow;
     bool m_ignoreCrc;
     bool m_keepData;
+    std::vector<uint32_t> m_indexes; // the entries the run reads, in order
     WorkAhead<uint32_t, DecodedEntry> m_work;
 };

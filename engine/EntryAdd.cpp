@@ -34,11 +34,10 @@ constexpr uint8_t kAes256 = 3;
 // plain data's checksum does not leak beside its encryption.
 void MarkAes(CentralRecord& r, const std::string& plainExtra, uint16_t actualMethod)
 {
-    r.aesActualMethod = actualMethod;
     r.method = kMethodAes;
     r.crc = 0;
     r.versionNeeded = std::max<uint16_t>(r.versionNeeded, 51);
-    r.extra = plainExtra + AesExtraBlock({2, kAes256, actualMethod});
+    r.SetExtra(plainExtra + AesExtraBlock({2, kAes256, actualMethod}));
 }
 
 bool IsAscii(const std::string& s)
@@ -167,15 +166,13 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
         TimeToDosDateTime(st.st_mtime, r.dosDate, r.dosTime);
         const uint32_t dosAttrs = (isDir ? uint32_t{attrFolder} : 0u) | ((st.st_mode & S_IWUSR) ? 0u : uint32_t{attrReadOnly});
         r.externalAttr = (static_cast<uint32_t>(st.st_mode) << 16) | dosAttrs;
-        r.rawName = r.name = name;
-        r.extra = TimestampExtra(st.st_mtime);
-        r.utcModTime = st.st_mtime;
+        r.SetText(name, name, TimestampExtra(st.st_mtime), {});
         r.localHeaderOffset = s.appendOffset;
 
         uint64_t end = s.appendOffset;
         if (isDir) {
             r.versionNeeded = 10;
-            const std::string header = BuildLocalHeader(r, r.extra, false);
+            const std::string header = BuildLocalHeader(r, r.Extra(), false);
             s.file.WriteAt(end, header.data(), header.size());
             end += header.size();
         } else if (isLink) {
@@ -185,7 +182,7 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
             r.versionNeeded = 10;
             r.crc = Crc32(0, target.data(), static_cast<size_t>(n));
             r.compressedSize = r.uncompressedSize = static_cast<uint64_t>(n);
-            std::string bytes = BuildLocalHeader(r, r.extra, false);
+            std::string bytes = BuildLocalHeader(r, r.Extra(), false);
             bytes.append(target.data(), static_cast<size_t>(n));
             s.file.WriteAt(end, bytes.data(), bytes.size());
             end += bytes.size();
@@ -218,7 +215,7 @@ bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int 
 uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level)
 {
     auto& s = *m_state;
-    const std::string& name = r.name;
+    const std::string name(r.Name());
     const bool encrypt = !m_password.empty();
     const bool aes = encrypt && m_encryption == encryptAes256;
     ProgressCallback* cb = CallbackFor(cbAdd);
@@ -236,7 +233,7 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
     std::unique_ptr<EntryCipher> cipher;
     if (aes) cipher = MakeAesCipher(m_password, kAes256);
     else if (encrypt) cipher = MakeTraditionalCipher(m_password, static_cast<uint8_t>(r.dosTime >> 8));
-    const std::string plainExtra = r.extra;
+    const std::string plainExtra(r.Extra());
     const uint64_t headerAt = r.localHeaderOffset;
     uint64_t end;
 
@@ -260,7 +257,7 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
         }
         if (aes) MarkAes(r, plainExtra, r.method);
         r.compressedSize = header.size() + body.size() + trailer.size();
-        std::string bytes = BuildLocalHeader(r, r.extra, false);
+        std::string bytes = BuildLocalHeader(r, r.Extra(), false);
         bytes.reserve(bytes.size() + header.size() + body.size() + trailer.size() + 24);
         bytes += header;
         bytes.append(reinterpret_cast<const char*>(body.data()), body.size());
@@ -322,7 +319,7 @@ uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string
     const bool zip64 = static_cast<uint64_t>(st.st_size) >= kZip64Threshold;
     const uint64_t headerAt = r.localHeaderOffset;
     const bool aes = cipher && !(r.flags & flagDataDescriptor);
-    const std::string plainExtra = r.extra;
+    const std::string plainExtra(r.Extra());
     const std::string cryptHeader = cipher ? cipher->Header() : std::string();
     uint64_t crc = 0;
 
@@ -370,7 +367,7 @@ uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string
     r.method = method;
     if (aes) MarkAes(r, plainExtra, method);
     const size_t overhead = cryptHeader.size() + (aes ? WinZipAes::kAuthCodeSize : 0);
-    const uint64_t dataAt = headerAt + BuildLocalHeader(r, r.extra, zip64).size();
+    const uint64_t dataAt = headerAt + BuildLocalHeader(r, r.Extra(), zip64).size();
     uint64_t written = writeData(method, dataAt, true);
     if (method == 8 && written - overhead >= r.uncompressedSize) {
         method = 0; // did not shrink: store it instead
@@ -381,7 +378,7 @@ uint64_t CZipEngine::StreamFileEntry(CentralRecord& r, int fd, const std::string
     if (aes) MarkAes(r, plainExtra, method);
     r.compressedSize = written;
     if (zip64) r.versionNeeded = std::max<uint16_t>(r.versionNeeded, 45);
-    const std::string header = BuildLocalHeader(r, r.extra, zip64);
+    const std::string header = BuildLocalHeader(r, r.Extra(), zip64);
     s.file.WriteAt(headerAt, header.data(), header.size());
     uint64_t end = dataAt + written;
     if (r.flags & flagDataDescriptor) {

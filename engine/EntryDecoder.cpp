@@ -113,7 +113,7 @@ namespace {
 uint64_t DataOffsetAfter(const CentralRecord& r, const uint8_t (&h)[30], size_t got)
 {
     if (got != sizeof h || GetLE32(h) != sigLocalHeader)
-        CZipException::Throw(CZipException::badZipFile, r.name, 0, "the entry's local header is missing");
+        CZipException::Throw(CZipException::badZipFile, std::string(r.Name()), 0, "the entry's local header is missing");
     return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
 }
 
@@ -136,7 +136,7 @@ namespace {
 // Records that agree in every field locating and checking the data: one entry listed again.
 bool SameEntry(const CentralRecord& a, const CentralRecord& b)
 {
-    return a.localHeaderOffset == b.localHeaderOffset && a.name == b.name && a.method == b.method &&
+    return a.localHeaderOffset == b.localHeaderOffset && a.Name() == b.Name() && a.method == b.method &&
            a.flags == b.flags && a.compressedSize == b.compressedSize && a.uncompressedSize == b.uncompressedSize &&
            a.crc == b.crc;
 }
@@ -167,7 +167,7 @@ void CheckDecodable(const CentralRecord& r, const std::string& name)
     uint16_t method = r.method;
     if (method == kMethodAes) {
         AesExtra aes;
-        if (!(r.flags & flagEncrypted) || !AesFromExtra(r.extra, aes) || WinZipAes::SaltSize(aes.strength) == 0)
+        if (!(r.flags & flagEncrypted) || !AesFromExtra(r.Extra(), aes) || WinZipAes::SaltSize(aes.strength) == 0)
             CZipException::Throw(CZipException::unsupportedEncryption, name, 0, "AES without a valid AES field");
         method = aes.actualMethod;
     }
@@ -181,7 +181,7 @@ void CheckDecodable(const CentralRecord& r, const std::string& name)
 bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const DecodeRequest& req,
                      const std::function<void(const uint8_t*, size_t)>& sink)
 {
-    const std::string name = req.nameForErrors ? *req.nameForErrors : r.name;
+    const std::string name = req.nameForErrors ? *req.nameForErrors : std::string(r.Name());
     CheckDecodable(r, name);
     std::optional<ReadWindow> direct;
     ReadWindow& in = req.window ? *req.window : direct.emplace(file);
@@ -201,7 +201,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     if (encrypted && (!req.password || req.password->empty())) CZipException::Throw(CZipException::badPassword, name);
     if (method == kMethodAes) {
         AesExtra field;
-        AesFromExtra(r.extra, field); // CheckDecodable made sure it is there
+        AesFromExtra(r.Extra(), field); // CheckDecodable made sure it is there
         const size_t saltSize = WinZipAes::SaltSize(field.strength);
         if (csize < saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize)
             CZipException::Throw(CZipException::badZipFile, name, 0, "the AES header is missing");

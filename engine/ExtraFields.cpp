@@ -151,7 +151,7 @@ std::string AesExtraBlock(const AesExtra& aes)
                        'E', static_cast<char>(aes.strength), lo(aes.actualMethod), hi(aes.actualMethod)};
 }
 
-bool UnicodePathFromExtra(const std::string& extra, const std::string& rawName, std::string& utf8Out)
+bool UnicodePathFromExtra(std::string_view extra, std::string_view rawName, std::string& utf8Out)
 {
     const std::vector<ExtraBlock> blocks = SplitExtra(extra);
     const ExtraBlock* up = FindBlock(blocks, extraUnicodePath);
@@ -170,3 +170,7 @@ bool UnicodePathFromExtra(const std::string& extra, const std::string& rawName, 
     utf8Out.assign(name);
     return true;
 }
+
+int64_t CentralRecord::UtcModTime() const { return UtcModTimeFromExtra(Extra()); }
+
+uint16_t CentralRecord::AesActualMethod() const { return AesMethodFromExtra(Extra()); }

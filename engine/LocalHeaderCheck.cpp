@@ -33,10 +33,10 @@ std::optional<std::string> UnicodeNameOf(std::string_view extra)
 // bytes when neither has; a header with one and a header without cannot be compared.
 bool NamesDiffer(const std::string& localRaw, std::string_view localExtra, const CentralRecord& r)
 {
-    const std::optional<std::string> local = UnicodeNameOf(localExtra), central = UnicodeNameOf(r.extra);
+    const std::optional<std::string> local = UnicodeNameOf(localExtra), central = UnicodeNameOf(r.Extra());
     if (local && central) return *local != *central;
     if (local || central) return false;
-    return localRaw != r.rawName;
+    return localRaw != r.RawName();
 }
 
 } // namespace

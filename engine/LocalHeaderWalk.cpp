@@ -123,9 +123,9 @@ bool ReadEntry(const Reader& in, uint64_t pos, CentralRecord& r, uint64_t& next)
     sizes.uncompressedSize = GetLE32(h + 22);
     const size_t nameLen = GetLE16(h + 26);
     const size_t extraLen = GetLE16(h + 28);
-    r.rawName.resize(nameLen);
+    std::string rawName(nameLen, '\0');
     std::string extra(extraLen, '\0');
-    if (nameLen == 0 || !in.Read(pos + kLocalHeaderSize, r.rawName.data(), nameLen) ||
+    if (nameLen == 0 || !in.Read(pos + kLocalHeaderSize, rawName.data(), nameLen) ||
         !in.Read(pos + kLocalHeaderSize + nameLen, extra.data(), extraLen))
         return false;
     ApplyZip64Extra(extra, sizes);
@@ -138,17 +138,13 @@ bool ReadEntry(const Reader& in, uint64_t pos, CentralRecord& r, uint64_t& next)
             return false;
     }
     r.localHeaderOffset = pos;
-    r.extra = RemoveExtraBlocks(extra, extraZip64);
-    r.utcModTime = UtcModTimeFromExtra(extra);
-    r.aesActualMethod = AesMethodFromExtra(extra);
-    std::string unicodeName;
-    if (UnicodePathFromExtra(extra, r.rawName, unicodeName)) {
-        std::replace(unicodeName.begin(), unicodeName.end(), '\\', '/');
-        r.name = std::move(unicodeName);
-    } else {
-        r.name = DecodeEntryName(r.rawName, r.flags, r.Host());
-    }
-    if (!r.name.empty() && r.name.back() == '/')
+    std::string name;
+    if (UnicodePathFromExtra(extra, rawName, name))
+        std::replace(name.begin(), name.end(), '\\', '/');
+    else
+        name = DecodeEntryName(rawName, r.flags, r.Host());
+    r.SetText(rawName, name, RemoveExtraBlocks(extra, extraZip64), {});
+    if (!name.empty() && name.back() == '/')
         r.externalAttr = 0x10; // the DOS folder attribute, as a DOS writer would have put it
     if (dataAt > UINT64_MAX - r.compressedSize)
         return false;

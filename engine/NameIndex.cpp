@@ -9,13 +9,13 @@ std::vector<uint32_t> NameIndex::Find(const std::vector<CentralRecord>& records,
         m_offsets.reserve(records.size());
         m_repeats = false;
         for (const CentralRecord& r : records)
-            if (!m_offsets.emplace(r.name, r.localHeaderOffset).second) m_repeats = true;
+            if (!m_offsets.emplace(std::string(r.Name()), r.localHeaderOffset).second) m_repeats = true;
         m_built = true;
     }
     std::vector<uint32_t> found;
     if (m_repeats) {
         for (size_t i = 0; i < records.size(); ++i)
-            if (records[i].name == name) found.push_back(static_cast<uint32_t>(i));
+            if (records[i].Name() == name) found.push_back(static_cast<uint32_t>(i));
         return found;
     }
     const auto hit = m_offsets.find(name);
@@ -24,7 +24,7 @@ std::vector<uint32_t> NameIndex::Find(const std::vector<CentralRecord>& records,
     auto at = std::lower_bound(records.begin(), records.end(), hit->second,
                                [](const CentralRecord& r, uint64_t offset) { return r.localHeaderOffset < offset; });
     for (; at != records.end() && at->localHeaderOffset == hit->second; ++at)
-        if (at->name == name) {
+        if (at->Name() == name) {
             found.push_back(static_cast<uint32_t>(at - records.begin()));
             break;
         }

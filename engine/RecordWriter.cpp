@@ -16,7 +16,7 @@ uint16_t NeededVersion(const CentralRecord& r, bool zip64)
 
 } // namespace
 
-std::string BuildLocalHeader(const CentralRecord& r, const std::string& localExtra, bool zip64Sizes)
+std::string BuildLocalHeader(const CentralRecord& r, std::string_view localExtra, bool zip64Sizes)
 {
     std::string extra;
     if (zip64Sizes) {
@@ -29,8 +29,8 @@ std::string BuildLocalHeader(const CentralRecord& r, const std::string& localExt
     w.U32(r.crc);
     if (zip64Sizes) w.U32(kMax32).U32(kMax32);
     else w.U32(static_cast<uint32_t>(r.compressedSize)).U32(static_cast<uint32_t>(r.uncompressedSize));
-    w.U16(static_cast<uint16_t>(r.rawName.size())).U16(static_cast<uint16_t>(extra.size()));
-    w.Bytes(r.rawName).Bytes(extra);
+    w.U16(static_cast<uint16_t>(r.RawName().size())).U16(static_cast<uint16_t>(extra.size()));
+    w.Bytes(r.RawName()).Bytes(extra);
     return out;
 }
 
@@ -58,7 +58,7 @@ std::string BuildCentralHeader(const CentralRecord& r)
         if (bigO) b.U64(r.localHeaderOffset);
         ByteWriter(z64).U16(0x0001).U16(static_cast<uint16_t>(body.size())).Bytes(body);
     }
-    const std::string extra = z64 + r.extra;
+    const std::string extra = z64 + std::string(r.Extra());
     std::string out;
     ByteWriter w(out);
     const bool zip64 = !z64.empty();
@@ -68,10 +68,10 @@ std::string BuildCentralHeader(const CentralRecord& r)
     w.U16(r.dosTime).U16(r.dosDate).U32(r.crc);
     w.U32(bigC ? kMax32 : static_cast<uint32_t>(r.compressedSize));
     w.U32(bigU ? kMax32 : static_cast<uint32_t>(r.uncompressedSize));
-    w.U16(static_cast<uint16_t>(r.rawName.size())).U16(static_cast<uint16_t>(extra.size()));
-    w.U16(static_cast<uint16_t>(r.comment.size())).U16(0).U16(r.internalAttr).U32(r.externalAttr);
+    w.U16(static_cast<uint16_t>(r.RawName().size())).U16(static_cast<uint16_t>(extra.size()));
+    w.U16(static_cast<uint16_t>(r.Comment().size())).U16(0).U16(r.internalAttr).U32(r.externalAttr);
     w.U32(bigO ? kMax32 : static_cast<uint32_t>(r.localHeaderOffset));
-    w.Bytes(r.rawName).Bytes(extra).Bytes(r.comment);
+    w.Bytes(r.RawName()).Bytes(extra).Bytes(r.Comment());
     return out;
 }
 

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
 constexpr uint16_t kMax16 = 0xFFFF;
 
 // A local header for a record about to be written; zip64Sizes reserves 8-byte sizes in a ZIP64 field.
-std::string BuildLocalHeader(const CentralRecord& r, const std::string& localExtra, bool zip64Sizes);
+std::string BuildLocalHeader(const CentralRecord& r, std::string_view localExtra, bool zip64Sizes);
 // The data descriptor (with signature) that follows the data of an entry written with flag bit 3.
 std::string BuildDataDescriptor(const CentralRecord& r, bool zip64Sizes);
 // One central record, with a ZIP64 field for whatever does not fit in 32 bits.

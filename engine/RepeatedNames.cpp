@@ -15,8 +15,8 @@ std::vector<CZipEngine::RepeatedName> CZipEngine::GetRepeatedNames() const
     std::vector<std::pair<size_t, uint32_t>> hashes;
     hashes.reserve(records.size());
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].name.empty() || records[i].name.back() != '/')
-            hashes.emplace_back(std::hash<std::string>{}(records[i].name), static_cast<uint32_t>(i));
+        if (records[i].Name().empty() || records[i].Name().back() != '/')
+            hashes.emplace_back(std::hash<std::string_view>{}(records[i].Name()), static_cast<uint32_t>(i));
     std::sort(hashes.begin(), hashes.end());
     for (size_t from = 0; from < hashes.size();) {
         size_t to = from + 1;
@@ -27,12 +27,12 @@ std::vector<CZipEngine::RepeatedName> CZipEngine::GetRepeatedNames() const
             std::vector<uint32_t> group;
             for (size_t a = from; a < to; ++a) group.push_back(hashes[a].second);
             std::sort(group.begin(), group.end(), [&](uint32_t x, uint32_t y) {
-                const int order = records[x].name.compare(records[y].name);
+                const int order = records[x].Name().compare(records[y].Name());
                 return order != 0 ? order < 0 : x < y;
             });
             uint32_t number = 1;
             for (size_t k = 1; k < group.size(); ++k) {
-                number = records[group[k]].name == records[group[k - 1]].name ? number + 1 : 1;
+                number = records[group[k]].Name() == records[group[k - 1]].Name() ? number + 1 : 1;
                 if (number > 1) out.push_back({group[k], number});
             }
         }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,21 +22,25 @@ public:
         uint64_t cost = 0;  // bytes held while worked and not yet taken
         bool ahead = false; // worked ahead at all (else the run does it the usual way)
     };
+    // The queue's item at a position (0 to count - 1); the same item every time it is asked.
+    using ItemAt = std::function<Item(size_t)>;
     // Works one item on a worker thread; empty when it cannot be worked ahead.
     using Job = std::function<std::optional<Result>(const Key&)>;
 
-    WorkAhead(std::vector<Item> items, Job job, uint64_t budget) : m_job(std::move(job)), m_budget(budget)
+    // Only the items between the run's position and the workers' are kept: a queue of a million items costs
+    // the memory of the few thousand the workers are ahead by.
+    WorkAhead(size_t count, ItemAt itemAt, Job job, uint64_t budget)
+        : m_count(count), m_itemAt(std::move(itemAt)), m_job(std::move(job)), m_budget(budget)
     {
-        m_slots.reserve(items.size());
-        for (auto& item : items) {
-            Slot slot;
-            slot.key = std::move(item.key);
-            slot.cost = item.cost;
-            slot.state = item.ahead ? State::waiting : State::skipped;
-            m_slots.push_back(std::move(slot));
-        }
         const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+    }
+    WorkAhead(std::vector<Item> items, Job job, uint64_t budget)
+        : WorkAhead(
+              items.size(),
+              [list = std::make_shared<const std::vector<Item>>(std::move(items))](size_t i) { return (*list)[i]; },
+              std::move(job), budget)
+    {
     }
 
     ~WorkAhead()
@@ -55,12 +61,20 @@ public:
     std::optional<Result> Take(const Key& key)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        const size_t kept = m_base + m_slots.size();
         size_t i = m_consume;
-        while (i < m_slots.size() && !(m_slots[i].key == key)) ++i;
-        if (i == m_slots.size()) return std::nullopt;
-        for (size_t k = m_consume; k < i; ++k) Drop(m_slots[k]);
+        for (; i < m_count; ++i)
+            if (i < kept ? m_slots[i - m_base].key == key : m_itemAt(i).key == key) break;
+        if (i == m_count) return std::nullopt;
+        for (size_t k = m_consume; k < std::min(i, kept); ++k) Drop(m_slots[k - m_base]);
         m_consume = i + 1;
-        Slot& slot = m_slots[i];
+        if (i >= kept) {
+            // The run jumped past every kept item: start the kept ones afresh at i, unless a worker still
+            // has one of them (it holds a reference), in which case the items between are kept too.
+            TrimPassed();
+            if (m_slots.empty()) m_base = i;
+        }
+        Slot& slot = At(i);
         if (slot.state == State::waiting) Run(slot, lock); // not started yet: do it here rather than wait
         if (slot.state == State::working) {
             m_runWaits = true;
@@ -74,12 +88,13 @@ public:
         }
         slot.state = State::skipped;
         slot.result.reset();
-        if (m_workersWait > 0) m_room.notify_all();
+        TrimPassed();
+        if (m_workersWait > 0 && RoomToWake()) m_room.notify_all();
         return result;
     }
 
 private:
-    enum class State { waiting, working, done, skipped };
+    enum class State : uint8_t { waiting, working, done, skipped };
     struct Slot {
         Key key;
         uint64_t cost = 0;
@@ -87,6 +102,42 @@ private:
         bool abandoned = false; // passed over by the run while a worker had it
         std::optional<Result> result;
     };
+    // What a result costs beyond its bytes, so that results of no size (a test keeps no data) do not pile
+    // up without bound either.
+    static constexpr uint64_t kSlotCost = 4096;
+    // How far the workers may run ahead of the run, in items, whatever they cost.
+    static constexpr size_t kMaxLead = 1u << 16;
+
+    // The slot of a queue position at or after the first kept one, made from its item when not kept yet.
+    // References stay valid while other slots are added or trimmed (a deque at both ends).
+    Slot& At(size_t pos)
+    {
+        while (m_base + m_slots.size() <= pos) {
+            Item item = m_itemAt(m_base + m_slots.size());
+            Slot& slot = m_slots.emplace_back();
+            slot.key = std::move(item.key);
+            slot.cost = item.cost + kSlotCost;
+            slot.state = item.ahead ? State::waiting : State::skipped;
+        }
+        return m_slots[pos - m_base];
+    }
+
+    // Waiting workers are woken once half the budget and half the lead are free again (or nothing is held),
+    // not at every item taken: a wake-up per item cost more than the items.
+    bool RoomToWake() const
+    {
+        const size_t lead = m_next > m_consume ? m_next - m_consume : 0;
+        return (m_held == 0 || m_held <= m_budget / 2) && lead <= kMaxLead / 2;
+    }
+
+    // Lets go of the slots the run has passed, up to the first a worker still has.
+    void TrimPassed()
+    {
+        while (!m_slots.empty() && m_base < m_consume && m_slots.front().state != State::working) {
+            m_slots.pop_front();
+            ++m_base;
+        }
+    }
 
     void Drop(Slot& slot)
     {
@@ -128,28 +179,33 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_next = std::max(m_next, m_consume);
-            while (!m_stop && m_next < m_slots.size() && m_slots[m_next].state != State::waiting) ++m_next;
-            if (m_stop || m_next >= m_slots.size()) return;
-            // Stay within the budget, but never hold back when nothing is held (one large item may pass).
-            if (m_held > 0 && m_held + m_slots[m_next].cost > m_budget) {
+            while (!m_stop && m_next < m_count && m_next - m_consume < kMaxLead && At(m_next).state != State::waiting)
+                ++m_next;
+            if (m_stop || m_next >= m_count) return;
+            // Stay within the budget and the lead, but never hold back when nothing is held (one large item
+            // may pass).
+            if (m_next - m_consume >= kMaxLead || (m_held > 0 && m_held + At(m_next).cost > m_budget)) {
                 ++m_workersWait;
                 m_room.wait(lock);
                 --m_workersWait;
                 continue;
             }
-            Run(m_slots[m_next++], lock);
+            Run(At(m_next++), lock);
         }
     }
 
+    size_t m_count;
+    ItemAt m_itemAt;
     Job m_job;
     uint64_t m_budget;
-    std::vector<Slot> m_slots;
-    size_t m_next = 0;    // next slot a worker starts
-    size_t m_consume = 0; // next slot the run may take
+    std::deque<Slot> m_slots; // the queue's positions from m_base on, as far as they were looked at
+    size_t m_base = 0;
+    size_t m_next = 0;    // next position a worker starts
+    size_t m_consume = 0; // next position the run may take
     uint64_t m_held = 0;  // cost of the items worked or being worked and not yet taken
     bool m_stop = false;
     bool m_runWaits = false;  // the run waits for a worker's result
-    int m_workersWait = 0;    // workers waiting for room in the budget
+    int m_workersWait = 0;    // workers waiting for room in the budget or the lead
     std::mutex m_mutex;
     std::condition_variable m_done; // a result is ready (the run waits on it)
     std::condition_variable m_room; // the budget has room again, or the queue stops (workers wait on it)

@@ -104,12 +104,12 @@ void CZipEngine::EndAhead()
     m_extractFolder.reset();
 }
 
-void CZipEngine::ReadAhead(const std::vector<uint32_t>& indexes, bool keepData)
+void CZipEngine::ReadAhead(std::vector<uint32_t> indexes, bool keepData)
 {
     m_readAhead.reset();
     if (m_state && !indexes.empty())
-        m_readAhead =
-            std::make_unique<DecodeAhead>(m_state->file, m_state->cd.records, indexes, m_ignoreCrc, keepData);
+        m_readAhead = std::make_unique<DecodeAhead>(m_state->file, m_state->cd.records, std::move(indexes),
+                                                    m_ignoreCrc, keepData);
 }
 
 bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_state; }
@@ -237,9 +237,11 @@ EntryInfo CZipEngine::MakeEntryInfo(const CentralRecord& r)
 void CZipEngine::FillEntryInfo(const CentralRecord& r, EntryInfo& info)
 {
     // Assigned into the caller's strings, so a loop over every entry reuses their storage.
-    info.fileName.assign(r.name);
-    info.comment.assign(r.comment);
-    info.modTime = r.utcModTime >= 0 ? static_cast<std::time_t>(r.utcModTime) : DosDateTimeToTime(r.dosDate, r.dosTime);
+    const std::string_view name = r.Name();
+    info.fileName.assign(name);
+    info.comment.assign(r.Comment());
+    const int64_t utc = r.UtcModTime();
+    info.modTime = utc >= 0 ? static_cast<std::time_t>(utc) : DosDateTimeToTime(r.dosDate, r.dosTime);
     info.hostSystem = r.Host();
     info.externalAttributes = r.externalAttr;
     const uint32_t high = r.externalAttr >> 16;
@@ -252,7 +254,7 @@ void CZipEngine::FillEntryInfo(const CentralRecord& r, EntryInfo& info)
         if (!(info.unixMode & S_IWUSR)) attrs |= attrReadOnly;
     }
     info.attributes = attrs;
-    const bool slash = !r.name.empty() && r.name.back() == '/';
+    const bool slash = !name.empty() && name.back() == '/';
     info.isFolder = slash || (attrs & attrFolder) != 0;
     if (info.isFolder && !slash && !info.fileName.empty()) info.fileName += '/';
     info.isSymlink = !info.isFolder && info.unixMode && S_ISLNK(info.unixMode);
@@ -260,7 +262,7 @@ void CZipEngine::FillEntryInfo(const CentralRecord& r, EntryInfo& info)
     info.uncompressedSize = r.uncompressedSize;
     info.crc = r.crc;
     info.flags = r.flags;
-    info.method = r.aesActualMethod && r.method == 99 ? r.method : r.method;
+    info.method = r.method;
 }
 
 std::string CZipEngine::GetArchiveComment() const { return m_state ? m_state->cd.comment : std::string(); }
@@ -277,7 +279,7 @@ bool CZipEngine::SetEntryComment(uint32_t index, const std::string& comment)
 {
     if (!m_state || m_state->readOnly || index >= m_state->cd.records.size() || comment.size() > kMax16) return false;
     m_readAhead.reset();
-    m_state->cd.records[index].comment = comment;
+    m_state->cd.records[index].SetComment(comment);
     m_state->dirty = true;
     return true;
 }

@@ -121,7 +121,7 @@ public:
     // needing no password are decoded ahead on other threads. Optional; the calls work the same without it.
     // An empty list and every change of the archive end it. keepData false: the run only tests the
     // entries, so their data is checked ahead but not held.
-    void ReadAhead(const std::vector<uint32_t>& indexes, bool keepData = true);
+    void ReadAhead(std::vector<uint32_t> indexes, bool keepData = true);
     void SetBaseFolder(const char* folder);
     // The folder inside the archive that AddFile stores under ("docs/sub"); "" for the top.
     void SetStoredFolder(const std::string& folder);

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "RecordText.h"
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Signatures of APPNOTE's records.
@@ -43,29 +46,40 @@ enum : uint16_t {
 
 enum : uint8_t { hostMsDos = 0, hostUnix = 3, hostNtfs = 11, hostVfat = 14, hostOsx = 19 };
 
-// One central-directory record, decoded.
+// One central-directory record, decoded. Kept small: an archive may hold millions of them.
 struct CentralRecord {
+    uint64_t compressedSize = 0;   // ZIP64 value when present
+    uint64_t uncompressedSize = 0; // ZIP64 value when present
+    uint64_t localHeaderOffset = 0; // absolute position in the file (data-in-front bias already added)
+    uint32_t crc = 0;
+    uint32_t externalAttr = 0;
     uint16_t versionMadeBy = 0;
     uint16_t versionNeeded = 0;
     uint16_t flags = 0;
     uint16_t method = 0;
     uint16_t dosTime = 0;
     uint16_t dosDate = 0;
-    uint32_t crc = 0;
-    uint64_t compressedSize = 0;   // ZIP64 value when present
-    uint64_t uncompressedSize = 0; // ZIP64 value when present
-    uint32_t diskStart = 0;
     uint16_t internalAttr = 0;
-    uint32_t externalAttr = 0;
-    uint64_t localHeaderOffset = 0; // absolute position in the file (data-in-front bias already added)
-    std::string rawName;   // the name bytes as stored
-    std::string name;      // UTF-8, '/' separators (backslashes turned for non-Unix hosts)
-    std::string extra;     // central extra field as stored, without the ZIP64 (0x0001) block
-    std::string comment;   // as stored
-    int64_t utcModTime = -1; // from the NTFS, extended timestamp or Info-ZIP Unix field, -1 when none
-    uint16_t aesActualMethod = 0; // method inside a WinZip AES (0x9901) field, 0 when none
+    // The stored name bytes; the name in UTF-8 with '/' separators (backslashes turned for non-Unix hosts);
+    // the central extra field as stored, without the ZIP64 (0x0001) block; the comment as stored.
+    RecordText text;
 
     uint8_t Host() const { return static_cast<uint8_t>(versionMadeBy >> 8); }
+    std::string_view RawName() const { return text.Raw(); }
+    std::string_view Name() const { return text.Name(); }
+    std::string_view Extra() const { return text.Extra(); }
+    std::string_view Comment() const { return text.Comment(); }
+    void SetText(std::string_view raw, std::string_view name, std::string_view extra, std::string_view comment)
+    {
+        text = RecordText(raw, name, extra, comment);
+    }
+    void SetName(std::string_view name) { SetText(RawName(), name, Extra(), Comment()); }
+    void SetExtra(std::string_view extra) { SetText(RawName(), Name(), extra, Comment()); }
+    void SetComment(std::string_view comment) { SetText(RawName(), Name(), Extra(), comment); }
+    // From the NTFS, extended timestamp or Info-ZIP Unix field; -1 when none.
+    int64_t UtcModTime() const;
+    // The method inside a WinZip AES (0x9901) field, 0 when none.
+    uint16_t AesActualMethod() const;
 };
 
 struct CentralDirectory {

@@ -19,28 +19,30 @@ void TestRun(const TestRequest& request, RunContext& ctx)
     // Entries read although the end records said otherwise: the archive is damaged, and a test says so.
     ctx.outcome.warnings = engine.GetOpenWarnings();
 
-    // The entries needing no password are checked on other threads ahead of the loop (nothing kept).
-    std::vector<uint32_t> all(count);
-    for (uint32_t i = 0; i < count; ++i)
-        all[i] = i;
-    engine.ReadAhead(all, false);
-    const AheadScope ahead(engine);
-
-    // The run's items are its file entries; folders are passed over.
+    // The run's items are its file entries; folders are passed over. Those needing no password are checked
+    // on other threads ahead of the loop (nothing kept).
     std::vector<uint32_t> files;
+    files.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
         if (!engine.GetEntryInfo(i, info) || !info.isFolder)
             files.push_back(i);
+    const size_t fileCount = files.size();
+    engine.ReadAhead(std::move(files), false);
+    const AheadScope ahead(engine);
 
     const std::string& archive = engine.GetArchivePath();
     RunPassword password;
-    for (size_t k = 0; k < files.size(); ++k) {
-        const uint32_t i = files[k];
+    size_t reached = 0; // files come to so far
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool known = engine.GetEntryInfo(i, info);
+        if (known && info.isFolder)
+            continue;
+        const size_t left = fileCount - reached++; // this file and those after it
         if (ctx.CancelRequested()) {
-            ctx.outcome.counts.left += files.size() - k;
+            ctx.outcome.counts.left += left;
             return;
         }
-        if (!engine.GetEntryInfo(i, info)) {
+        if (!known) {
             ctx.Fail("#" + std::to_string(i), CZipException::ErrorText(CZipException::noSuchEntry));
             continue;
         }
@@ -50,7 +52,7 @@ void TestRun(const TestRequest& request, RunContext& ctx)
             bool whole = true;
             const RunPassword::Result read = password.Read(engine, info, ctx, [&] { whole = engine.TestEntry(i, 65535); });
             if (read == RunPassword::Result::cancelled) {
-                ctx.outcome.counts.left += files.size() - k;
+                ctx.outcome.counts.left += left;
                 return;
             }
             if (read == RunPassword::Result::skipped)
@@ -60,7 +62,7 @@ void TestRun(const TestRequest& request, RunContext& ctx)
             else
                 ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::dataLeftOver));
         } catch (...) {
-            if (ctx.EndByError(info.fileName, CurrentRunError(archive), files.size() - k))
+            if (ctx.EndByError(info.fileName, CurrentRunError(archive), left))
                 return;
         }
     }

@@ -157,7 +157,7 @@ std::vector<std::string> Names(const CentralDirectory& d)
 {
     std::vector<std::string> names;
     for (const CentralRecord& r : d.records)
-        names.push_back(r.name);
+        names.emplace_back(r.Name());
     return names;
 }
 
@@ -205,7 +205,7 @@ TEST(CentralDirectoryReader, DataInFrontIsFoundWhetherOffsetsCountItOrNot)
         EXPECT_EQ(d.bias, adjusted ? 0u : a.prefix.size());
         EXPECT_EQ(d.cdOffset, b.cdStart);
         for (const CentralRecord& r : d.records)
-            EXPECT_TRUE(HasLocalHeaderAt(b.bytes, r.localHeaderOffset)) << r.name;
+            EXPECT_TRUE(HasLocalHeaderAt(b.bytes, r.localHeaderOffset)) << r.Name();
     }
 }
 
@@ -249,7 +249,7 @@ TEST(CentralDirectoryReader, LocatorLookalikeBeforeACompleteEndRecordIsNotTakenF
         a.entries.back().comment = "ends like a locator " + lookalike;
         const CentralDirectory d = Read(Build(a).bytes);
         EXPECT_EQ(Names(d), (std::vector<std::string>{"first.txt", "dir/second.txt"}));
-        EXPECT_EQ(d.records.back().comment, a.entries.back().comment);
+        EXPECT_EQ(d.records.back().Comment(), a.entries.back().comment);
 
         FixtureArchive emptied;
         emptied.prefix = "stub " + lookalike;
@@ -281,7 +281,7 @@ TEST(CentralDirectoryReader, EntryCommentsAreKept)
 {
     FixtureArchive a = TwoFiles();
     a.entries[1].comment = "entry note";
-    EXPECT_EQ(Read(Build(a).bytes).records[1].comment, "entry note");
+    EXPECT_EQ(Read(Build(a).bytes).records[1].Comment(), "entry note");
 }
 
 TEST(CentralDirectoryReader, Zip64EndRecordsAndExtraFieldAreRead)
@@ -303,9 +303,9 @@ TEST(CentralDirectoryReader, Zip64EndRecordsAndExtraFieldAreRead)
         EXPECT_EQ(d.records[0].compressedSize, 3u);
         EXPECT_EQ(d.records[1].uncompressedSize, 11u);
         for (const CentralRecord& r : d.records)
-            EXPECT_TRUE(HasLocalHeaderAt(b.bytes, r.localHeaderOffset)) << r.name;
-        EXPECT_EQ(d.records[0].extra, "");
-        EXPECT_EQ(d.records[1].extra, ExtraBlockBytes(0xCAFE, "kept"));
+            EXPECT_TRUE(HasLocalHeaderAt(b.bytes, r.localHeaderOffset)) << r.Name();
+        EXPECT_EQ(d.records[0].Extra(), "");
+        EXPECT_EQ(d.records[1].Extra(), ExtraBlockBytes(0xCAFE, "kept"));
         EXPECT_EQ(d.cdOffset, b.cdStart);
     }
 }
@@ -317,7 +317,7 @@ TEST(CentralDirectoryReader, ClassicCountWrapsPast65535Entries)
         a.entries.push_back({"f" + std::to_string(i), ""});
     const CentralDirectory d = Read(Build(a).bytes); // the 16-bit count says 1
     EXPECT_EQ(d.records.size(), 65537u);
-    EXPECT_EQ(d.records.back().name, "f65536");
+    EXPECT_EQ(d.records.back().Name(), "f65536");
 }
 
 // --- names and extra fields ---
@@ -354,9 +354,9 @@ TEST(CentralDirectoryReader, UnicodePathFieldIsUsedOnlyWhenItsCrcMatches)
     FixtureArchive a;
     a.entries = {{raw, "x", 0, hostMsDos, field(Crc(raw))}, {raw + "2", "y", 0, hostMsDos, field(Crc(raw))}};
     const CentralDirectory d = Read(Build(a).bytes);
-    EXPECT_EQ(d.records[0].name, unicodeName);
-    EXPECT_EQ(d.records[1].name, "caf\xc3\xa9.txt2"); // stale field: the stored name is decoded
-    EXPECT_EQ(d.records[1].rawName, raw + "2");
+    EXPECT_EQ(d.records[0].Name(), unicodeName);
+    EXPECT_EQ(d.records[1].Name(), "caf\xc3\xa9.txt2"); // stale field: the stored name is decoded
+    EXPECT_EQ(d.records[1].RawName(), raw + "2");
 }
 
 TEST(CentralDirectoryReader, TimestampAndAesFieldsAreRecorded)
@@ -365,10 +365,10 @@ TEST(CentralDirectoryReader, TimestampAndAesFieldsAreRecorded)
     a.entries[0].centralExtra = ExtraBlockBytes(extraExtTimestamp, std::string(1, '\3') + Le32(1700000000));
     a.entries[1].centralExtra = ExtraBlockBytes(extraWinZipAes, Le16(2) + "AE" + std::string(1, '\3') + Le16(8));
     const CentralDirectory d = Read(Build(a).bytes);
-    EXPECT_EQ(d.records[0].utcModTime, 1700000000);
-    EXPECT_EQ(d.records[0].aesActualMethod, 0);
-    EXPECT_EQ(d.records[1].utcModTime, -1);
-    EXPECT_EQ(d.records[1].aesActualMethod, 8);
+    EXPECT_EQ(d.records[0].UtcModTime(), 1700000000);
+    EXPECT_EQ(d.records[0].AesActualMethod(), 0);
+    EXPECT_EQ(d.records[1].UtcModTime(), -1);
+    EXPECT_EQ(d.records[1].AesActualMethod(), 8);
 }
 
 TEST(CentralDirectoryReader, NtfsTimeComesBeforeTheExtendedTimestamp)
