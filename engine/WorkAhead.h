@@ -36,10 +36,7 @@ public:
         for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
     }
     WorkAhead(std::vector<Item> items, Job job, uint64_t budget)
-        : WorkAhead(
-              items.size(),
-              [list = std::make_shared<const std::vector<Item>>(std::move(items))](size_t i) { return (*list)[i]; },
-              std::move(job), budget)
+        : WorkAhead(std::make_shared<const std::vector<Item>>(std::move(items)), std::move(job), budget)
     {
     }
 
@@ -94,6 +91,12 @@ public:
     }
 
 private:
+    // The list is in a shared pointer first, so its size is not asked after it has been moved.
+    WorkAhead(std::shared_ptr<const std::vector<Item>> list, Job job, uint64_t budget)
+        : WorkAhead(list->size(), [list](size_t i) { return (*list)[i]; }, std::move(job), budget)
+    {
+    }
+
     enum class State : uint8_t { waiting, working, done, skipped };
     struct Slot {
         Key key;
@@ -104,9 +107,9 @@ private:
     };
     // What a result costs beyond its bytes, so that results of no size (a test keeps no data) do not pile
     // up without bound either.
-    static constexpr uint64_t kSlotCost = 4096;
+    static constexpr uint64_t kSlotCost = 1024;
     // How far the workers may run ahead of the run, in items, whatever they cost.
-    static constexpr size_t kMaxLead = 1u << 16;
+    static constexpr size_t kMaxLead = 1u << 14;
 
     // The slot of a queue position at or after the first kept one, made from its item when not kept yet.
     // References stay valid while other slots are added or trimmed (a deque at both ends).
@@ -122,12 +125,15 @@ private:
         return m_slots[pos - m_base];
     }
 
-    // Waiting workers are woken once half the budget and half the lead are free again (or nothing is held),
-    // not at every item taken: a wake-up per item cost more than the items.
+    // Waiting workers are woken once their next item fits in the budget and half the lead is free again,
+    // not at every item taken: a wake-up per item cost more than the items of a test.
     bool RoomToWake() const
     {
         const size_t lead = m_next > m_consume ? m_next - m_consume : 0;
-        return (m_held == 0 || m_held <= m_budget / 2) && lead <= kMaxLead / 2;
+        if (lead > kMaxLead / 2) return false;
+        if (m_held == 0) return true;
+        const bool known = m_next >= m_base && m_next < m_base + m_slots.size();
+        return m_held + (known ? m_slots[m_next - m_base].cost : 0) <= m_budget;
     }
 
     // Lets go of the slots the run has passed, up to the first a worker still has.

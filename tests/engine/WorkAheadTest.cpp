@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <string>
 
 namespace {
@@ -67,4 +70,21 @@ TEST(WorkAhead, WorkersStayWithinALeadOfTheRun)
         if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the workers run
     }
     EXPECT_LT(furthest.load(), 200000u);
+}
+
+TEST(WorkAhead, AListOfItemsIsWorkedOnTheWorkers)
+{
+    std::vector<Queue::Item> items;
+    for (uint32_t i = 0; i < 50; ++i) items.push_back({i, 100, true});
+    const std::thread::id run = std::this_thread::get_id();
+    std::atomic<int> onWorkers{0};
+    Queue queue(std::move(items),
+                [&](const uint32_t& key) -> std::optional<std::string> {
+                    if (std::this_thread::get_id() != run) ++onWorkers;
+                    return std::to_string(key);
+                },
+                1 << 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(queue.Take(i).value_or(""), std::to_string(i));
+    EXPECT_EQ(onWorkers.load(), 50);
 }
