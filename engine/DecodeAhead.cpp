@@ -6,6 +6,10 @@
 #include "ReadWindow.h"
 #include "ZipRecords.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -24,14 +28,29 @@ bool Decodable(const CentralRecord& r, bool keepData)
     return !folder && (r.flags & 1) == 0 && (r.method == 0 || r.method == 8) && fits;
 }
 
+// Files written ahead hold a descriptor each until the run names them: each counts at least this much of
+// the budget, so no more than 256 are open at once, nor more than a quarter of what the process may open.
+uint64_t FileCost()
+{
+    struct rlimit limit;
+    uint64_t files = 256;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        files = std::clamp<uint64_t>(limit.rlim_cur / 4, 1, files);
+    return kAheadBytes / files;
+}
+
 // The queue's items, made as the workers come to them.
 WorkAhead<uint32_t, DecodedEntry>::ItemAt Items(const std::vector<CentralRecord>& records,
-                                                const std::vector<uint32_t>& indexes, bool keepData)
+                                                const std::vector<uint32_t>& indexes, bool keepData, bool toFiles)
 {
-    return [&records, &indexes, keepData](size_t at) -> WorkAhead<uint32_t, DecodedEntry>::Item {
+    const uint64_t fileCost = toFiles ? FileCost() : 0;
+    return [&records, &indexes, keepData, toFiles, fileCost](size_t at) -> WorkAhead<uint32_t, DecodedEntry>::Item {
         const uint32_t i = indexes[at];
         const bool ahead = i < records.size() && Decodable(records[i], keepData);
-        return {i, ahead && keepData ? records[i].uncompressedSize : 0, ahead};
+        const uint64_t held = !ahead || !keepData ? 0
+                              : toFiles           ? std::max(records[i].uncompressedSize, fileCost)
+                                                  : records[i].uncompressedSize;
+        return {i, held, ahead};
     };
 }
 
@@ -60,13 +79,14 @@ ReadWindow& WindowFor(const ArchiveFile& file, uint64_t run)
 } // namespace
 
 DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
-                         std::vector<uint32_t> indexes, bool ignoreCrc, bool keepData)
+                         std::vector<uint32_t> indexes, bool ignoreCrc, bool keepData, FileWriter writeFile)
     : m_runWindow(file, kWindowBlock),
       m_ignoreCrc(ignoreCrc),
       m_keepData(keepData),
       m_indexes(std::move(indexes)),
-      m_work(m_indexes.size(), Items(records, m_indexes, keepData),
-             [&file, &records, ignoreCrc, keepData,
+      m_toFiles(writeFile != nullptr),
+      m_work(m_indexes.size(), Items(records, m_indexes, keepData, m_toFiles),
+             [&file, &records, ignoreCrc, keepData, writeFile = std::move(writeFile),
               run = ++runNumbers](const uint32_t& index) -> std::optional<DecodedEntry> {
                  const CentralRecord& r = records[index];
                  DecodedEntry out;
@@ -81,10 +101,31 @@ DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecor
                      out.size += n;
                      if (keepData) out.data.insert(out.data.end(), p, p + n);
                  });
+                 if (writeFile && out.whole) {
+                     const int fd = writeFile(r, out.data.data(), out.data.size());
+                     if (fd >= 0) {
+                         out.file = OwnedFd(fd);
+                         std::vector<uint8_t>().swap(out.data);
+                     }
+                 }
                  return out;
              },
              kAheadBytes)
 {
+}
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+OwnedFd::~OwnedFd()
+{
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 std::optional<DecodedEntry> DecodeAhead::Take(uint32_t index, bool ignoreCrc, bool needData)

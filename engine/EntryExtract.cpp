@@ -55,6 +55,31 @@ private:
     std::vector<uint8_t> m_buf;
 };
 
+// Reads back n bytes at offset of a file a worker wrote ahead.
+void ReadWrittenAt(int fd, uint64_t offset, uint8_t* out, size_t n, const char* path)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) CFileException::ThrowErrno(got < 0 ? errno : EIO, path ? path : "");
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+}
+
+// Copies a file written ahead to sink.
+void CopyWritten(int fd, uint64_t size, const std::string& path, const std::function<void(const uint8_t*, size_t)>& sink)
+{
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)));
+    for (uint64_t at = 0; at < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), size - at));
+        ReadWrittenAt(fd, at, buf.data(), n, path.c_str());
+        sink(buf.data(), n);
+        at += n;
+    }
+}
+
 } // namespace
 
 const CentralRecord& CZipEngine::Record(uint32_t index) const
@@ -140,42 +165,67 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
                                  "the symbolic link points outside the destination (" + linkTarget + ")");
         placed = where.MakeSymlink(leaf, linkTarget, replace);
     } else {
-        // Made on DOS or Windows: no Unix mode, but a read-only attribute that unzip, 7-Zip and bsdtar keep.
-        const bool dosHost = info.hostSystem != hostUnix && info.hostSystem != hostOsx;
-        const uint32_t mode = info.unixMode ? (info.unixMode & 0777)
-                              : dosHost && (info.attributes & attrReadOnly) ? ModeWithoutUnixBits(true)
-                                                                             : 0;
-        placed = where.WriteFile(leaf, mode, info.modTime, [&](int fd) {
-            FdWriter out(fd, externalPath);
-            whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize,
-                                       [&](const uint8_t* p, size_t n) { out.Put(p, n); });
-            out.Drain();
-        }, replace);
+        std::optional<DecodedEntry> ready;
+        if (m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc, true);
+        std::optional<bool> named;
+        if (ready && ready->file.Get() >= 0) {
+            // Written ahead by a worker: reported as written, then named here.
+            whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize, {}, &ready);
+            named = where.PlaceWritten(ready->file.Get(), leaf, replace);
+        }
+        if (named) {
+            placed = *named;
+        } else {
+            const bool reported = ready && ready->file.Get() >= 0; // and on another file system than the folder
+            placed = where.WriteFile(leaf, ExtractedFileMode(info), info.modTime, [&](int fd) {
+                FdWriter out(fd, externalPath);
+                const auto put = [&](const uint8_t* p, size_t n) { out.Put(p, n); };
+                if (reported) CopyWritten(ready->file.Get(), ready->size, externalPath, put);
+                else whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize, put, &ready);
+                out.Drain();
+            }, replace);
+        }
     }
     if (!placed) return keptExisting;
     return whole ? extracted : extractedBadData;
 }
 
+uint32_t CZipEngine::ExtractedFileMode(const EntryInfo& info)
+{
+    // Made on DOS or Windows: no Unix mode, but a read-only attribute that unzip, 7-Zip and bsdtar keep.
+    const bool dosHost = info.hostSystem != hostUnix && info.hostSystem != hostOsx;
+    return info.unixMode ? (info.unixMode & 0777) : dosHost && (info.attributes & attrReadOnly) ? ModeWithoutUnixBits(true) : 0;
+}
+
 bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, const EntryInfo& info, int kind,
                                     const char* externalPath, size_t bufferSize,
-                                    const std::function<void(const uint8_t*, size_t)>& sink)
+                                    const std::function<void(const uint8_t*, size_t)>& sink,
+                                    std::optional<DecodedEntry>* taken)
 {
     ProgressCallback* cb = CallbackFor(kind);
     if (cb) {
         cb->Init(info.fileName.c_str(), externalPath);
         cb->SetTotal(info.uncompressedSize);
     }
-    std::optional<DecodedEntry> ready;
-    if (m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc, kind != cbTest);
+    std::optional<DecodedEntry> own;
+    std::optional<DecodedEntry>& ready = taken ? *taken : own;
+    if (!taken && m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc, kind != cbTest);
     bool whole;
     if (ready) {
         // Decoded and checked already: handed on (when it was kept) in the pieces the decoder would use,
         // with the same abort rule (105 before the end of the data, 106 after it).
         const uint64_t piece = std::max<uint64_t>(bufferSize, 1 << 20);
         const std::vector<uint8_t>& data = ready->data;
+        std::vector<uint8_t> readBack;
         for (uint64_t at = 0; at < ready->size;) {
             const uint64_t n = std::min(piece, ready->size - at);
-            if (!data.empty()) sink(data.data() + at, static_cast<size_t>(n));
+            if (sink && !data.empty()) {
+                sink(data.data() + at, static_cast<size_t>(n));
+            } else if (sink && ready->file.Get() >= 0) {
+                readBack.resize(static_cast<size_t>(n));
+                ReadWrittenAt(ready->file.Get(), at, readBack.data(), readBack.size(), externalPath);
+                sink(readBack.data(), readBack.size());
+            }
             at += n;
             if (cb && !cb->Step(n))
                 CZipException::Throw(at < ready->size ? CZipException::abortedAction : CZipException::abortedSafely,

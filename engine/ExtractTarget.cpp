@@ -73,6 +73,20 @@ bool ProcFdLinkable()
     return ok;
 }
 
+// The permission bits a file extracted with mode (0: none stored) ends with, and those it is created with:
+// its final ones when the umask leaves them as they are, else 0600 until they are set once it is written.
+struct FileBits {
+    explicit FileBits(uint32_t mode)
+        : perms(mode ? (mode & 0777) : (0666 & ~ProcessUmask())),
+          exact((perms & ~ProcessUmask()) == perms),
+          createMode(exact ? perms : 0600)
+    {
+    }
+    mode_t perms;
+    bool exact;
+    mode_t createMode;
+};
+
 // The process that made a temporary file of ours, from its name; 0 when the name is not one.
 pid_t TempOwner(const char* name)
 {
@@ -308,15 +322,57 @@ uint32_t ModeWithoutUnixBits(bool dosReadOnly)
     return dosReadOnly ? (perms & ~mode_t(0222)) : perms;
 }
 
+bool ExtractTarget::UnnamedWritesWork()
+{
+    ProcessUmask(); // read now, on the caller's thread, not by a worker while another creates a file
+    return ProcFdLinkable();
+}
+
+int ExtractTarget::WriteUnnamed(int dirFd, uint32_t mode, std::time_t mtime, const uint8_t* data, size_t size)
+{
+    if (!ProcFdLinkable()) return -1;
+    const FileBits bits(mode);
+    // Readable too: where the run cannot name it (another file system), it copies the data from it.
+    const int fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, bits.createMode);
+    if (fd < 0) return -1;
+    while (size > 0) {
+        const ssize_t w = ::write(fd, data, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        data += w;
+        size -= static_cast<size_t>(w);
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
+    if ((!bits.exact && ::fchmod(fd, bits.perms) != 0) || ::futimens(fd, times) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<bool> ExtractTarget::PlaceWritten(int fd, const std::string& name, bool replace)
+{
+    RequireNoNul(name);
+    try {
+        return Place(fd, std::string(), name, replace);
+    } catch (const CFileException& e) {
+        if (e.m_lOsError == EXDEV) return std::nullopt;
+        throw;
+    }
+}
+
 bool ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,
                               const std::function<void(int fd)>& writer, bool replace)
 {
     RequireNoNul(name);
     const std::string full = PathOf(name);
-    const mode_t perms = mode ? (mode & 0777) : (0666 & ~ProcessUmask());
-    // Created with its final bits when the umask leaves them as they are; else set once written.
-    const bool exact = (perms & ~ProcessUmask()) == perms;
-    const mode_t createMode = exact ? perms : 0600;
+    const FileBits bits(mode);
+    const mode_t perms = bits.perms;
+    const bool exact = bits.exact;
+    const mode_t createMode = bits.createMode;
     // Unnamed while it is written, so a kill leaves nothing; a temporary name where the file system
     // cannot make unnamed files.
     std::string temp;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -63,6 +64,15 @@ public:
     // false is returned. On any failure nothing is left behind and the exception passes on.
     bool WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,
                    const std::function<void(int fd)>& writer, bool replace = true);
+    // Writes data into a new unnamed file in the folder open as dirFd (a folder of the destination's file
+    // system), with the mode and time WriteFile would give it, for PlaceWritten: a worker writes files
+    // ahead of the run this way. -1, with nothing left behind, when that cannot be done there.
+    static int WriteUnnamed(int dirFd, uint32_t mode, std::time_t mtime, const uint8_t* data, size_t size);
+    // Whether WriteUnnamed can work in this process; called before any worker calls it.
+    static bool UnnamedWritesWork();
+    // Names a file WriteUnnamed made, as WriteFile names its own: false when an existing `name` is kept;
+    // empty when the file is on another file system than this folder (the caller writes it here instead).
+    std::optional<bool> PlaceWritten(int fd, const std::string& name, bool replace);
     // Creates a symbolic link `name` -> target (the caller has checked the target). replace as for WriteFile.
     bool MakeSymlink(const std::string& name, const std::string& target, bool replace = true);
     // True when a link target stays inside the destination when placed `depth` folders below it.

@@ -14,7 +14,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -104,12 +107,51 @@ void CZipEngine::EndAhead()
     m_extractFolder.reset();
 }
 
-void CZipEngine::ReadAhead(std::vector<uint32_t> indexes, bool keepData)
+namespace {
+
+// The destination folder as the workers writing files ahead see it: opened once it exists (the run makes
+// it with its first entry), and closed with the work ahead.
+class AheadFolder {
+public:
+    explicit AheadFolder(std::string path) : m_path(path.empty() ? "." : std::move(path)) {}
+    ~AheadFolder()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    AheadFolder(const AheadFolder&) = delete;
+    AheadFolder& operator=(const AheadFolder&) = delete;
+    int Fd()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd < 0) m_fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return m_fd;
+    }
+
+private:
+    std::string m_path;
+    std::mutex m_mutex;
+    int m_fd = -1;
+};
+
+} // namespace
+
+void CZipEngine::ReadAhead(std::vector<uint32_t> indexes, bool keepData, const std::string* destination)
 {
     m_readAhead.reset();
-    if (m_state && !indexes.empty())
-        m_readAhead = std::make_unique<DecodeAhead>(m_state->file, m_state->cd.records, std::move(indexes),
-                                                    m_ignoreCrc, keepData);
+    if (!m_state || indexes.empty()) return;
+    DecodeAhead::FileWriter writeFile;
+    if (destination && keepData && ExtractTarget::UnnamedWritesWork()) {
+        auto folder = std::make_shared<AheadFolder>(*destination);
+        writeFile = [folder](const CentralRecord& r, const uint8_t* data, size_t size) {
+            EntryInfo info;
+            FillEntryInfo(r, info);
+            if (info.isFolder || info.isSymlink) return -1;
+            const int dirFd = folder->Fd();
+            return dirFd < 0 ? -1 : ExtractTarget::WriteUnnamed(dirFd, ExtractedFileMode(info), info.modTime, data, size);
+        };
+    }
+    m_readAhead = std::make_unique<DecodeAhead>(m_state->file, m_state->cd.records, std::move(indexes), m_ignoreCrc,
+                                                keepData, std::move(writeFile));
 }
 
 bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_state; }

@@ -18,6 +18,7 @@ struct stat;
 class NameCharset;
 class AddAhead;
 class DecodeAhead;
+struct DecodedEntry;
 class ExtractFolderCache;
 struct OpenArchive; // the open archive: file, central directory, pending entry (OpenArchive.h)
 
@@ -121,7 +122,9 @@ public:
     // needing no password are decoded ahead on other threads. Optional; the calls work the same without it.
     // An empty list and every change of the archive end it. keepData false: the run only tests the
     // entries, so their data is checked ahead but not held.
-    void ReadAhead(std::vector<uint32_t> indexes, bool keepData = true);
+    // destination: where the coming ExtractEntry calls write (an extract run); the workers then write the
+    // files too, unnamed, and the calls only name them.
+    void ReadAhead(std::vector<uint32_t> indexes, bool keepData = true, const std::string* destination = nullptr);
     void SetBaseFolder(const char* folder);
     // The folder inside the archive that AddFile stores under ("docs/sub"); "" for the top.
     void SetStoredFolder(const std::string& folder);
@@ -161,9 +164,14 @@ private:
     void BeginWrite();
     const CentralRecord& Record(uint32_t index) const;
     // Decodes an entry with the callback of that kind around it.
+    // taken: an entry already taken from the work ahead (then not asked for again). sink may be empty when
+    // only the progress is reported.
     bool DecodeWithProgress(uint32_t index, const CentralRecord& r, const EntryInfo& info, int kind,
                             const char* externalPath, size_t bufferSize,
-                            const std::function<void(const uint8_t*, size_t)>& sink);
+                            const std::function<void(const uint8_t*, size_t)>& sink,
+                            std::optional<DecodedEntry>* taken = nullptr);
+    // The permission bits an extracted file gets (0: what a new file gets).
+    static uint32_t ExtractedFileMode(const EntryInfo& info);
     std::string StoredNameFor(const std::string& path, bool fullPath) const;
     uint64_t WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level);
     uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,

@@ -53,8 +53,9 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
             total += static_cast<double>(info.uncompressedSize);
     ctx.Begin(total);
 
-    // The entries needing no password are decoded on other threads ahead of the loop, which writes them.
-    engine.ReadAhead(request.indexes);
+    // The entries needing no password are decoded, and written to unnamed files, on other threads ahead of
+    // the loop, which names them.
+    engine.ReadAhead(request.indexes, true, &request.destination);
     const AheadScope ahead(engine);
 
     // A name the archive holds more than once: its later copies are written as "a (2).txt", ..., as the
