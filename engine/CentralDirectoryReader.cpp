@@ -281,10 +281,7 @@ bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<Cen
         } else {
             name = DecodeEntryName(rawName, rec.flags, rec.Host());
         }
-        if (extraLen == 0)
-            rec.SetText(rawName, name, rawExtra, comment);
-        else
-            rec.SetText(rawName, name, RemoveExtraBlocks(rawExtra, extraZip64), comment);
+        rec.SetText(rawName, name, extraLen ? RemoveExtraBlocks(rawExtra, extraZip64) : std::string(), comment);
 
         records.push_back(std::move(rec));
         pos += kCentralHeaderSize + varLen;

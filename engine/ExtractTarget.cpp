@@ -370,21 +370,18 @@ bool ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_
     RequireNoNul(name);
     const std::string full = PathOf(name);
     const FileBits bits(mode);
-    const mode_t perms = bits.perms;
-    const bool exact = bits.exact;
-    const mode_t createMode = bits.createMode;
     // Unnamed while it is written, so a kill leaves nothing; a temporary name where the file system
     // cannot make unnamed files.
     std::string temp;
     const bool unnamed = ProcFdLinkable();
-    int fd = unnamed ? ::openat(m_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode) : -1;
+    int fd = unnamed ? ::openat(m_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, bits.createMode) : -1;
     if (fd < 0) {
         const int err = unnamed ? errno : 0;
         if (err != 0 && err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
             CFileException::ThrowErrno(err, full);
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
             temp = TempName();
-            fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+            fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits.createMode);
             if (fd < 0 && errno != EEXIST) CFileException::ThrowErrno(errno, full);
         }
         if (fd < 0) CFileException::ThrowErrno(EEXIST, full);
@@ -392,7 +389,7 @@ bool ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_
     bool placed = false;
     try {
         writer(fd);
-        if (!exact && ::fchmod(fd, perms) != 0) CFileException::ThrowErrno(errno, full);
+        if (!bits.exact && ::fchmod(fd, bits.perms) != 0) CFileException::ThrowErrno(errno, full);
         const struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
         ::futimens(fd, times);
         placed = Place(fd, temp, name, replace);

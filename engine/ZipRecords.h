@@ -1,10 +1,10 @@
 // The archive's records as the engine keeps them in memory, shared by the reader and the writer.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include "RecordText.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
