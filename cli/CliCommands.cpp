@@ -34,10 +34,11 @@ const std::vector<CliCommand>& CliCommandTable()
         {"add",
          "add [--full-path] [--level N] [--password-stdin [--aes]] ARCHIVE PATH...\n"
          "  kestrune-cli add [--full-path] [--level N] [--password-stdin [--aes]] --folder DIR ARCHIVE",
-         "Adds files (PATH...; a folder among them is added with everything beneath it) or, with\n"
-         "--folder DIR, the contents of DIR stored relative to DIR. ARCHIVE is created when it does\n"
-         "not exist. Symbolic links are stored as links, never followed. An item whose name the\n"
-         "archive already holds replaces that entry (the archive never holds a name twice).\n"
+         "Adds files (PATH...; a folder among them is added under its own name with everything\n"
+         "beneath it, in its tree) or, with --folder DIR, the contents of DIR stored relative to\n"
+         "DIR. ARCHIVE is created when it does not exist. Symbolic links are stored as links, never\n"
+         "followed. An item whose name the archive already holds replaces that entry (the archive\n"
+         "never holds a name twice).\n"
          "  --full-path       store each item's whole path (without the leading '/')\n"
          "  --level N         compression level 0 (stored) to 9 (strong, the default); 10 (Ultra) is the\n"
          "                    smallest output at about ten times the time\n"

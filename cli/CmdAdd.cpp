@@ -2,9 +2,11 @@
 #include "ArchiveSession.h"
 #include "CliCommands.h"
 #include "CliStatus.h"
+#include "ItemRequests.h"
 #include "PasswordSource.h"
 #include "RunOnTerminal.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -52,22 +54,33 @@ int RunAddCommand(const ParsedArgs& args)
     else
         args.ExpectPositional(2);
 
-    AddRequest request;
-    request.fullPath = args.Has("--full-path");
-    request.level = ParseLevel(args);
-    request.passwordPerItem = args.Has("--password-stdin");
-    request.aes = args.Has("--aes");
-    if (request.aes && !request.passwordPerItem)
+    AddRequest options;
+    options.fullPath = args.Has("--full-path");
+    options.level = ParseLevel(args);
+    options.passwordPerItem = args.Has("--password-stdin");
+    options.aes = args.Has("--aes");
+    if (options.aes && !options.passwordPerItem)
         throw CliArgumentError("--aes encrypts with the password of --password-stdin; give both");
+    std::vector<AddRequest> requests;
     if (folderMode) {
         std::string folder = CheckedAbsolute(args.Value("--folder"));
         if (!fs::is_directory(folder))
             throw CliUsageError("--folder '" + args.Value("--folder") + "' is not a folder");
-        request.baseFolder = folder;
-        request.paths = {folder};
+        options.baseFolder = folder;
+        options.paths = {folder};
+        requests.push_back(options);
     } else {
+        // Each item is stored below the folder it lies in, so a folder keeps its name and its tree (as zip -r
+        // and 7-Zip store it). With bare names, files of one name in different subfolders replaced each
+        // other.
+        std::vector<std::string> paths;
         for (size_t i = 1; i < positional.size(); ++i)
-            request.paths.push_back(CheckedAbsolute(positional[i]));
+            paths.push_back(CheckedAbsolute(positional[i]));
+        for (AddRequest& request : RequestsForItems(nullptr, paths)) {
+            AddRequest& r = requests.emplace_back(options);
+            r.baseFolder = std::move(request.baseFolder);
+            r.paths = std::move(request.paths);
+        }
     }
 
     // The password is read before the archive is touched: an add that cannot encrypt writes nothing, not even
@@ -75,15 +88,21 @@ int RunAddCommand(const ParsedArgs& args)
     // the files in the clear.
     PasswordSource passwords(PasswordSource::fromStdin);
     std::string password;
-    if (request.passwordPerItem && (!passwords.Get(positional[0], password) || password.empty()))
+    if (options.passwordPerItem && (!passwords.Get(positional[0], password) || password.empty()))
         throw CliUsageError("empty password: --password-stdin read no password to encrypt with; nothing added");
 
     ArchiveSession session;
     session.OpenOrCreate(positional[0]);
-    request.engine = &session.Engine();
 
-    CTerminalObserver observer(request.passwordPerItem ? &passwords : nullptr);
-    int status = RunOnTerminal(request, observer);
+    CTerminalObserver observer(options.passwordPerItem ? &passwords : nullptr);
+    int status = exitOk;
+    for (AddRequest& request : requests) {
+        request.engine = &session.Engine();
+        bool cancelled = false;
+        status = std::max(status, RunOnTerminal(request, observer, &cancelled));
+        if (cancelled)
+            break;
+    }
     if (!session.Close())
         status = exitSomeFailed;
     return status;

@@ -125,15 +125,15 @@ private:
         return m_slots[pos - m_base];
     }
 
-    // Waiting workers are woken once their next item fits in the budget and half the lead is free again,
-    // not at every item taken: a wake-up per item cost more than the items of a test.
+    // Waiting workers are woken once half the lead and half the budget are free again, not whenever the
+    // next item fits: with many workers and items that fill the budget, every item taken woke them all for
+    // one of them to find work (a wake-up per item cost more than the items of a test or an extraction).
+    // A worker that cannot start yet waits again; one whose item is larger than half the budget starts once
+    // nothing is held.
     bool RoomToWake() const
     {
         const size_t lead = m_next > m_consume ? m_next - m_consume : 0;
-        if (lead > kMaxLead / 2) return false;
-        if (m_held == 0) return true;
-        const bool known = m_next >= m_base && m_next < m_base + m_slots.size();
-        return m_held + (known ? m_slots[m_next - m_base].cost : 0) <= m_budget;
+        return lead <= kMaxLead / 2 && m_held <= m_budget / 2;
     }
 
     // Lets go of the slots the run has passed, up to the first a worker still has.

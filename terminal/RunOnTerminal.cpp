@@ -44,7 +44,7 @@ private:
 
 } // namespace
 
-int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer)
+int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer, bool* cancelled)
 {
     CancelEvent cancel;
     RunOutcome outcome;
@@ -53,6 +53,8 @@ int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer)
         outcome = ExecuteRun(request, observer, cancel, RunStart::atOnce); // Ctrl+C works at any moment here
     }
     observer.Finish();
+    if (cancelled)
+        *cancelled = outcome.cancelled;
     return ReportOutcome(outcome, observer) ? exitOk : exitSomeFailed;
 }
 

@@ -9,8 +9,8 @@
 // Executes the run (the first Ctrl-C asks it to stop, a second ends the process), prints every failure to
 // stderr as "NAME: MESSAGE" and returns the exit status:
 // exitOk when clean, exitSomeFailed when an entry failed, was skipped for want of a password,
-// or the run was cancelled.
-int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer);
+// or the run was cancelled. cancelled, when given, tells whether the run was cancelled.
+int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer, bool* cancelled = nullptr);
 
 // Prints how a run ended: each failure as "NAME: MESSAGE", each target kept as "NAME: 'PATH' exists,
 // kept ..." with their count, each item skipped for want of a password, the error that stopped the run,

@@ -171,6 +171,28 @@ TEST_F(CliOnArchive, AddUnderANameAlreadyThereReplacesTheEntry)
     }
 }
 
+// Folders named as PATHs keep their names and trees: two files of one name in different subfolders are two
+// entries, not one replacing the other. Items from different folders are each stored below their own.
+TEST(CliAddItems, FoldersKeepTheirNameAndTree)
+{
+    TempDir tmp;
+    WriteFile(tmp / "top/x.txt", "top x");
+    WriteFile(tmp / "top/sub/x.txt", "sub x");
+    WriteFile(tmp / "top/sub/deeper/y.txt", "y");
+    WriteFile(tmp / "other/z.txt", "z");
+    const std::string archive = tmp / "a.zip";
+    CommandResult add = RunCli({"add", archive, tmp / "top", tmp / "other/z.txt"});
+    ASSERT_TRUE(add.Exited(0)) << add.Describe();
+    std::vector<std::string> names = ParseList(RunCli({"list", archive}).out).Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"top/", "top/sub/", "top/sub/deeper/", "top/sub/deeper/y.txt",
+                                               "top/sub/x.txt", "top/x.txt", "z.txt"}));
+    const std::string dest = tmp / "dest";
+    ASSERT_TRUE(RunCli({"extract", "--full-path", archive, dest}).Exited(0));
+    EXPECT_EQ(ReadFile(dest + "/top/x.txt"), "top x");
+    EXPECT_EQ(ReadFile(dest + "/top/sub/x.txt"), "sub x");
+}
+
 TEST_F(CliOnArchive, DeleteFolderRemovesItsSubtree)
 {
     CommandResult del = RunCli({"delete", archive, "data"});
