@@ -50,7 +50,7 @@ WorkAhead<uint32_t, DecodedEntry>::ItemAt Items(const std::vector<CentralRecord>
         const uint64_t held = !ahead || !keepData ? 0
                               : toFiles           ? std::max(records[i].uncompressedSize, fileCost)
                                                   : records[i].uncompressedSize;
-        return {i, held, ahead};
+        return {i, held, ahead, ahead ? records[i].uncompressedSize : 0};
     };
 }
 

@@ -21,6 +21,7 @@ public:
         Key key;
         uint64_t cost = 0;  // bytes held while worked and not yet taken
         bool ahead = false; // worked ahead at all (else the run does it the usual way)
+        uint64_t work = 0;  // bytes the job goes through beyond its cost (a test's entry, held by no one)
     };
     // The queue's item at a position (0 to count - 1); the same item every time it is asked.
     using ItemAt = std::function<Item(size_t)>;
@@ -72,7 +73,12 @@ public:
             if (m_slots.empty()) m_base = i;
         }
         Slot& slot = At(i);
-        if (slot.state == State::waiting) Run(slot, lock); // not started yet: do it here rather than wait
+        if (slot.state == State::waiting) { // not started yet: do it here rather than wait
+            slot.state = State::working;
+            m_held += slot.cost;
+            std::vector<Slot*> one{&slot};
+            Run(one, lock);
+        }
         if (slot.state == State::working) {
             m_runWaits = true;
             m_done.wait(lock, [&] { return slot.state != State::working; });
@@ -101,6 +107,7 @@ private:
     struct Slot {
         Key key;
         uint64_t cost = 0;
+        uint64_t weight = 0; // its cost and its work: how much of a worker's batch it fills
         State state = State::waiting;
         bool abandoned = false; // passed over by the run while a worker had it
         std::optional<Result> result;
@@ -110,6 +117,10 @@ private:
     static constexpr uint64_t kSlotCost = 1024;
     // How far the workers may run ahead of the run, in items, whatever they cost.
     static constexpr size_t kMaxLead = 1u << 14;
+    // What a worker claims at a time: many items of little weight (the small entries of a test, small
+    // files), a large one alone.
+    static constexpr size_t kBatchItems = 64;
+    static constexpr uint64_t kBatchCost = 1u << 20;
 
     // The slot of a queue position at or after the first kept one, made from its item when not kept yet.
     // References stay valid while other slots are added or trimmed (a deque at both ends).
@@ -120,6 +131,7 @@ private:
             Slot& slot = m_slots.emplace_back();
             slot.key = std::move(item.key);
             slot.cost = item.cost + kSlotCost;
+            slot.weight = slot.cost + item.work;
             slot.state = item.ahead ? State::waiting : State::skipped;
         }
         return m_slots[pos - m_base];
@@ -156,32 +168,61 @@ private:
         slot.result.reset();
     }
 
-    void Run(Slot& slot, std::unique_lock<std::mutex>& lock)
+    // Works the claimed slots (consecutive, each already counted as working) outside the lock, then hands
+    // their results over at once: one lock for many small items, not two per item.
+    void Run(std::vector<Slot*>& batch, std::unique_lock<std::mutex>& lock)
     {
-        slot.state = State::working;
-        m_held += slot.cost;
+        std::vector<std::optional<Result>> results(batch.size());
         lock.unlock();
-        std::optional<Result> result;
-        try {
-            result = m_job(slot.key);
-        } catch (...) {
-            // Not worked ahead: the run does the item itself and reports what goes wrong there.
+        for (size_t k = 0; k < batch.size(); ++k) {
+            try {
+                results[k] = m_job(batch[k]->key);
+            } catch (...) {
+                // Not worked ahead: the run does the item itself and reports what goes wrong there.
+            }
         }
         lock.lock();
-        if (slot.abandoned || !result) {
-            m_held -= slot.cost;
-            slot.state = State::skipped;
-        } else {
-            slot.result = std::move(result);
-            slot.state = State::done;
+        bool dropped = false;
+        for (size_t k = 0; k < batch.size(); ++k) {
+            Slot& slot = *batch[k];
+            if (slot.abandoned || !results[k]) {
+                m_held -= slot.cost;
+                slot.state = State::skipped;
+                dropped = true;
+            } else {
+                slot.result = std::move(results[k]);
+                slot.state = State::done;
+            }
         }
         // Only the run waits for a result; only workers wait for room, which a dropped result makes.
         if (m_runWaits) m_done.notify_all();
-        if (slot.state == State::skipped && m_workersWait > 0) m_room.notify_all();
+        if (dropped && m_workersWait > 0) m_room.notify_all();
+    }
+
+    // Claims the slot at m_next and, while they are light, waiting, and within the lead and the budget, the
+    // ones after it: a worker takes up to kBatchItems items or kBatchCost of their weight at a time.
+    void Claim(std::vector<Slot*>& batch)
+    {
+        batch.clear();
+        uint64_t weight = 0;
+        for (;;) {
+            Slot& slot = At(m_next++);
+            slot.state = State::working;
+            m_held += slot.cost;
+            weight += slot.weight;
+            batch.push_back(&slot);
+            if (batch.size() >= kBatchItems || weight >= kBatchCost || m_next >= m_count ||
+                m_next - m_consume >= kMaxLead)
+                return;
+            const Slot& next = At(m_next);
+            if (next.state != State::waiting || weight + next.weight > kBatchCost || m_held + next.cost > m_budget)
+                return;
+        }
     }
 
     void Work()
     {
+        std::vector<Slot*> batch;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_next = std::max(m_next, m_consume);
@@ -196,7 +237,8 @@ private:
                 --m_workersWait;
                 continue;
             }
-            Run(At(m_next++), lock);
+            Claim(batch);
+            Run(batch, lock);
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 #include <string>
@@ -87,4 +88,25 @@ TEST(WorkAhead, AListOfItemsIsWorkedOnTheWorkers)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(queue.Take(i).value_or(""), std::to_string(i));
     EXPECT_EQ(onWorkers.load(), 50);
+}
+
+TEST(WorkAhead, AJobThatFailsLeavesOnlyItsOwnItemToTheRun)
+{
+    // Light items are worked many at a time by one worker: one that throws must not cost the others of its
+    // batch their results, nor hold back the items after them.
+    Queue queue(
+        5000, [](size_t i) { return Queue::Item{static_cast<uint32_t>(i), 0, true}; },
+        [](const uint32_t& key) -> std::optional<std::string> {
+            if (key % 5 == 3) throw std::runtime_error("unreadable");
+            return std::to_string(key);
+        },
+        1 << 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (uint32_t i = 0; i < 5000; ++i) {
+        const std::optional<std::string> got = queue.Take(i);
+        if (i % 5 == 3)
+            EXPECT_FALSE(got) << i;
+        else
+            EXPECT_EQ(got.value_or("none"), std::to_string(i));
+    }
 }
