@@ -127,6 +127,29 @@ void ArchiveFile::WriteAt(uint64_t offset, const void* buf, size_t size)
         put += static_cast<size_t>(n);
     }
     NoteOwnWrite();
+    StartWriteback(offset, size);
+}
+
+// Every few MiB written, the kernel is asked to start writing them to the disk (without waiting), so the
+// sync that ends a change finds most of the data there already instead of writing a whole archive at its
+// end: adding 235 MB at level 9 waited 0.15-0.29 s in its last fdatasync. Only a hint: the syncs that make
+// a change durable are unchanged, and any error of the writing is reported by them.
+void ArchiveFile::StartWriteback(uint64_t offset, size_t size)
+{
+    constexpr uint64_t kWritebackBytes = 8u << 20;
+    if (m_pendingBytes == 0) {
+        m_pendingFrom = offset;
+        m_pendingTo = offset + size;
+    } else {
+        m_pendingFrom = std::min(m_pendingFrom, offset);
+        m_pendingTo = std::max(m_pendingTo, offset + size);
+    }
+    m_pendingBytes += size;
+    if (m_pendingBytes < kWritebackBytes)
+        return;
+    ::sync_file_range(m_fd, static_cast<off_t>(m_pendingFrom), static_cast<off_t>(m_pendingTo - m_pendingFrom),
+                      SYNC_FILE_RANGE_WRITE);
+    m_pendingBytes = 0;
 }
 
 void ArchiveFile::Truncate(uint64_t size)

@@ -51,12 +51,15 @@ public:
 
 private:
     void CheckKnown() const;
+    void StartWriteback(uint64_t offset, size_t size);
 
     int m_fd = -1;
     std::string m_path;
     bool m_known = false;
     uint64_t m_knownSize = 0;
     int64_t m_knownMtimeSec = 0, m_knownMtimeNsec = 0;
+    // The range written since the disk was last asked to start writing it (see StartWriteback).
+    uint64_t m_pendingFrom = 0, m_pendingTo = 0, m_pendingBytes = 0;
 };
 
 // fsync of the folder holding path, so a created, renamed or removed name is durable.
