@@ -5,7 +5,9 @@
 #include "ZipException.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,14 +112,23 @@ void ArchiveFile::ReadExactAt(uint64_t offset, void* buf, size_t size) const
     if (ReadAt(offset, buf, size) != size) CZipException::Throw(CZipException::badZipFile, m_path);
 }
 
-void ArchiveFile::WriteAt(uint64_t offset, const void* buf, size_t size)
+void ArchiveFile::WriteAt(uint64_t offset, const void* buf, size_t size) { WriteAt(offset, {{buf, size}}); }
+
+void ArchiveFile::WriteAt(uint64_t offset, std::initializer_list<Piece> pieces)
 {
     CallIoFaultHook("write");
     CheckKnown();
-    size_t put = 0;
-    auto* p = static_cast<const char*>(buf);
-    while (put < size) {
-        const ssize_t n = ::pwrite(m_fd, p + put, size - put, static_cast<off_t>(offset + put));
+    std::vector<struct iovec> left;
+    size_t size = 0;
+    for (const Piece& piece : pieces) {
+        if (piece.size == 0) continue;
+        left.push_back({const_cast<void*>(piece.data), piece.size});
+        size += piece.size;
+    }
+    size_t put = 0, first = 0;
+    while (first < left.size()) {
+        const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+        const ssize_t n = ::pwritev(m_fd, left.data() + first, count, static_cast<off_t>(offset + put));
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
@@ -125,6 +136,14 @@ void ArchiveFile::WriteAt(uint64_t offset, const void* buf, size_t size)
             CFileException::ThrowErrno(error, m_path);
         }
         put += static_cast<size_t>(n);
+        // Step past what was written: whole pieces, then into the one cut short.
+        for (size_t done = static_cast<size_t>(n); done > 0 && first < left.size();) {
+            const size_t take = std::min(done, left[first].iov_len);
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + take;
+            left[first].iov_len -= take;
+            done -= take;
+            if (left[first].iov_len == 0) ++first;
+        }
     }
     NoteOwnWrite();
     StartWriteback(offset, size);

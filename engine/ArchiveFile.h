@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class ArchiveFile {
@@ -46,6 +47,12 @@ public:
     // Reads exactly size bytes or raises CZipException 101 (the archive ends too early).
     void ReadExactAt(uint64_t offset, void* buf, size_t size) const;
     void WriteAt(uint64_t offset, const void* buf, size_t size);
+    // Writes the pieces one after the other from offset, in one call where the kernel takes them all.
+    struct Piece {
+        const void* data;
+        size_t size;
+    };
+    void WriteAt(uint64_t offset, std::initializer_list<Piece> pieces);
     void Truncate(uint64_t size);
     void Sync();
 

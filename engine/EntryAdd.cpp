@@ -257,15 +257,12 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
         }
         if (aes) MarkAes(r, plainExtra, r.method);
         r.compressedSize = header.size() + body.size() + trailer.size();
-        std::string bytes = BuildLocalHeader(r, r.Extra(), false);
-        bytes.reserve(bytes.size() + header.size() + body.size() + trailer.size() + 24);
-        bytes += header;
-        bytes.append(reinterpret_cast<const char*>(body.data()), body.size());
-        bytes += trailer;
-        if (r.flags & flagDataDescriptor) bytes += BuildDataDescriptor(r, false);
-        s.file.WriteAt(headerAt, bytes.data(), bytes.size());
+        // The body is written from where it was compressed, between its headers, not copied behind them.
+        const std::string head = BuildLocalHeader(r, r.Extra(), false) + header;
+        if (r.flags & flagDataDescriptor) trailer += BuildDataDescriptor(r, false);
+        s.file.WriteAt(headerAt, {{head.data(), head.size()}, {body.data(), body.size()}, {trailer.data(), trailer.size()}});
         step(prepared->size, true);
-        end = headerAt + bytes.size();
+        end = headerAt + head.size() + body.size() + trailer.size();
     } else {
         FileHandle in(path);
         end = StreamFileEntry(r, in.Fd(), path, st, level, cipher.get(), step);
