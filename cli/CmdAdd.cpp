@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +31,22 @@ std::string CheckedAbsolute(const std::string& path)
     if (ec || !fs::exists(status))
         throw CliUsageError("cannot add '" + path + "': No such file or directory; nothing added");
     return text;
+}
+
+// Without whole paths an item is stored under its own name: two items of one name from different folders
+// would land on one entry, the second replacing the first (or their trees mixing), and the command would
+// still say it succeeded. Such a command is refused before anything is written. The same path given twice
+// is one item.
+void RefuseNameClashes(const std::vector<std::string>& paths)
+{
+    std::unordered_map<std::string, const std::string*> named; // stored name -> the path that has it
+    for (const std::string& path : paths) {
+        const std::string name = fs::path(path).filename().string();
+        const auto [it, added] = named.emplace(name, &path);
+        if (!added && *it->second != path)
+            throw CliUsageError("'" + *it->second + "' and '" + path + "' would both be stored as '" + name +
+                                "'; add them with --full-path or one at a time; nothing added");
+    }
 }
 
 int ParseLevel(const ParsedArgs& args)
@@ -76,6 +94,8 @@ int RunAddCommand(const ParsedArgs& args)
         std::vector<std::string> paths;
         for (size_t i = 1; i < positional.size(); ++i)
             paths.push_back(CheckedAbsolute(positional[i]));
+        if (!options.fullPath)
+            RefuseNameClashes(paths);
         for (AddRequest& request : RequestsForItems(nullptr, paths)) {
             AddRequest& r = requests.emplace_back(options);
             r.baseFolder = std::move(request.baseFolder);

@@ -193,6 +193,30 @@ TEST(CliAddItems, FoldersKeepTheirNameAndTree)
     EXPECT_EQ(ReadFile(dest + "/top/sub/x.txt"), "sub x");
 }
 
+// Two items of one name from different folders would be one entry: refused before anything is written,
+// unless whole paths keep them apart.
+TEST(CliAddItems, ItemsOfOneNameFromDifferentFoldersAreRefused)
+{
+    TempDir tmp;
+    WriteFile(tmp / "a/x.txt", "a");
+    WriteFile(tmp / "b/x.txt", "b");
+    const std::string archive = tmp / "a.zip";
+    CommandResult refused = RunCli({"add", archive, tmp / "a/x.txt", tmp / "b/x.txt"});
+    EXPECT_TRUE(refused.Exited(2)) << refused.Describe();
+    EXPECT_NE(refused.err.find("--full-path"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(archive));
+
+    // The same file named twice, one way and another, is one item.
+    CommandResult twice = RunCli({"add", archive, tmp / "a/x.txt", tmp / "b/../a/x.txt"});
+    ASSERT_TRUE(twice.Exited(0)) << twice.Describe();
+    EXPECT_EQ(ParseList(RunCli({"list", archive}).out).Names(), std::vector<std::string>{"x.txt"});
+
+    fs::remove(archive);
+    CommandResult full = RunCli({"add", "--full-path", archive, tmp / "a/x.txt", tmp / "b/x.txt"});
+    ASSERT_TRUE(full.Exited(0)) << full.Describe();
+    EXPECT_EQ(ParseList(RunCli({"list", archive}).out).entries.size(), 2u);
+}
+
 TEST_F(CliOnArchive, DeleteFolderRemovesItsSubtree)
 {
     CommandResult del = RunCli({"delete", archive, "data"});
