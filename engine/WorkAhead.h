@@ -131,7 +131,8 @@ private:
             Slot& slot = m_slots.emplace_back();
             slot.key = std::move(item.key);
             slot.cost = item.cost + kSlotCost;
-            slot.weight = slot.cost + item.work;
+            // Each part bounded, so that a damaged record's claim of 2^64 bytes cannot wrap the sum.
+            slot.weight = std::min(slot.cost, kBatchCost) + std::min(item.work, kBatchCost);
             slot.state = item.ahead ? State::waiting : State::skipped;
         }
         return m_slots[pos - m_base];
