@@ -5,7 +5,6 @@
 #include "ZipException.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -46,6 +46,7 @@ void ArchiveFile::Close()
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_known = false;
+    m_pendingBytes = 0;
 }
 
 uint64_t ArchiveFile::Size() const
@@ -118,17 +119,20 @@ void ArchiveFile::WriteAt(uint64_t offset, std::initializer_list<Piece> pieces)
 {
     CallIoFaultHook("write");
     CheckKnown();
-    std::vector<struct iovec> left;
-    size_t size = 0;
+    // An entry is at most a header, its body and a trailer: the pieces fit on the stack, well below IOV_MAX.
+    constexpr size_t kMaxPieces = 4;
+    if (pieces.size() > kMaxPieces) throw std::length_error("ArchiveFile::WriteAt: too many pieces");
+    struct iovec left[kMaxPieces];
+    size_t count = 0, size = 0;
     for (const Piece& piece : pieces) {
         if (piece.size == 0) continue;
-        left.push_back({const_cast<void*>(piece.data), piece.size});
+        left[count++] = {const_cast<void*>(piece.data), piece.size};
         size += piece.size;
     }
     size_t put = 0, first = 0;
-    while (first < left.size()) {
-        const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
-        const ssize_t n = ::pwritev(m_fd, left.data() + first, count, static_cast<off_t>(offset + put));
+    while (first < count) {
+        const ssize_t n = ::pwritev(m_fd, left + first, static_cast<int>(count - first),
+                                    static_cast<off_t>(offset + put));
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
@@ -137,7 +141,7 @@ void ArchiveFile::WriteAt(uint64_t offset, std::initializer_list<Piece> pieces)
         }
         put += static_cast<size_t>(n);
         // Step past what was written: whole pieces, then into the one cut short.
-        for (size_t done = static_cast<size_t>(n); done > 0 && first < left.size();) {
+        for (size_t done = static_cast<size_t>(n); done > 0 && first < count;) {
             const size_t take = std::min(done, left[first].iov_len);
             left[first].iov_base = static_cast<char*>(left[first].iov_base) + take;
             left[first].iov_len -= take;

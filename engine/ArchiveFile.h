@@ -47,7 +47,7 @@ public:
     // Reads exactly size bytes or raises CZipException 101 (the archive ends too early).
     void ReadExactAt(uint64_t offset, void* buf, size_t size) const;
     void WriteAt(uint64_t offset, const void* buf, size_t size);
-    // Writes the pieces one after the other from offset, in one call where the kernel takes them all.
+    // Writes up to four pieces one after the other from offset, in one call where the kernel takes them all.
     struct Piece {
         const void* data;
         size_t size;

@@ -260,7 +260,8 @@ uint64_t CZipEngine::WriteFileEntry(CentralRecord& r, const std::string& path, c
         // The body is written from where it was compressed, between its headers, not copied behind them.
         const std::string head = BuildLocalHeader(r, r.Extra(), false) + header;
         if (r.flags & flagDataDescriptor) trailer += BuildDataDescriptor(r, false);
-        s.file.WriteAt(headerAt, {{head.data(), head.size()}, {body.data(), body.size()}, {trailer.data(), trailer.size()}});
+        s.file.WriteAt(headerAt,
+                       {{head.data(), head.size()}, {body.data(), body.size()}, {trailer.data(), trailer.size()}});
         step(prepared->size, true);
         end = headerAt + head.size() + body.size() + trailer.size();
     } else {
