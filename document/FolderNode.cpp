@@ -41,15 +41,15 @@ static char FoldAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-static std::string Folded(const std::string& name)
+static std::string Folded(std::string_view name)
 {
-    std::string folded = name;
+    std::string folded(name);
     for (char& c : folded)
         c = FoldAscii(c);
     return folded;
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b)
+bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -66,7 +66,7 @@ constexpr size_t kIndexedFrom = 32;
 
 } // namespace
 
-CFolderNode* CFolderNode::FindChildNoCase(const std::string& name) const
+CFolderNode* CFolderNode::FindChildNoCase(std::string_view name) const
 {
     // Entries of one folder mostly follow each other, so the child made last is tried first.
     if (!m_children.empty() && EqualsNoCase(m_children.back()->m_name, name))
@@ -81,9 +81,9 @@ CFolderNode* CFolderNode::FindChildNoCase(const std::string& name) const
     return nullptr;
 }
 
-CFolderNode* CFolderNode::AddChild(const std::string& name)
+CFolderNode* CFolderNode::AddChild(std::string_view name)
 {
-    m_children.push_back(std::make_unique<CFolderNode>(name, -1));
+    m_children.push_back(std::make_unique<CFolderNode>(std::string(name), -1));
     CFolderNode* child = m_children.back().get();
     if (!m_childIndex.empty()) {
         m_childIndex.emplace(Folded(name), child); // the first of a folded name stays the one found

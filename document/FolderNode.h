@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,9 +60,9 @@ public:
     CFolderNode& operator=(const CFolderNode&) = delete;
 
     // The first child whose name equals name ignoring (ASCII) letter case, or null.
-    CFolderNode* FindChildNoCase(const std::string& name) const;
+    CFolderNode* FindChildNoCase(std::string_view name) const;
     // Appends a new child folder with no entry of its own.
-    CFolderNode* AddChild(const std::string& name);
+    CFolderNode* AddChild(std::string_view name);
 
     const std::string& Name() const { return m_name; }
     int EntryIndex() const { return m_entryIndex; }
@@ -81,4 +82,4 @@ private:
 };
 
 // Letter-case-insensitive equality of two names (ASCII letters fold; other bytes compare exactly).
-bool EqualsNoCase(const std::string& a, const std::string& b);
+bool EqualsNoCase(std::string_view a, std::string_view b);

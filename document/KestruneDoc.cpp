@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,23 +268,26 @@ bool CKestruneDoc::AddToFolderTree(const std::string& path, bool isFolder, int i
 {
     if (!m_root)
         m_root = std::make_unique<CFolderNode>();
-    std::string name = path;
-    if (isFolder && (name.empty() || name.back() != '/'))
-        name.push_back('/');
-
+    // Every part followed by '/' is a folder, and so is the last part of a folder's own entry (with or
+    // without its '/'). The name is walked in place: a million entries make no copy of theirs.
     CFolderNode* node = m_root.get();
-    size_t start = 0;
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', start)) {
-        std::string part = name.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty())
-            continue; // "a//b" and a leading '/' name no folder of their own
-        CFolderNode* child = node->FindChildNoCase(part);
-        node = child ? child : node->AddChild(part);
+    std::string_view rest(path);
+    for (;;) {
+        const size_t slash = rest.find('/');
+        if (slash == std::string_view::npos && !isFolder)
+            break;
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (!part.empty()) { // "a//b" and a leading '/' name no folder of their own
+            CFolderNode* child = node->FindChildNoCase(part);
+            node = child ? child : node->AddChild(part);
+        }
+        if (slash == std::string_view::npos)
+            break;
     }
 
     if (!isFolder)
-        return node->Files().Set(name.substr(start), index);
+        return node->Files().Set(std::string(rest), index);
     node->SetEntryIndex(index);
     return true;
 }

@@ -236,6 +236,7 @@ bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<Cen
     constexpr uint64_t kMaxReserved = 4u << 20;
     records.reserve(static_cast<size_t>(std::min<uint64_t>((end - start) / kCentralHeaderSize, kMaxReserved)));
     uint64_t pos = start;
+    std::string name; // each record's decoded name, in one string's room
     while (end - pos >= kCentralHeaderSize) {
         const uint8_t* h = m_src.View(pos, kCentralHeaderSize);
         if (!h || Le32(h) != sigCentralHeader)
@@ -274,14 +275,17 @@ bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<Cen
         rec.uncompressedSize = big.uncompressedSize;
         rec.localHeaderOffset = big.localHeaderOffset;
 
-        std::string name;
         if (UnicodePathFromExtra(rawExtra, rawName, name)) {
             if (rec.Host() != hostUnix && rec.Host() != hostOsx)
                 std::replace(name.begin(), name.end(), '\\', '/');
         } else {
-            name = DecodeEntryName(rawName, rec.flags, rec.Host());
+            DecodeEntryName(rawName, rec.flags, rec.Host(), name);
         }
-        rec.SetText(rawName, name, extraLen ? RemoveExtraBlocks(rawExtra, extraZip64) : std::string(), comment);
+        // Without a ZIP64 block the kept extra field is the stored one, byte for byte.
+        if (FindExtraBlock(rawExtra, extraZip64))
+            rec.SetText(rawName, name, RemoveExtraBlocks(rawExtra, extraZip64), comment);
+        else
+            rec.SetText(rawName, name, rawExtra, comment);
 
         records.push_back(std::move(rec));
         pos += kCentralHeaderSize + varLen;
@@ -563,14 +567,23 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
     CZipException::Throw(sawEndSignature ? CZipException::badZipFile : CZipException::cdirNotFound, pathForErrors);
 }
 
-std::string DecodeEntryName(std::string_view raw, [[maybe_unused]] uint16_t flags, uint8_t host)
+void DecodeEntryName(std::string_view raw, [[maybe_unused]] uint16_t flags, uint8_t host, std::string& out)
 {
     // Valid UTF-8 is taken as such whether flagged (bit 11) or not: unflagged UTF-8 is what Info-ZIP and
     // macOS write, and code page 437 text rarely forms valid multi-byte sequences. A name flagged UTF-8
     // that is not valid falls back to code page 437, so no invalid text reaches the rest of the program.
-    std::string name = IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
+    if (IsValidUtf8(raw))
+        out.assign(raw);
+    else
+        out = Cp437ToUtf8(raw);
     if (host != hostUnix && host != hostOsx)
-        std::replace(name.begin(), name.end(), '\\', '/');
+        std::replace(out.begin(), out.end(), '\\', '/');
+}
+
+std::string DecodeEntryName(std::string_view raw, uint16_t flags, uint8_t host)
+{
+    std::string name;
+    DecodeEntryName(raw, flags, host, name);
     return name;
 }
 

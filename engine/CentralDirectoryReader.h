@@ -33,6 +33,8 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
 // Decodes a stored name into UTF-8 with '/' separators: UTF-8 when flagged (bit 11) or valid UTF-8,
 // else code page 437. Backslashes become '/' for names made on non-Unix hosts.
 std::string DecodeEntryName(std::string_view raw, uint16_t flags, uint8_t host);
+// The same into out, whose room is kept: the directory's parse decodes every name through one string.
+void DecodeEntryName(std::string_view raw, uint16_t flags, uint8_t host, std::string& out);
 
 // Decodes again, with the chosen character set, the names that carry no mark of UTF-8 (flag bit 11, a Unicode
 // path field). A name that is not text of that set keeps its automatic decoding.

@@ -23,14 +23,6 @@ uint64_t Le64(std::string_view s, size_t at)
     return static_cast<uint64_t>(Le32(s, at)) | static_cast<uint64_t>(Le32(s, at + 4)) << 32;
 }
 
-const ExtraBlock* FindBlock(const std::vector<ExtraBlock>& blocks, uint16_t id)
-{
-    for (const ExtraBlock& b : blocks)
-        if (b.id == id)
-            return &b;
-    return nullptr;
-}
-
 } // namespace
 
 std::vector<ExtraBlock> SplitExtra(std::string_view extra)
@@ -46,6 +38,20 @@ std::vector<ExtraBlock> SplitExtra(std::string_view extra)
         pos += 4 + len;
     }
     return blocks;
+}
+
+std::optional<std::string_view> FindExtraBlock(std::string_view extra, uint16_t id)
+{
+    size_t pos = 0;
+    while (extra.size() - pos >= 4) {
+        const size_t len = Le16(extra, pos + 2);
+        if (len > extra.size() - pos - 4)
+            break;
+        if (Le16(extra, pos) == id)
+            return extra.substr(pos + 4, len);
+        pos += 4 + len;
+    }
+    return std::nullopt;
 }
 
 std::string RemoveExtraBlocks(std::string_view extra, uint16_t id)
@@ -67,11 +73,10 @@ std::string RemoveExtraBlocks(std::string_view extra, uint16_t id)
 
 void ApplyZip64Extra(std::string_view extra, Zip64Fields& fields)
 {
-    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
-    const ExtraBlock* block = FindBlock(blocks, extraZip64);
+    const std::optional<std::string_view> block = FindExtraBlock(extra, extraZip64);
     if (!block)
         return;
-    const std::string_view d = block->data;
+    const std::string_view d = *block;
     size_t pos = 0;
     auto take64 = [&](uint64_t& field) {
         if (field != 0xFFFFFFFFu)
@@ -92,11 +97,10 @@ void ApplyZip64Extra(std::string_view extra, Zip64Fields& fields)
 
 int64_t UtcModTimeFromExtra(std::string_view extra)
 {
-    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
     // The most precise first: Windows writers' NTFS times, then the Unix fields, newest form first.
-    if (const ExtraBlock* ntfs = FindBlock(blocks, extraNtfs); ntfs && ntfs->data.size() >= 4) {
+    if (const std::optional<std::string_view> ntfs = FindExtraBlock(extra, extraNtfs); ntfs && ntfs->size() >= 4) {
         // Reserved 4 bytes, then tagged attributes; tag 1 holds mtime, atime, ctime as FILETIMEs.
-        const std::string_view d = ntfs->data;
+        const std::string_view d = *ntfs;
         size_t pos = 4;
         while (d.size() - pos >= 4) {
             const uint16_t tag = Le16(d, pos);
@@ -112,34 +116,32 @@ int64_t UtcModTimeFromExtra(std::string_view extra)
         }
     }
     // The central copy of 0x5455 holds at most the modification time, and only when flag bit 0 says so.
-    if (const ExtraBlock* ut = FindBlock(blocks, extraExtTimestamp);
-        ut && ut->data.size() >= 5 && (static_cast<uint8_t>(ut->data[0]) & 1))
-        return static_cast<int64_t>(Le32(ut->data, 1)); // unsigned: reaches past 2038
+    if (const std::optional<std::string_view> ut = FindExtraBlock(extra, extraExtTimestamp);
+        ut && ut->size() >= 5 && (static_cast<uint8_t>((*ut)[0]) & 1))
+        return static_cast<int64_t>(Le32(*ut, 1)); // unsigned: reaches past 2038
     // Old Info-ZIP Unix field: access time, then modification time (uid and gid follow in the local copy).
-    if (const ExtraBlock* ux = FindBlock(blocks, extraInfoZipUnix1); ux && ux->data.size() >= 8)
-        return static_cast<int64_t>(Le32(ux->data, 4));
+    if (const std::optional<std::string_view> ux = FindExtraBlock(extra, extraInfoZipUnix1); ux && ux->size() >= 8)
+        return static_cast<int64_t>(Le32(*ux, 4));
     return -1;
 }
 
 uint16_t AesMethodFromExtra(std::string_view extra)
 {
-    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
-    const ExtraBlock* aes = FindBlock(blocks, extraWinZipAes);
+    const std::optional<std::string_view> aes = FindExtraBlock(extra, extraWinZipAes);
     // vendor version (2), vendor id "AE" (2), strength (1), actual method (2)
-    if (!aes || aes->data.size() < 7)
+    if (!aes || aes->size() < 7)
         return 0;
-    return Le16(aes->data, 5);
+    return Le16(*aes, 5);
 }
 
 bool AesFromExtra(std::string_view extra, AesExtra& out)
 {
-    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
-    const ExtraBlock* aes = FindBlock(blocks, extraWinZipAes);
-    if (!aes || aes->data.size() < 7 || aes->data.substr(2, 2) != "AE")
+    const std::optional<std::string_view> aes = FindExtraBlock(extra, extraWinZipAes);
+    if (!aes || aes->size() < 7 || aes->substr(2, 2) != "AE")
         return false;
-    out.vendorVersion = Le16(aes->data, 0);
-    out.strength = static_cast<uint8_t>(aes->data[4]);
-    out.actualMethod = Le16(aes->data, 5);
+    out.vendorVersion = Le16(*aes, 0);
+    out.strength = static_cast<uint8_t>((*aes)[4]);
+    out.actualMethod = Le16(*aes, 5);
     return true;
 }
 
@@ -153,18 +155,17 @@ std::string AesExtraBlock(const AesExtra& aes)
 
 bool UnicodePathFromExtra(std::string_view extra, std::string_view rawName, std::string& utf8Out)
 {
-    const std::vector<ExtraBlock> blocks = SplitExtra(extra);
-    const ExtraBlock* up = FindBlock(blocks, extraUnicodePath);
+    const std::optional<std::string_view> up = FindExtraBlock(extra, extraUnicodePath);
     // version (1) = 1, CRC-32 of the stored name (4), the name in UTF-8
-    if (!up || up->data.size() < 5 || static_cast<uint8_t>(up->data[0]) != 1)
+    if (!up || up->size() < 5 || static_cast<uint8_t>((*up)[0]) != 1)
         return false;
-    const uint32_t storedCrc = Le32(up->data, 1);
+    const uint32_t storedCrc = Le32(*up, 1);
     const uint32_t nameCrc = static_cast<uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()), static_cast<uInt>(rawName.size())));
     // The field is stale when a tool renamed the entry without updating it.
     if (storedCrc != nameCrc)
         return false;
-    const std::string_view name = up->data.substr(5);
+    const std::string_view name = up->substr(5);
     if (name.empty() || !IsValidUtf8(name))
         return false;
     utf8Out.assign(name);

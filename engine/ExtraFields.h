@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ struct ExtraBlock {
 // The well-formed blocks of an extra field, in order. A block whose length runs past the end stops the
 // walk (writers pad with zeros or leave truncated blocks; those bytes are not blocks).
 std::vector<ExtraBlock> SplitExtra(std::string_view extra);
+// The payload of the first well-formed block of that id, found by the same walk; read where the records are
+// parsed, so it allocates nothing.
+std::optional<std::string_view> FindExtraBlock(std::string_view extra, uint16_t id);
 
 // The extra field with every block of that id removed; bytes that do not form a block are kept.
 std::string RemoveExtraBlocks(std::string_view extra, uint16_t id);

@@ -112,6 +112,25 @@ TEST_F(FolderTreeTest, FolderEntryWithoutItsParentLeavesTheParentImplied)
     EXPECT_TRUE(a->Children()[0]->Files().Empty());
 }
 
+// Empty parts of a name (a leading '/', "//") make no folder; the parts around them are placed as usual.
+TEST_F(FolderTreeTest, EmptyPartsOfANameMakeNoFolder)
+{
+    doc.AddToFolderTree("/lead.txt", false, 0);
+    doc.AddToFolderTree("a//b.txt", false, 1);
+    doc.AddToFolderTree("a//c//", true, 2);
+    doc.AddToFolderTree("", true, 3); // an entry named "/" or "" stands for the root itself
+    const CFolderNode* root = doc.Root();
+    EXPECT_EQ(Names(root->Files()), std::vector<std::string>{"lead.txt"});
+    EXPECT_EQ(root->EntryIndex(), 3);
+    ASSERT_EQ(root->Children().size(), 1u);
+    const CFolderNode* a = root->Children()[0].get();
+    EXPECT_EQ(a->Name(), "a");
+    EXPECT_EQ(Names(a->Files()), std::vector<std::string>{"b.txt"});
+    ASSERT_EQ(a->Children().size(), 1u);
+    EXPECT_EQ(a->Children()[0]->Name(), "c");
+    EXPECT_EQ(a->Children()[0]->EntryIndex(), 2);
+}
+
 TEST_F(FolderTreeTest, ChildFoldersKeepTheOrderTheyAreFirstNamed)
 {
     for (const char* path : {"zeta/1", "alpha/2", "Zeta/3", "mid/4"})
