@@ -7,6 +7,7 @@
 #include "ZipException.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -60,19 +61,12 @@ void MoveLocalOffsets(std::string& dir, size_t records, uint64_t move, const std
             const std::string_view extra(dir.data() + pos + kCentralHeaderSize + nameLen, extraLen);
             const size_t skip = (GetLE32(h + kCentralUncompressedSizeAt) == kMax32 ? 8 : 0) +
                                 (GetLE32(h + kCentralCompressedSizeAt) == kMax32 ? 8 : 0);
-            bool moved = false;
-            for (const ExtraBlock& block : SplitExtra(extra)) {
-                if (block.id != extraZip64)
-                    continue;
-                if (block.data.size() < skip + 8)
-                    break;
-                char* field = dir.data() + (block.data.data() - dir.data()) + skip; // the view is into dir
-                PutLE64(field, GetLE64(field) + move);
-                moved = true;
-                break; // the first ZIP64 field is the one read
-            }
-            if (!moved)
+            // The first ZIP64 field is the one read, so it is the one moved.
+            const std::optional<std::string_view> block = FindExtraBlock(extra, extraZip64);
+            if (!block || block->size() < skip + 8)
                 CZipException::Throw(CZipException::badZipFile, path);
+            char* field = dir.data() + (block->data() - dir.data()) + skip; // the view is into dir
+            PutLE64(field, GetLE64(field) + move);
         }
         pos += kCentralHeaderSize + varLen;
         ++seen;
