@@ -40,6 +40,8 @@ void ArchiveSession::Open(const std::string& path)
     if (!m_doc.OpenArchive(path, false))
         ThrowOpenFailure(path);
     m_open = true;
+    if (const std::string notice = Engine().GetJournalNotice(); !notice.empty())
+        PrintLine(stderr, path + ": " + notice);
 }
 
 CKestruneDoc& ArchiveSession::Doc()

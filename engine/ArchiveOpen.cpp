@@ -7,7 +7,10 @@
 #include "WriteJournal.h"
 #include "ZipException.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -44,13 +47,13 @@ bool SameState(const struct stat& a, const struct stat& b)
 }
 
 // The archive as it was before the write in progress: its bytes before the saved tail, then that tail.
-// Adds only write past the tail's offset, so those bytes stay as they were.
-std::optional<CentralDirectory> LoadFromJournal(const ArchiveFile& file, const std::string& path,
-                                                const DirectoryLoader& load)
+// Adds only write past the tail's offset, so those bytes stay as they were. why says why there is none.
+std::optional<CentralDirectory> LoadFromJournal(const ArchiveFile& file, const DirectoryLoader& load,
+                                                std::string* why = nullptr)
 {
     uint64_t tailOffset = 0;
     std::vector<uint8_t> tail;
-    if (!WriteJournal::ReadSavedTail(path, tailOffset, tail) || file.Size() < tailOffset) return std::nullopt;
+    if (!WriteJournal::ReadSavedTail(file, tailOffset, tail, why)) return std::nullopt;
     const ReadAtFunction read = [&](uint64_t offset, void* buf, size_t size) -> size_t {
         auto* out = static_cast<uint8_t*>(buf);
         size_t got = 0;
@@ -76,7 +79,7 @@ std::optional<CentralDirectory> LoadBesideWriter(const ArchiveFile& file, const 
                                                  const DirectoryLoader& load)
 {
     try {
-        if (auto cd = LoadFromJournal(file, path, load)) return cd;
+        if (auto cd = LoadFromJournal(file, load)) return cd;
         if (WriteJournal::Exists(path)) return std::nullopt;
         // No journal yet: the writer has not touched the archive, or builds a new file to replace it.
         struct stat before, after;
@@ -90,13 +93,30 @@ std::optional<CentralDirectory> LoadBesideWriter(const ArchiveFile& file, const 
     }
 }
 
+// Opens the archive without waiting on whatever has its name (a FIFO): only a regular file is read.
+void OpenRegular(ArchiveFile& file, const std::string& path, int flags)
+{
+    file.Open(path, flags | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    if (::fstat(file.Fd(), &st) != 0) CFileException::ThrowErrno(errno, path);
+    if (S_ISDIR(st.st_mode)) CFileException::ThrowErrno(EISDIR, path);
+    if (!S_ISREG(st.st_mode)) {
+        file.Close();
+        CZipException::Throw(CZipException::badZipFile, path, 0, "it is not a regular file");
+    }
+    const int fl = ::fcntl(file.Fd(), F_GETFL);
+    if (fl >= 0) ::fcntl(file.Fd(), F_SETFL, fl & ~O_NONBLOCK);
+}
+
 } // namespace
 
-CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int flags, const DirectoryLoader& load)
+CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int flags, const DirectoryLoader& load,
+                               std::string& journalNotice)
 {
+    journalNotice.clear();
     for (int round = 0;; ++round) {
         if (round > 0) std::this_thread::sleep_for(kRoundPause);
-        file.Open(path, flags);
+        OpenRegular(file, path, flags);
         bool writerLive = !ArchiveLock::TryShared(file);
         if (!writerLive && !ArchiveLock::StillNamed(file)) {
             // Replaced between the open and the lock (a delete's rewrite): the new file is the archive.
@@ -105,16 +125,17 @@ CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int f
             CZipException::Throw(CZipException::archiveChanged, path);
         }
         bool unresolved = false;
+        std::string refusal;
         if (!writerLive && WriteJournal::Exists(path)) {
             ArchiveLock::Unlock(file); // the recovery takes the exclusive lock on a file of its own
-            const WriteJournal::Recovery done = WriteJournal::RecoverIfNeeded(path);
-            if (done != WriteJournal::cannotWrite) {
+            const WriteJournal::Recovery done = WriteJournal::RecoverIfNeeded(path, refusal);
+            if (done != WriteJournal::cannotWrite && done != WriteJournal::refused) {
                 file.Close();
                 if (round < kRounds) continue;
                 CZipException::Throw(CZipException::archiveChanged, path, 0,
                                      "the archive is being changed by another program");
             }
-            unresolved = true;
+            unresolved = done == WriteJournal::cannotWrite;
             writerLive = !ArchiveLock::TryShared(file);
         }
         if (!writerLive) {
@@ -122,16 +143,31 @@ CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int f
             // a write that cannot be undone from here is read from its journal.
             std::optional<CentralDirectory> cd;
             try {
-                if (unresolved) cd = LoadFromJournal(file, path, load);
+                if (unresolved) {
+                    // The state before the write can be read from a write journal of this archive's own.
+                    std::string why;
+                    cd = LoadFromJournal(file, load, &why);
+                    if (!cd) refusal = "the archive cannot be written here" + (why.empty() ? "" : "; " + why);
+                }
                 if (!cd) {
                     TempBeside::RemoveLeftovers(RealPath(path));
+                    TempBeside::RemoveLeftovers(WriteJournal::PathFor(path));
                     cd = load(FileReader(file), file.Size());
                 }
+            } catch (const CZipException& e) {
+                ArchiveLock::Unlock(file);
+                if (refusal.empty()) throw;
+                // What stands may be a change cut short: the failure says which journal was left alone.
+                const std::string notice = JournalFile::NotAppliedNotice(path, refusal);
+                CZipException::Throw(e.m_iCause, e.m_szFileName, e.m_sysError,
+                                     e.m_detail.empty() ? notice : e.m_detail + "; " + notice);
             } catch (...) {
                 ArchiveLock::Unlock(file);
                 throw;
             }
             ArchiveLock::Unlock(file);
+            // A journal left there and not carried out: the archive was read as it stands.
+            if (!refusal.empty()) journalNotice = JournalFile::NotAppliedNotice(path, refusal);
             return std::move(*cd);
         }
         if (auto cd = LoadBesideWriter(file, path, load)) return std::move(*cd);

@@ -17,6 +17,9 @@ using ReadAtFunction = std::function<size_t(uint64_t offset, void* buf, size_t s
 using DirectoryLoader = std::function<CentralDirectory(const ReadAtFunction& read, uint64_t size)>;
 
 // Opens path with flags (O_RDONLY or O_RDWR) into file and returns its committed directory. Raises as
-// the open and the loader do, and CZipException archiveChanged when another program keeps changing the
-// archive so that no committed state can be read.
-CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int flags, const DirectoryLoader& load);
+// the open and the loader do, CZipException badZipFile for anything but a regular file, and archiveChanged
+// when another program keeps changing the archive so that no committed state can be read. journalNotice
+// gets one line when a journal beside the archive was not carried out (JournalFile.h says which are), and
+// the archive was read as it stands; it is empty otherwise.
+CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int flags, const DirectoryLoader& load,
+                               std::string& journalNotice);

@@ -9,7 +9,6 @@
 #include "EntryDecoder.h"
 #include "MoveJournal.h"
 #include "RecordWriter.h"
-#include "WriteJournal.h"
 #include "TempBeside.h"
 #include "OpenArchive.h"
 
@@ -173,16 +172,20 @@ void CZipEngine::Compact(std::vector<CentralRecord> kept, uint64_t front, Progre
         const std::string directory = BuildCentralDirectory(kept, s.cd.comment, end);
         // Once the journal is synced the delete is committed: it goes on to the end (cancel is not asked)
         // and, if cut short, is finished by the next open.
+        bool committed = false;
         try {
-            MoveJournal::Run(s.file, moves, end, directory, [&](uint64_t n) {
-                if (mover) mover->Step(n);
-            });
+            MoveJournal::Run(
+                s.file, moves, end, directory,
+                [&](uint64_t n) {
+                    if (mover) mover->Step(n);
+                },
+                committed);
         } catch (...) {
-            if (!WriteJournal::Exists(m_path)) throw; // not committed: the archive is untouched
+            if (!committed) throw; // the archive is untouched
             // Committed but cut short: one more try to finish; failing that, the archive is closed (what
             // it holds is known again only once its next open finishes the change).
             try {
-                MoveJournal::Resume(s.file);
+                if (!MoveJournal::Resume(s.file)) throw;
             } catch (...) {
                 m_state.reset();
                 throw;

@@ -88,6 +88,8 @@ struct FileBits {
 };
 
 // The process that made a temporary file of ours, from its name; 0 when the name is not one.
+// The process id in ".kestrune-PID-RANDOM-N.part" as TempName makes it (PID and N decimal digits, RANDOM
+// 16 lower-case hex digits, nothing else), or 0 when name is not exactly of that form.
 pid_t TempOwner(const char* name)
 {
     const size_t prefix = sizeof kTempPrefix - 1, suffix = sizeof kTempSuffix - 1;
@@ -95,9 +97,21 @@ pid_t TempOwner(const char* name)
     if (len <= prefix + suffix || std::strncmp(name, kTempPrefix, prefix) != 0 ||
         std::strcmp(name + len - suffix, kTempSuffix) != 0)
         return 0;
-    char* end = nullptr;
-    const long pid = std::strtol(name + prefix, &end, 10);
-    if (end == name + prefix || *end != '-' || pid <= 0) return 0;
+    const char* p = name + prefix;
+    const char* const end = name + len - suffix;
+    const auto digits = [&](size_t most, bool hex) {
+        const char* start = p;
+        while (p < end && static_cast<size_t>(p - start) < most &&
+               ((*p >= '0' && *p <= '9') || (hex && *p >= 'a' && *p <= 'f')))
+            ++p;
+        return static_cast<size_t>(p - start);
+    };
+    const char* const pidStart = p;
+    const size_t pidDigits = digits(9, false);
+    if (pidDigits == 0 || p == end || *p++ != '-') return 0;
+    const long pid = std::strtol(pidStart, nullptr, 10);
+    if (digits(16, true) != 16 || p == end || *p++ != '-') return 0;
+    if (digits(20, false) == 0 || p != end) return 0;
     return static_cast<pid_t>(pid);
 }
 
@@ -238,10 +252,15 @@ void ExtractTarget::RemoveLeftovers(int dirFd)
     }
     ::rewinddir(dir);
     const pid_t self = ::getpid();
+    const uid_t user = ::geteuid();
     while (const dirent* e = ::readdir(dir)) {
         const pid_t owner = TempOwner(e->d_name);
-        if (owner == 0 || owner == self) continue;
-        if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlinkat(dirFd, e->d_name, 0);
+        if (owner == 0 || owner == self || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        // Only a regular file of this user: a name of that form that is anything else is not a leftover.
+        struct stat st;
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user)
+            continue;
+        ::unlinkat(dirFd, e->d_name, 0);
     }
     ::closedir(dir);
 }

@@ -1,5 +1,5 @@
-// The move journal: a header with checksums, the moves and the new tail, then two progress slots written
-// in turn (a torn slot write leaves the other, older one valid).
+// The move journal: a header naming the archive with checksums, the moves and the new tail, then two
+// progress slots written in turn (a torn slot write leaves the other, older one valid).
 #include "MoveJournal.h"
 
 #include "ArchiveFile.h"
@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr char kMagic[12] = {'K', 'E', 'S', 'T', 'R', 'U', 'N', 'E', 'J', 'N', 'M', '1'};
-constexpr size_t kHeaderSize = 12 + 8 + 8 + 8 + 4 + 4;
+// Magic, identity, move count, tail offset, tail length, body CRC, header CRC.
+constexpr size_t kHeaderSize = JournalFile::kMagicSize + JournalFile::kIdentitySize + 8 + 8 + 8 + 4 + 4;
+constexpr size_t kFieldsAt = JournalFile::kMagicSize + JournalFile::kIdentitySize;
 constexpr size_t kMoveSize = 24;
 constexpr size_t kSlotSize = 24;
 
@@ -36,13 +37,12 @@ std::string EncodeBody(const Plan& plan)
     return body + plan.tail;
 }
 
-std::string EncodeHeader(const Plan& plan, const std::string& body)
+std::string EncodeFields(const Plan& plan, const std::string& body)
 {
-    std::string out(kMagic, sizeof kMagic);
+    std::string out;
     ByteWriter w(out);
     w.U64(plan.moves.size()).U64(plan.tailOffset).U64(plan.tail.size());
     w.U32(libdeflate_crc32(0, body.data(), body.size()));
-    w.U32(libdeflate_crc32(0, out.data(), out.size()));
     return out;
 }
 
@@ -132,73 +132,86 @@ size_t MoveJournal::RoundsFor(const std::vector<DataMove>& moves)
 }
 
 void MoveJournal::Run(ArchiveFile& archive, const std::vector<DataMove>& moves, uint64_t tailOffset,
-                      const std::string& tail, const std::function<void(uint64_t)>& step)
+                      const std::string& tail, const std::function<void(uint64_t)>& step, bool& committed)
 {
+    committed = false;
     const Plan plan{moves, tailOffset, tail};
     const std::string body = EncodeBody(plan);
-    const std::string header = EncodeHeader(plan, body);
-    const std::string path = JournalFile::PathFor(archive.Path());
     ArchiveFile journal;
-    journal.Open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
-    try {
-        journal.WriteAt(0, header.data(), header.size());
-        journal.WriteAt(header.size(), body.data(), body.size());
-        const std::string slots = EncodeSlot(0, 0) + EncodeSlot(0, 0);
-        journal.WriteAt(header.size() + body.size(), slots.data(), slots.size());
-        journal.Sync();
-        SyncParentFolder(path);
-    } catch (...) {
-        journal.Close();
-        ::unlink(path.c_str()); // nothing has moved yet; a torn journal must not linger
-        throw;
-    }
-    Finish(archive, journal, header.size() + body.size(), plan, 0, 0, step);
+    JournalFile::Create(archive, JournalFile::Kind::move, EncodeFields(plan, body),
+                        body + EncodeSlot(0, 0) + EncodeSlot(0, 0), journal);
+    committed = true;
+    Finish(archive, journal, kHeaderSize + body.size(), plan, 0, 0, step);
 }
 
-bool MoveJournal::Resume(ArchiveFile& archive)
-{
-    const std::string path = JournalFile::PathFor(archive.Path());
-    ArchiveFile journal;
-    if (!JournalFile::OpenBeside(archive, journal, O_RDWR)) return false;
-    uint8_t h[kHeaderSize];
-    const size_t got = journal.ReadAt(0, h, sizeof h);
-    if (got < sizeof kMagic || std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
+namespace {
 
-    Plan plan;
-    bool valid = got == kHeaderSize && GetLE32(h + kHeaderSize - 4) == libdeflate_crc32(0, h, kHeaderSize - 4);
-    const uint64_t moveCount = valid ? GetLE64(h + 12) : 0;
-    const uint64_t tailLength = valid ? GetLE64(h + 28) : 0;
+// Reads the journal as a move journal of archive that fits it; why says otherwise.
+bool ReadPlan(const ArchiveFile& journal, const ArchiveFile& archive, Plan& plan, uint64_t& slotsAt, uint64_t& seq,
+              uint64_t& done, std::string& why)
+{
+    uint8_t h[kHeaderSize];
     const uint64_t size = journal.Size();
-    valid = valid && moveCount <= size / kMoveSize && tailLength <= size &&
-            size == kHeaderSize + moveCount * kMoveSize + tailLength + 2 * kSlotSize;
-    std::string body;
-    if (valid) {
-        body.resize(moveCount * kMoveSize + tailLength);
-        journal.ReadExactAt(kHeaderSize, body.data(), body.size());
-        valid = GetLE32(h + 36) == libdeflate_crc32(0, body.data(), body.size());
+    if (size < kHeaderSize || journal.ReadAt(0, h, sizeof h) != sizeof h ||
+        JournalFile::KindOf(journal) != JournalFile::Kind::move || !JournalFile::HeaderIntact(h, sizeof h)) {
+        why = JournalFile::kDamaged;
+        return false;
     }
-    uint64_t seq = 0, done = 0;
-    const uint64_t slotsAt = kHeaderSize + body.size();
-    if (valid) {
-        uint64_t seqs[2], dones[2];
-        const bool ok0 = ReadSlot(journal, slotsAt, seqs[0], dones[0]);
-        const bool ok1 = ReadSlot(journal, slotsAt + kSlotSize, seqs[1], dones[1]);
-        valid = ok0 || ok1;
-        const int pick = ok0 && ok1 ? (seqs[1] > seqs[0] ? 1 : 0) : (ok0 ? 0 : 1);
-        seq = seqs[pick];
-        done = dones[pick];
+    JournalFile::Identity id;
+    if (!JournalFile::NamesArchive(h, archive, id, why)) return false;
+    const uint64_t moveCount = GetLE64(h + kFieldsAt), tailLength = GetLE64(h + kFieldsAt + 16);
+    plan.tailOffset = GetLE64(h + kFieldsAt + 8);
+    const uint64_t room = size - kHeaderSize;
+    if (room < 2 * kSlotSize || moveCount > room / kMoveSize || tailLength > room ||
+        room != moveCount * kMoveSize + tailLength + 2 * kSlotSize) {
+        why = JournalFile::kDamaged;
+        return false;
     }
+    std::string body(moveCount * kMoveSize + tailLength, '\0');
+    journal.ReadExactAt(kHeaderSize, body.data(), body.size());
+    if (GetLE32(h + kFieldsAt + 24) != libdeflate_crc32(0, body.data(), body.size())) {
+        why = JournalFile::kDamaged;
+        return false;
+    }
+    slotsAt = kHeaderSize + body.size();
+    uint64_t seqs[2] = {0, 0}, dones[2] = {0, 0};
+    const bool ok0 = ReadSlot(journal, slotsAt, seqs[0], dones[0]);
+    const bool ok1 = ReadSlot(journal, slotsAt + kSlotSize, seqs[1], dones[1]);
+    if (!ok0 && !ok1) {
+        why = JournalFile::kDamaged;
+        return false;
+    }
+    const int pick = ok0 && ok1 ? (seqs[1] > seqs[0] ? 1 : 0) : (ok0 ? 0 : 1);
+    seq = seqs[pick];
+    done = dones[pick];
     const auto* p = reinterpret_cast<const uint8_t*>(body.data());
-    for (uint64_t i = 0; valid && i < moveCount; ++i, p += kMoveSize)
-        plan.moves.push_back({GetLE64(p), GetLE64(p + 8), GetLE64(p + 16)});
-    valid = valid && RoundsFor(plan.moves) != SIZE_MAX;
-    if (!valid) {
-        journal.Close();
-        JournalFile::DiscardTorn(path);
-        return true;
-    }
-    plan.tailOffset = GetLE64(h + 20);
+    for (uint64_t i = 0; i < moveCount; ++i, p += kMoveSize) plan.moves.push_back({GetLE64(p), GetLE64(p + 8), GetLE64(p + 16)});
     plan.tail.assign(body, moveCount * kMoveSize, tailLength);
+    // Every move inside the archive as it was; the archive as it was, or already cut after the new tail.
+    bool fits = MoveJournal::RoundsFor(plan.moves) != SIZE_MAX && plan.tailOffset <= id.sizeAtStart;
+    for (const DataMove& m : plan.moves) fits = fits && m.length <= id.sizeAtStart && m.from <= id.sizeAtStart - m.length;
+    const uint64_t now = archive.Size();
+    fits = fits && (now == id.sizeAtStart || now == plan.tailOffset + tailLength);
+    if (!fits) {
+        why = JournalFile::kDoesNotFit;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MoveJournal::Resume(ArchiveFile& archive, std::string* why)
+{
+    ArchiveFile journal;
+    std::string reason;
+    Plan plan;
+    uint64_t slotsAt = 0, seq = 0, done = 0;
+    if (JournalFile::OpenTrusted(archive, journal, O_RDWR, reason) != JournalFile::Found::opened ||
+        !ReadPlan(journal, archive, plan, slotsAt, seq, done, reason)) {
+        if (why) *why = reason;
+        return false;
+    }
     Finish(archive, journal, slotsAt, plan, seq, done, [](uint64_t) {});
     return true;
 }

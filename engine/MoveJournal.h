@@ -23,12 +23,12 @@ public:
     static size_t RoundsFor(const std::vector<DataMove>& moves);
 
     // Journals the change, moves the data, writes tail at tailOffset, cuts the file after it, syncs and
-    // removes the journal. step is told the bytes moved. Raises on failure; once the journal is synced, a
-    // failure leaves it to finish the change on the next open.
+    // removes the journal. step is told the bytes moved. Raises on failure; committed tells whether the
+    // journal was in place by then, when the change is left to finish on the next open.
     static void Run(ArchiveFile& archive, const std::vector<DataMove>& moves, uint64_t tailOffset,
-                    const std::string& tail, const std::function<void(uint64_t)>& step);
+                    const std::string& tail, const std::function<void(uint64_t)>& step, bool& committed);
 
-    // Finishes the change journalled for this archive. False when the journal beside it is not a move
-    // journal; a torn one (never synced, so the archive was not touched) is removed.
-    static bool Resume(ArchiveFile& archive);
+    // Finishes the change journalled for this archive. False, leaving everything as it is, when the
+    // journal beside it is not a move journal that is the archive's own (why then says why).
+    static bool Resume(ArchiveFile& archive, std::string* why = nullptr);
 };

@@ -21,6 +21,7 @@ struct OpenArchive {
     // directory without them is written and the space they held is closed up.
     std::vector<CentralRecord> replaced;
     NameIndex names; // built for adds only
+    std::string journalNotice; // a journal beside the archive was not carried out (the archive is read-only)
 };
 
 // Takes the archive for a write: the exclusive lock (waiting a moment for other opens), then the check that

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,7 +57,18 @@ bool IsUnnamed(const ArchiveFile& out, const std::string& target)
     return out.Path() == target;
 }
 
-// The process id in ".NAME.PID-N.kestrune-tmp", or 0 when entry is not such a name for name.
+// Digits only, from text[at] up to the first byte that is not one; false when there are none or too many.
+bool Digits(const std::string& text, size_t& at, long& value)
+{
+    const size_t start = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 9)
+        value = value * 10 + (text[at++] - '0');
+    return at > start && (at == text.size() || text[at] < '0' || text[at] > '9');
+}
+
+// The process id in ".NAME.PID-N.kestrune-tmp" (PID and N decimal digits, nothing else), or 0 when entry is
+// not exactly such a name for name.
 long TempOwner(const std::string& entry, const std::string& name)
 {
     const std::string prefix = "." + name + ".";
@@ -65,9 +77,28 @@ long TempOwner(const std::string& entry, const std::string& name)
         entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
         return 0;
     const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
-    char* end = nullptr;
-    const long pid = std::strtol(middle.c_str(), &end, 10);
-    return pid > 0 && end && *end == '-' ? pid : 0;
+    size_t at = 0;
+    long pid = 0, attempt = 0;
+    if (!Digits(middle, at, pid) || at == middle.size() || middle[at] != '-') return 0;
+    ++at;
+    if (!Digits(middle, at, attempt) || at != middle.size()) return 0;
+    return pid;
+}
+
+// Names the unnamed file out under a free temporary name beside target.
+void NameUnnamed(ArchiveFile& out, const std::string& target)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(out.Fd());
+    CallIoFaultHook("link");
+    const std::string named = FirstFreeName(Split(target), [&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    });
+    out.Renamed(named);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -97,16 +128,25 @@ void Create(const std::string& target, ArchiveFile& out)
 
 void Replace(ArchiveFile& out, const std::string& target)
 {
-    if (IsUnnamed(out, target)) {
-        const std::string self = "/proc/self/fd/" + std::to_string(out.Fd());
-        CallIoFaultHook("link");
-        const std::string named = FirstFreeName(Split(target), [&](const std::string& name) {
-            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-        });
-        out.Renamed(named);
-    }
+    if (IsUnnamed(out, target)) NameUnnamed(out, target);
     CallIoFaultHook("rename");
     if (::rename(out.Path().c_str(), target.c_str()) != 0) CFileException::ThrowErrno(errno, target);
+    out.Renamed(target);
+    SyncParentFolder(target);
+}
+
+void Publish(ArchiveFile& out, const std::string& target)
+{
+    CallIoFaultHook("link");
+    if (IsUnnamed(out, target)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(out.Fd());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            CFileException::ThrowErrno(errno, target);
+    } else {
+        // link(2) never replaces; the temporary name goes once the new one holds the file.
+        if (::link(out.Path().c_str(), target.c_str()) != 0) CFileException::ThrowErrno(errno, target);
+        ::unlink(out.Path().c_str());
+    }
     out.Renamed(target);
     SyncParentFolder(target);
 }
@@ -125,16 +165,23 @@ void RemoveLeftovers(const std::string& target)
     const Place p = Split(target);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(p.folder.empty() ? "." : p.folder.c_str()), ::closedir);
     if (!dir) return;
+    const uid_t self = ::geteuid();
     while (const dirent* e = ::readdir(dir.get())) {
         const long pid = TempOwner(e->d_name, p.name);
         // A process of that id that still runs may be the writer (or a stranger that took the id: the
         // file then stays until it ends).
-        if (pid == 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+        if (pid == 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         const std::string path = p.folder + e->d_name;
         ArchiveFile temp;
         try {
-            temp.Open(path, O_RDONLY | O_NOFOLLOW);
-            if (ArchiveLock::TryExclusive(temp)) ::unlink(path.c_str());
+            // Whatever has the name (a FIFO, a device, a link) must neither hold this open nor be removed.
+            temp.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+            struct stat open, named;
+            if (::fstat(temp.Fd(), &open) != 0 || !S_ISREG(open.st_mode) || open.st_uid != self) continue;
+            // Still held by a writer that took the lock, or renamed since: not a leftover.
+            if (!ArchiveLock::TryExclusive(temp) || ::lstat(path.c_str(), &named) != 0 || !SameFile(open, named))
+                continue;
+            ::unlink(path.c_str());
         } catch (const std::exception&) {
             // Gone already, or not ours to open: left as it is.
         }

@@ -14,10 +14,14 @@ namespace TempBeside {
 void Create(const std::string& target, ArchiveFile& out);
 // Gives the new file target's name, replacing what is there; out then goes by target's name.
 void Replace(ArchiveFile& out, const std::string& target);
+// Gives the new file target's name without replacing anything there (raises EEXIST then); out then goes
+// by target's name.
+void Publish(ArchiveFile& out, const std::string& target);
 // Closes the new file and removes it if it has a name.
 void Discard(ArchiveFile& out);
-// Removes the temporary files beside target whose process is gone. Best effort: a leftover that cannot
-// be removed costs only room, and the open that looks for them must not fail for it.
+// Removes the temporary files beside target whose process is gone: only names of the exact form this
+// program gives, regular files of the user running it, never waiting on what it finds. Best effort: a
+// leftover that cannot be removed costs only room, and the open that looks for them must not fail for it.
 void RemoveLeftovers(const std::string& target);
 
 } // namespace TempBeside

@@ -1,4 +1,4 @@
-// The journal file: a header naming the tail's place and size with checksums, then the saved tail.
+// The write journal: a header naming the archive, the tail's place and size with checksums, then the tail.
 #include "WriteJournal.h"
 
 #include "ArchiveFile.h"
@@ -10,42 +10,59 @@
 #include <libdeflate.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr char kMagic[12] = {'K', 'E', 'S', 'T', 'R', 'U', 'N', 'E', 'J', 'N', 'L', '1'};
-constexpr size_t kHeaderSize = 12 + 8 + 8 + 4 + 4;
+// Magic, identity, tail offset, tail length, tail CRC, header CRC.
+constexpr size_t kHeaderSize = JournalFile::kMagicSize + JournalFile::kIdentitySize + 8 + 8 + 4 + 4;
 
-struct JournalHeader {
+struct Saved {
     uint64_t tailOffset = 0;
-    uint64_t tailLength = 0;
-    uint32_t tailCrc = 0;
+    std::vector<uint8_t> tail;
 };
 
-std::string EncodeHeader(const JournalHeader& h)
+// Reads the journal and checks it is a whole write journal of archive that fits it; why says otherwise.
+bool ReadJournal(const ArchiveFile& journal, const ArchiveFile& archive, Saved& saved, std::string& why)
 {
-    std::string out(kMagic, sizeof kMagic);
-    ByteWriter w(out);
-    w.U64(h.tailOffset).U64(h.tailLength).U32(h.tailCrc);
-    w.U32(libdeflate_crc32(0, out.data(), out.size()));
-    return out;
+    uint8_t h[kHeaderSize];
+    const uint64_t size = journal.Size();
+    if (size < kHeaderSize || journal.ReadAt(0, h, kHeaderSize) != kHeaderSize ||
+        JournalFile::KindOf(journal) != JournalFile::Kind::write || !JournalFile::HeaderIntact(h, kHeaderSize)) {
+        why = JournalFile::kDamaged;
+        return false;
+    }
+    JournalFile::Identity id;
+    if (!JournalFile::NamesArchive(h, archive, id, why)) return false;
+    const uint8_t* p = h + JournalFile::kMagicSize + JournalFile::kIdentitySize;
+    const uint64_t tailOffset = GetLE64(p), tailLength = GetLE64(p + 8);
+    const uint32_t tailCrc = GetLE32(p + 16);
+    if (tailLength != size - kHeaderSize) {
+        why = JournalFile::kDamaged;
+        return false;
+    }
+    // The tail was the archive's end when the change began, and the change wrote only past its start.
+    if (tailOffset > id.sizeAtStart || id.sizeAtStart - tailOffset != tailLength || archive.Size() < tailOffset) {
+        why = JournalFile::kDoesNotFit;
+        return false;
+    }
+    saved.tailOffset = tailOffset;
+    saved.tail.resize(tailLength);
+    journal.ReadExactAt(kHeaderSize, saved.tail.data(), saved.tail.size());
+    if (libdeflate_crc32(0, saved.tail.data(), saved.tail.size()) != tailCrc) {
+        why = JournalFile::kDamaged;
+        return false;
+    }
+    return true;
 }
 
-bool DecodeHeader(const uint8_t* p, JournalHeader& h)
+// Opens the journal beside archive and reads it as a write journal of archive.
+bool ReadBeside(const ArchiveFile& archive, Saved& saved, std::string& why)
 {
-    if (std::memcmp(p, kMagic, sizeof kMagic) != 0) return false;
-    if (GetLE32(p + kHeaderSize - 4) != libdeflate_crc32(0, p, kHeaderSize - 4)) return false;
-    h.tailOffset = GetLE64(p + 12);
-    h.tailLength = GetLE64(p + 20);
-    h.tailCrc = GetLE32(p + 28);
-    return true;
+    ArchiveFile journal;
+    return JournalFile::OpenTrusted(archive, journal, O_RDONLY, why) == JournalFile::Found::opened &&
+           ReadJournal(journal, archive, saved, why);
 }
 
 } // namespace
@@ -56,86 +73,50 @@ void WriteJournal::Begin(const ArchiveFile& archive, uint64_t tailOffset)
     if (tailOffset > size) tailOffset = size;
     std::vector<uint8_t> tail(size - tailOffset);
     archive.ReadExactAt(tailOffset, tail.data(), tail.size());
-    JournalHeader h;
-    h.tailOffset = tailOffset;
-    h.tailLength = tail.size();
-    h.tailCrc = libdeflate_crc32(0, tail.data(), tail.size());
 
-    const std::string path = PathFor(archive.Path());
+    std::string rest;
+    ByteWriter(rest).U64(tailOffset).U64(tail.size()).U32(libdeflate_crc32(0, tail.data(), tail.size()));
     ArchiveFile journal;
-    journal.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    try {
-        const std::string header = EncodeHeader(h);
-        journal.WriteAt(0, header.data(), header.size());
-        journal.WriteAt(header.size(), tail.data(), tail.size());
-        journal.Sync();
-        journal.Close();
-        SyncParentFolder(path);
-    } catch (...) {
-        journal.Close();
-        ::unlink(path.c_str()); // the archive is untouched yet; a torn journal must not linger
-        throw;
-    }
+    JournalFile::Create(archive, Kind::write, rest,
+                        std::string_view(reinterpret_cast<const char*>(tail.data()), tail.size()), journal);
+    journal.Close();
 }
 
-namespace {
-
-// Reads and checks the journal at path; false when it is missing, torn or not a write journal.
-bool ReadJournal(const std::string& path, JournalHeader& h, std::vector<uint8_t>& tail, bool& exists)
+bool WriteJournal::ReadSavedTail(const ArchiveFile& archive, uint64_t& tailOffset, std::vector<uint8_t>& tail,
+                                 std::string* why)
 {
-    ArchiveFile journal;
-    try {
-        journal.Open(path, O_RDONLY);
-    } catch (const CFileException& e) {
-        if (e.m_lOsError != ENOENT) throw;
-        exists = false;
+    Saved saved;
+    std::string reason;
+    if (!ReadBeside(archive, saved, reason)) {
+        if (why) *why = reason;
         return false;
     }
-    exists = true;
-    const uint64_t size = journal.Size();
-    uint8_t headerBytes[kHeaderSize];
-    const bool valid = size >= kHeaderSize && journal.ReadAt(0, headerBytes, kHeaderSize) == kHeaderSize &&
-                       DecodeHeader(headerBytes, h) && size == kHeaderSize + h.tailLength;
-    if (!valid) return false;
-    tail.resize(h.tailLength);
-    journal.ReadExactAt(kHeaderSize, tail.data(), tail.size());
-    return libdeflate_crc32(0, tail.data(), tail.size()) == h.tailCrc;
-}
-
-} // namespace
-
-bool WriteJournal::ReadSavedTail(const std::string& archivePath, uint64_t& tailOffset, std::vector<uint8_t>& tail)
-{
-    JournalHeader h;
-    bool exists = false;
-    if (!ReadJournal(PathFor(archivePath), h, tail, exists)) return false;
-    tailOffset = h.tailOffset;
+    tailOffset = saved.tailOffset;
+    tail = std::move(saved.tail);
     return true;
 }
 
-bool WriteJournal::Rollback(ArchiveFile& archive)
+bool WriteJournal::Rollback(ArchiveFile& archive, std::string* why)
 {
-    const std::string path = PathFor(archive.Path());
-    JournalHeader h;
-    std::vector<uint8_t> tail;
-    bool exists = false;
-    if (!ReadJournal(path, h, tail, exists)) {
-        if (exists) DiscardTorn(path);
+    Saved saved;
+    std::string reason;
+    if (!ReadBeside(archive, saved, reason)) {
+        if (why) *why = reason;
         return false;
     }
-    archive.WriteAt(h.tailOffset, tail.data(), tail.size());
-    archive.Truncate(h.tailOffset + h.tailLength);
+    archive.WriteAt(saved.tailOffset, saved.tail.data(), saved.tail.size());
+    archive.Truncate(saved.tailOffset + saved.tail.size());
     archive.Sync();
     Commit(archive.Path());
     return true;
 }
 
-WriteJournal::Recovery WriteJournal::RecoverIfNeeded(const std::string& archivePath)
+WriteJournal::Recovery WriteJournal::RecoverIfNeeded(const std::string& archivePath, std::string& why)
 {
     if (!Exists(archivePath)) return noJournal;
     ArchiveFile archive;
     try {
-        archive.Open(archivePath, O_RDWR);
+        archive.Open(archivePath, O_RDWR | O_NONBLOCK | O_NOCTTY);
     } catch (const CFileException&) {
         // Not writable from here (permissions, a read-only mount, a running self-extractor): the caller
         // reads the state before the write instead, and meets any other cause itself.
@@ -144,7 +125,17 @@ WriteJournal::Recovery WriteJournal::RecoverIfNeeded(const std::string& archiveP
     // A journal whose writer still holds the archive is that writer's to finish; and one that another
     // open resolved between the look and the lock is gone.
     if (!ArchiveLock::TryExclusive(archive) || !ArchiveLock::StillNamed(archive)) return writerLive;
-    if (!Exists(archivePath)) return resolved;
-    if (!MoveJournal::Resume(archive)) Rollback(archive);
-    return resolved;
+    ArchiveFile journal;
+    switch (OpenTrusted(archive, journal, O_RDONLY, why)) {
+    case Found::none:
+        return resolved;
+    case Found::refused:
+        return refused;
+    case Found::opened:
+        break;
+    }
+    const Kind kind = KindOf(journal);
+    journal.Close();
+    const bool done = kind == Kind::move ? MoveJournal::Resume(archive, &why) : Rollback(archive, &why);
+    return done ? resolved : refused;
 }

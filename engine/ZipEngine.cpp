@@ -90,7 +90,13 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
                                       if (::fstat(state->file.Fd(), &st) == 0 && S_ISDIR(st.st_mode))
                                           CFileException::ThrowErrno(EISDIR, path);
                                       return LoadDirectoryFrom(read, size, path, searchBuffer, charset);
-                                  });
+                                  },
+                                  state->journalNotice);
+        // Writing would make a journal of its own where a stranger's lies, or build on a half-made change.
+        if (!state->journalNotice.empty()) {
+            state->readOnly = true;
+            state->journalNotice += "; the archive is read as it stands and cannot be changed";
+        }
     }
     state->appendOffset = AppendPosition(state->cd);
     state->file.MarkKnown();
@@ -259,6 +265,11 @@ uint32_t CZipEngine::GetEntryCount() const
 std::vector<std::string> CZipEngine::GetOpenWarnings() const
 {
     return m_state ? m_state->cd.warnings : std::vector<std::string>();
+}
+
+std::string CZipEngine::GetJournalNotice() const
+{
+    return m_state ? m_state->journalNotice : std::string();
 }
 
 bool CZipEngine::GetEntryInfo(uint32_t index, EntryInfo& info) const

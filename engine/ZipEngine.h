@@ -69,6 +69,9 @@ public:
     // What the open found wrong in the archive's end records while still reading its entries (empty when
     // they held); an archive changed by this engine has its records rewritten and none.
     std::vector<std::string> GetOpenWarnings() const;
+    // One line when a journal found beside the archive was not carried out because it could not be shown
+    // to be this archive's own (the archive is then read as it stands and open read-only); empty otherwise.
+    std::string GetJournalNotice() const;
     // Archives made elsewhere may hold one file name more than once. Each later copy is listed here with
     // its number (2 for the second, ...), in index order; the first copy keeps the plain name.
     struct RepeatedName {

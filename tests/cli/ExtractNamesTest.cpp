@@ -321,8 +321,8 @@ TEST(ExtractKilled, LeftoversOfGoneProcessesAreRemovedByTheNextExtract)
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
-    const std::string stale = dest + "/sub/.kestrune-" + std::to_string(gone) + "-00ff-0.part";
-    const std::string live = dest + "/sub/.kestrune-" + std::to_string(::getpid()) + "-00ff-1.part";
+    const std::string stale = dest + "/sub/.kestrune-" + std::to_string(gone) + "-00000000000000ff-0.part";
+    const std::string live = dest + "/sub/.kestrune-" + std::to_string(::getpid()) + "-00000000000000ff-1.part";
     const std::string foreign = dest + "/sub/.kestrune-notes.part";
     for (const std::string& path : {stale, live, foreign}) WriteFile(path, "partial");
 

@@ -61,20 +61,27 @@ TEST(EngineWriteSafety, InterruptedAppendIsRolledBackOnNextOpen)
     EXPECT_FALSE(WriteJournal::Exists(dir / "a.zip"));
     EXPECT_EQ(ReadAll(dir / "a.zip").size(), 4u);
 
-    EXPECT_EQ(ReadAll(dir / "crashed.zip"), before);
-    EXPECT_FALSE(WriteJournal::Exists(dir / "crashed.zip"));
+    // A copy of both files is another file than the one the journal names: the journal is not carried out
+    // and the copy is read as it stands.
+    CZipEngine copy;
+    copy.Open(dir / "crashed.zip");
+    EXPECT_NE(copy.GetJournalNotice().find("made for another file"), std::string::npos) << copy.GetJournalNotice();
+    EXPECT_TRUE(copy.IsReadOnly());
+    copy.Close();
+    EXPECT_TRUE(WriteJournal::Exists(dir / "crashed.zip"));
 }
 
-TEST(EngineWriteSafety, TornJournalIsDiscardedAndArchiveKept)
+TEST(EngineWriteSafety, TornJournalIsLeftAndArchiveKept)
 {
     TempDir dir;
     MakeArchive(dir, dir / "a.zip", 2);
     const auto before = ReadAll(dir / "a.zip");
-    WriteFile(WriteJournal::PathFor(dir / "a.zip"), "KESTRUNEJNL1 torn");
+    WriteFile(WriteJournal::PathFor(dir / "a.zip"), "KESTRUNEJNL2 torn");
     EXPECT_EQ(ReadAll(dir / "a.zip"), before);
     CZipEngine zip;
     zip.Open(dir / "a.zip");
-    EXPECT_FALSE(WriteJournal::Exists(dir / "a.zip"));
+    EXPECT_NE(zip.GetJournalNotice().find("damaged"), std::string::npos) << zip.GetJournalNotice();
+    EXPECT_TRUE(WriteJournal::Exists(dir / "a.zip"));
 }
 
 TEST(EngineWriteSafety, AbandonedWriteRollsBackAtOnce)

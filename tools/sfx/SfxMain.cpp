@@ -80,6 +80,8 @@ int main(int argc, char** argv)
         PrintLine(stderr, "kestrune-sfx: no archive found in this program: " + DescribeException(e));
         return exitCannotRun;
     }
+    if (const std::string notice = engine.GetJournalNotice(); !notice.empty())
+        PrintLine(stderr, "kestrune-sfx: " + notice);
 
     const uint32_t count = engine.GetEntryCount();
     uint64_t total = 0;
