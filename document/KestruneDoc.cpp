@@ -26,7 +26,7 @@ bool IsJar(const std::string& path)
 // Returns 0 when readable, else the errno that says why not.
 int CheckReadable(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno ? errno : EACCES;
     struct stat st {};

@@ -136,6 +136,20 @@ TEST_F(DocumentTest, UnreadablePathFailsWithTheFileErrorAndKeepsTheOpenArchive)
     }
 }
 
+// A FIFO under an archive's name (the window's Open on one) fails at once instead of waiting for a writer.
+TEST_F(DocumentTest, AFifoFailsToOpenWithoutWaiting)
+{
+    const std::string fifo = Path("pipe.zip");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(30); // a wait ends the test run rather than hanging it
+    EXPECT_FALSE(doc.OnOpenDocument(fifo));
+    std::string reason;
+    EXPECT_FALSE(CKestruneDoc::ReadsAsArchive(fifo, reason));
+    ::alarm(0);
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_NE(seam.messages[0].text.find("not a regular file"), std::string::npos) << seam.messages[0].text;
+}
+
 TEST_F(DocumentTest, ReadOnlyArchiveOpensReadOnly)
 {
     const std::string zip = MakeZip("ro.zip", {{"a", "1"}});
