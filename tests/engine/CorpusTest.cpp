@@ -1,6 +1,6 @@
 // Peer corpus: archives written by other tools and their test suites, and what a correct reader does
 // with each (open with N entries, every entry tests good or a named one fails with its code, or the
-// archive is refused).
+// archive is refused), and whether the open calls the archive damaged: only the damaged ones are.
 #include "ZipEngine.h"
 #include "ZipException.h"
 
@@ -26,6 +26,7 @@ struct CorpusCase {
     std::vector<std::string> names{};              // names that must be listed
     std::map<std::string, int> failing{};          // entry name -> expected outcome; others must test good
     const char* password = nullptr;
+    bool damaged = false;   // the open must find the end records or the directory damaged (and say what)
 };
 
 const std::string kLibzip = "libzip/regress/data/";
@@ -240,6 +241,7 @@ TEST_P(CorpusTest, ReadsAsACorrectReaderShould)
     if (c.entries >= 0) {
         EXPECT_EQ(e.GetEntryCount(), static_cast<uint32_t>(c.entries));
     }
+    EXPECT_EQ(!e.GetOpenWarnings().empty(), c.damaged) << CZipEngine::DamageLine(e.GetOpenWarnings());
     std::vector<std::string> listed;
     for (uint32_t i = 0; i < e.GetEntryCount(); ++i) {
         EntryInfo info;
