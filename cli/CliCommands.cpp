@@ -13,23 +13,29 @@ const std::vector<CliCommand>& CliCommandTable()
         {"list", "list [--encoding NAME] ARCHIVE",
          "Prints one line per entry in index order: SIZE<TAB>PACKED<TAB>CRC<TAB>NAME.\n"
          "Sizes are in bytes, CRC is 8 lower-case hex digits, NAME uses '/' and folders end in '/'.\n"
-         "Control characters in a name are printed as \\xNN.\n" ENCODING_HELP,
+         "Control characters in a name are printed as \\xNN. A damaged archive is listed as far as it\n"
+         "can be read, then said in one line on stderr (exit status 1).\n" ENCODING_HELP,
          {{}, {"--encoding"}}, RunListCommand},
         {"test", "test [--password-stdin] [--encoding NAME] ARCHIVE",
          "Reads every file entry and checks its CRC and that its local header agrees with the central\n"
-         "directory. Failing entries are named on stderr. End records that state a wrong count or size\n"
-         "are told as warnings; the entries are tested all the same.\n"
-         "Encrypted entries ask for the password on the terminal (asked once, used for every entry);\n"
-         "with --password-stdin one line of standard input is the password.\n" ENCODING_HELP,
+         "directory. Failing entries are named on stderr. A damaged archive (wrong end records, a\n"
+         "directory recovered from the local headers) is said in one line and ends with exit status 1,\n"
+         "even when every entry found tests good.\n"
+         "Encrypted entries ask for the password on the terminal (asked once, used for every entry\n"
+         "until one finds it wrong, when that entry asks again); with --password-stdin one line of\n"
+         "standard input is the password.\n" ENCODING_HELP,
          {{"--password-stdin"}, {"--encoding"}}, RunTestCommand},
         {"extract", "extract [--full-path] [--overwrite] [--password-stdin] [--encoding NAME] ARCHIVE DEST [NAME...]",
          "Writes entries under the folder DEST (created when missing). NAME is an entry or a folder\n"
          "as `list` prints it; a folder stands for everything beneath it; no NAME means every entry.\n"
-         "  --full-path       recreate the stored folders under DEST (default: bare names)\n"
+         "  --full-path       recreate the stored folders under DEST (default: bare names, no folders;\n"
+         "                    files of one name from different folders become \"a (2).txt\", ...)\n"
          "  --overwrite       replace existing files (default: an existing file is kept, the entry skipped)\n"
          "  --password-stdin  read the password as one line of standard input instead of asking on\n"
          "                    the terminal; it serves every encrypted entry\n"
-         "Nothing is ever written outside DEST; an entry that would be fails with a message.\n" ENCODING_HELP,
+         "Nothing is ever written outside DEST; an entry that would be fails with a message. A name\n"
+         "the archive holds twice is written under the next number no entry uses. A damaged archive is\n"
+         "extracted as far as it can be read, then said in one line (exit status 1).\n" ENCODING_HELP,
          {{"--full-path", "--overwrite", "--password-stdin"}, {"--encoding"}}, RunExtractCommand},
         {"add",
          "add [--full-path] [--level N] [--password-stdin [--aes]] ARCHIVE PATH...\n"
@@ -39,7 +45,8 @@ const std::vector<CliCommand>& CliCommandTable()
          "DIR. ARCHIVE is created when it does not exist. Symbolic links are stored as links, never\n"
          "followed. An item whose name the archive already holds replaces that entry (the archive\n"
          "never holds a name twice); two PATHs of one name from different folders are refused\n"
-         "unless --full-path keeps them apart.\n"
+         "unless --full-path keeps them apart. An item that would make a file and a folder of one\n"
+         "name (a file 'a' beside entries 'a/...') is left out and named as failed.\n"
          "  --full-path       store each item's whole path (without the leading '/')\n"
          "  --level N         compression level 0 (stored) to 9 (strong, the default); 10 (Ultra) is the\n"
          "                    smallest output at about ten times the time\n"

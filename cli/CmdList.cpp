@@ -24,5 +24,11 @@ int RunListCommand(const ParsedArgs& args)
     }
     if (std::fflush(stdout) != 0)
         return exitCannotRun;
+    // What could be read is listed; a damaged archive is said so, and is no success.
+    const std::vector<std::string> damage = engine.GetOpenWarnings();
+    if (!damage.empty()) {
+        PrintLine(stderr, "kestrune-cli: " + CZipEngine::DamageLine(damage));
+        return exitSomeFailed;
+    }
     return exitOk;
 }

@@ -137,8 +137,17 @@ bool CKestruneDoc::OpenArchive(const std::string& path, bool withTree)
 
     m_started = true;
     m_archivePath = path;
+    m_openNotices.clear();
     if (!OpenZip(m_engine, path, CZipEngine::zipOpen, 0))
         return false;
+    // A journal left alone comes first: what stands may be a change cut short, which explains the damage.
+    const std::string journal = m_engine.GetJournalNotice();
+    if (!journal.empty())
+        m_openNotices.push_back(journal);
+    const std::string damage = CZipEngine::DamageLine(m_engine.GetOpenWarnings());
+    if (!damage.empty())
+        m_openNotices.push_back(damage);
+    ++m_openCount;
     if (withTree)
         BuildFolderTree();
     UpdateAllViews(nullptr, hintArchiveChanged);
@@ -173,6 +182,7 @@ void CKestruneDoc::CloseArchive()
     CloseZip(m_engine);
     m_current = nullptr;
     m_root.reset();
+    m_openNotices.clear();
 }
 
 bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode, uint64_t volumeSize)

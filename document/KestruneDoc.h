@@ -57,6 +57,12 @@ public:
     // The window shows a failed open in its "FAILED" box; a terminal prints the reason in one line of
     // its own instead, so it turns the box off.
     void SetOpenFailureBox(bool show) { m_openFailureBox = show; }
+    // What the last open has to tell about the archive it opened, a line each (a journal beside it that was
+    // not carried out, the damage it found); empty
+    // for a sound archive and when none is open. OpenCount tells one open from the next, so the window says
+    // them once per open.
+    const std::vector<std::string>& OpenNotices() const { return m_openNotices; }
+    unsigned OpenCount() const { return m_openCount; }
     void CloseZip(CZipEngine& engine);
 
     void BuildFolderTree();
@@ -98,6 +104,8 @@ private:
     std::string m_pathName;
     std::string m_openFailure;
     bool m_openFailureBox = true;
+    std::vector<std::string> m_openNotices;
+    unsigned m_openCount = 0;
     std::vector<CDocView*> m_views;
     std::vector<CArchiveFileListener*> m_fileListeners;
 };

@@ -86,6 +86,7 @@ struct EndValues {
     uint64_t cdOffset = 0;
     bool zip64 = false;
     bool commentExact = false; // the comment ends exactly at the end of the file
+    uint16_t commentStated = 0; // the comment length the record states, which may run past the end of the file
     bool directoryRightBefore = false; // only a directory ending right at cdEnd, wholly parsed, will do
     std::string comment;
 };
@@ -101,6 +102,7 @@ struct Candidate {
     CentralDirectory dir;
     EndRecordPlaces places;
     int score = 0;
+    bool offsetHolds = true; // the stated directory offset (with the bias of data in front) is where it was found
 };
 
 std::string RecordWords(const EndValues& ev) { return ev.zip64 ? "the ZIP64 end record" : "the end record"; }
@@ -115,6 +117,18 @@ void StatedValueWarnings(const EndValues& ev, bool countHolds, size_t count, uin
     if (ev.cdSize != consumed)
         warnings.push_back(RecordWords(ev) + " states a central directory of " + std::to_string(ev.cdSize) +
                            " bytes; it has " + std::to_string(consumed));
+}
+
+// What else the chosen end record states wrongly: where the directory starts (data in front of the archive
+// aside, which moves every offset alike), and a comment running past the end of the file (its tail is lost).
+void PlaceWarnings(const EndValues& ev, const Candidate& c, std::vector<std::string>& warnings)
+{
+    if (!c.offsetHolds)
+        warnings.push_back(RecordWords(ev) + " gives a wrong place for the central directory (offset " +
+                           std::to_string(ev.cdOffset) + "; it starts at " + std::to_string(c.dir.cdOffset) + ")");
+    if (ev.commentStated > ev.comment.size())
+        warnings.push_back("the end record states a comment of " + std::to_string(ev.commentStated) +
+                           " bytes; the file ends after " + std::to_string(ev.comment.size()));
 }
 
 class DirectoryFinder {
@@ -202,6 +216,7 @@ bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev, bool withZip64)
     // A comment running past the end of the file is cut to what is there (the file lost its tail).
     const uint64_t available = m_src.Size() - pos - kEndRecordSize;
     ev.commentExact = commentLen == available;
+    ev.commentStated = commentLen;
     const size_t keep = static_cast<size_t>(std::min<uint64_t>(commentLen, available));
     ev.comment.resize(keep);
     if (keep && !m_src.ReadExact(pos + kEndRecordSize, ev.comment.data(), keep))
@@ -345,6 +360,7 @@ std::optional<Candidate> DirectoryFinder::FromValues(EndValues& ev)
         const EndValues stated = ev;
         if (std::optional<Candidate> done = Finish(ev, lay.start, std::move(records), consumed)) {
             StatedValueWarnings(stated, true, count, consumed, done->dir.warnings);
+            PlaceWarnings(stated, *done, done->dir.warnings);
             return done;
         }
     }
@@ -393,6 +409,8 @@ std::optional<Candidate> DirectoryFinder::EvaluateLeniently(uint64_t pos, std::o
         if (!c)
             continue;
         StatedValueWarnings(stated, countHolds, count, consumed, c->dir.warnings);
+        PlaceWarnings(stated, *c, c->dir.warnings);
+        // Walked leniently only because the stated values did not hold: never without a word.
         if (c->dir.warnings.empty())
             c->dir.warnings.push_back(RecordWords(stated) + " gives a wrong place for the central directory");
         return c;
@@ -460,6 +478,7 @@ std::optional<Candidate> DirectoryFinder::Finish(EndValues& ev, uint64_t start, 
         c.places.zip64Locator = ev.position - kZip64LocatorSize;
     }
     const bool consistent = start == ev.cdOffset + bias;
+    c.offsetHolds = consistent;
     c.score = (localOk ? 8 : 0) + (bias == 0 ? 4 : 0) + (consistent ? 2 : 0) + (ev.commentExact ? 1 : 0);
     return c;
 }

@@ -135,6 +135,28 @@ bool CZipEngine::WouldReplace(const std::string& path, bool fullPath)
     return !name.empty() && !m_state->names.Find(m_state->cd.records, name).empty();
 }
 
+std::string CZipEngine::NameClash(const std::string& path, bool fullPath)
+{
+    if (!m_state) return {};
+    struct stat st;
+    const bool isDir = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::string name = AddedNameFor(path, isDir, fullPath);
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (name.empty()) return {};
+    auto& s = *m_state;
+    if (!isDir && s.names.HoldsBelow(s.cd.records, name)) return name + "/";
+    // Each folder on the way, and a folder's own name, must not be a file's.
+    const auto isFile = [&](const std::string& folder) {
+        for (uint32_t index : s.names.Find(s.cd.records, folder))
+            if (!MakeEntryInfo(s.cd.records[index]).isFolder) return true;
+        return false;
+    };
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        if (isFile(name.substr(0, slash))) return name.substr(0, slash);
+    if (isDir && isFile(name)) return name;
+    return {};
+}
+
 bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int /*options*/, size_t /*bufferSize*/)
 {
     m_readAhead.reset();

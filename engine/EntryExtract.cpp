@@ -98,10 +98,8 @@ std::string CZipEngine::GetExtractPath(const std::string& entryName, const std::
     std::vector<std::string> parts = SafeNameComponents(entryName);
     if (!fullPath && !parts.empty()) {
         // Relative to the base folder when it begins the name, else the bare name.
-        const auto base = SafeNameComponents(m_baseFolder);
-        const bool under = !base.empty() && base.size() < parts.size() &&
-                           std::equal(base.begin(), base.end(), parts.begin());
-        if (under) parts.erase(parts.begin(), parts.begin() + static_cast<long>(base.size()));
+        const size_t base = BaseFolderDepth(parts);
+        if (base) parts.erase(parts.begin(), parts.begin() + static_cast<long>(base));
         else parts.erase(parts.begin(), parts.end() - 1);
     }
     if (newName && *newName && !parts.empty()) parts.back() = newName;
@@ -109,6 +107,13 @@ std::string CZipEngine::GetExtractPath(const std::string& entryName, const std::
     for (const auto& p : parts) rel += (rel.empty() ? "" : "/") + p;
     if (destination.empty()) return rel;
     return dest + "/" + rel;
+}
+
+size_t CZipEngine::BaseFolderDepth(const std::vector<std::string>& parts) const
+{
+    const auto base = SafeNameComponents(m_baseFolder);
+    const bool under = !base.empty() && base.size() < parts.size() && std::equal(base.begin(), base.end(), parts.begin());
+    return under ? base.size() : 0;
 }
 
 bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
@@ -129,6 +134,12 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
     const CentralRecord& r = Record(index);
     const EntryInfo info = MakeEntryInfo(r);
     // The same path rule as GetExtractPath, kept as components so nothing is resolved through links.
+    // A folder entry whose name reduces to nothing ("./", "/") stands for the destination itself, and with
+    // bare names a folder entry makes no folder (its files come loose): nothing to do for either.
+    if (info.isFolder) {
+        const std::vector<std::string> stored = SafeNameComponents(info.fileName);
+        if (stored.empty() || (!fullPath && BaseFolderDepth(stored) == 0)) return extracted;
+    }
     const std::string target = GetExtractPath(info.fileName, std::string(), fullPath, newName);
     std::vector<std::string> parts = SafeNameComponents(target);
     if (parts.empty())

@@ -31,9 +31,28 @@ std::vector<uint32_t> NameIndex::Find(const std::vector<CentralRecord>& records,
     return found;
 }
 
+bool NameIndex::HoldsBelow(const std::vector<CentralRecord>& records, const std::string& folder)
+{
+    if (!m_foldersBuilt) {
+        m_folders.clear();
+        for (const CentralRecord& r : records) AddFolders(r.Name());
+        m_foldersBuilt = true;
+    }
+    return m_folders.count(folder) != 0;
+}
+
+void NameIndex::AddFolders(std::string_view name)
+{
+    // "a/b/c" and "a/b/c/" both lie below "a" and "a/b".
+    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+    for (size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1))
+        m_folders.emplace(name.substr(0, slash));
+}
+
 void NameIndex::Added(const std::string& name, uint64_t offset)
 {
     if (m_built) m_offsets.insert_or_assign(name, offset); // an older record of the name was taken out first
+    if (m_foldersBuilt) AddFolders(name);
 }
 
 void NameIndex::Forget()
@@ -41,4 +60,6 @@ void NameIndex::Forget()
     m_offsets.clear();
     m_built = false;
     m_repeats = false;
+    m_folders.clear();
+    m_foldersBuilt = false;
 }

@@ -272,6 +272,14 @@ std::string CZipEngine::GetJournalNotice() const
     return m_state ? m_state->journalNotice : std::string();
 }
 
+std::string CZipEngine::DamageLine(const std::vector<std::string>& warnings)
+{
+    std::string line;
+    for (const std::string& warning : warnings)
+        line += (line.empty() ? "The archive is damaged: " : "; and ") + warning;
+    return line;
+}
+
 bool CZipEngine::GetEntryInfo(uint32_t index, EntryInfo& info) const
 {
     if (!m_state || index >= m_state->cd.records.size()) return false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CentralRecord;
@@ -72,13 +73,20 @@ public:
     // One line when a journal found beside the archive was not carried out because it could not be shown
     // to be this archive's own (the archive is then read as it stands and open read-only); empty otherwise.
     std::string GetJournalNotice() const;
+    // The one line that says an archive is damaged, naming what the open found wrong ("" when nothing was):
+    // what every command, the self-extractor and the window tell the user.
+    static std::string DamageLine(const std::vector<std::string>& warnings);
     // Archives made elsewhere may hold one file name more than once. Each later copy is listed here with
-    // its number (2 for the second, ...), in index order; the first copy keeps the plain name.
+    // its number, in index order; the first copy keeps the plain name. A copy's number is the next one
+    // (from 2) whose numbered name no entry, no folder of the archive and no other copy has.
     struct RepeatedName {
         uint32_t index;
         uint32_t number;
     };
     std::vector<RepeatedName> GetRepeatedNames() const;
+    // The same numbering for any list of names (index: the position in it). Names ending in '/' are
+    // folders: in use, never numbered; empty names take no part.
+    static std::vector<RepeatedName> NumberRepeats(const std::vector<std::string_view>& names);
     // The name a numbered copy goes by: "docs/a (2).txt" for the second "docs/a.txt".
     static std::string NumberedName(const std::string& name, uint32_t number);
     bool GetEntryInfo(uint32_t index, EntryInfo& info) const;
@@ -115,6 +123,10 @@ public:
     void AbortNewEntry(bool afterError = true);
     // Whether AddFile(path, ..., fullPath) would replace an entry the archive holds.
     bool WouldReplace(const std::string& path, bool fullPath);
+    // Whether adding path would make the archive hold a file and a folder of one name: a file (or link)
+    // named like a folder the archive holds ("a" beside "a/x"), or an item below a name the archive holds
+    // as a file ("a/x" beside the file "a"). The clashing name in the archive ("a/" or "a"), else "".
+    std::string NameClash(const std::string& path, bool fullPath);
     // The stored name AddFile gives path, "" for the base folder's own item.
     std::string AddedNameFor(const std::string& path, bool isDir, bool fullPath) const;
     // Tells the engine which files the coming AddFile calls will add, in order, so small ones are read and
@@ -194,6 +206,8 @@ private:
     NameCharsetChooser m_charsetChooser;
     int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;
     ProgressCallback* m_callbacks[8] = {};
+    // How many leading parts of a name the base folder covers when the name lies below it, else 0.
+    size_t BaseFolderDepth(const std::vector<std::string>& parts) const;
     ExtractResult ExtractEntryTo(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
                                  size_t bufferSize, bool replace);
     struct PendingFolder {

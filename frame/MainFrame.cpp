@@ -346,6 +346,7 @@ void CMainFrame::OnUpdate(CDocView*, int hint, const void*)
     if (hint == hintArchiveChanged) {
         UpdateCommandUI();
         UpdateArchivePane();
+        m_openNotice.Show(m_doc, m_messagePane, this);
     } else if (hint == hintShowFolder || hint == hintFolderEntered) {
         UpdateCommandUI(); // Parent Folder is there only below the top
     }

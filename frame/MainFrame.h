@@ -4,6 +4,7 @@
 
 #include "FileDrop.h"
 #include "KestruneDoc.h"
+#include "OpenNotice.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -102,6 +103,7 @@ private:
     QLabel* m_archivePane = nullptr;
     bool m_archivePanePending = false;
     QLabel* m_messagePane = nullptr;
+    COpenNotice m_openNotice;
     QLabel* m_indicators[3] = {};
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentAnchor = nullptr;

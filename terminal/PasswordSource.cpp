@@ -14,7 +14,8 @@ bool PasswordSource::Get(const std::string& fileName, std::string& password)
 {
     if (!m_asked) {
         m_asked = true;
-        m_password = m_mode == fromStdin ? ReadStdinLine() : AskTerminal(fileName);
+        m_password = m_mode == fromStdin ? ReadStdinLine() : AskTerminal(fileName, m_wrong);
+        m_wrong = false;
     }
     if (!m_password)
         return false;
@@ -32,12 +33,13 @@ std::optional<std::string> PasswordSource::ReadStdinLine()
     return line;
 }
 
-std::optional<std::string> PasswordSource::AskTerminal(const std::string& fileName)
+std::optional<std::string> PasswordSource::AskTerminal(const std::string& fileName, bool afterWrong)
 {
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return std::nullopt;
-    std::string prompt = "Enter the password for the file " + TerminalSafe(fileName) + ": ";
+    std::string prompt = std::string(afterWrong ? "Wrong password. " : "") + "Enter the password for the file " +
+                         TerminalSafe(fileName) + ": ";
     (void)!::write(tty, prompt.data(), prompt.size());
 
     termios saved{};

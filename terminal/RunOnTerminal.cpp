@@ -2,6 +2,7 @@
 #include "RunOnTerminal.h"
 
 #include "RunSummary.h"
+#include "ZipEngine.h"
 #include "ZipException.h"
 #include "TerminalText.h"
 
@@ -61,8 +62,8 @@ int RunOnTerminal(const RunRequest& request, CTerminalObserver& observer, bool* 
 bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
 {
     const std::string program = observer.Program() + ": ";
-    for (const std::string& warning : outcome.warnings)
-        PrintLine(stderr, program + "warning: " + warning);
+    if (!outcome.warnings.empty())
+        PrintLine(stderr, program + CZipEngine::DamageLine(outcome.warnings));
     for (const RunFailure& failure : outcome.failures)
         PrintLine(stderr, failure.name + ": " + failure.message);
     for (const RunFailure& kept : outcome.kept)
@@ -79,5 +80,7 @@ bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
     // A run that did all it was given says nothing more; any other says what it did and did not do.
     if (!outcome.AllDone())
         PrintLine(stderr, program + CountsText(outcome));
-    return outcome.Clean() && observer.PasswordRefused().empty() && observer.MessagesShown() == 0;
+    // A damaged archive is no success, however well the entries that could be found came through.
+    return outcome.Clean() && outcome.warnings.empty() && observer.PasswordRefused().empty() &&
+           observer.MessagesShown() == 0;
 }

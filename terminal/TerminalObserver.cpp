@@ -56,6 +56,12 @@ bool CTerminalObserver::AskPassword(const std::string& fileName, std::string& pa
     return false;
 }
 
+void CTerminalObserver::OnWrongPassword(const std::string& /*fileName*/)
+{
+    if (m_passwords)
+        m_passwords->ForgetTyped();
+}
+
 void CTerminalObserver::ShowMessage(const std::string& text)
 {
     ClearLine();

@@ -18,6 +18,8 @@ public:
     void OnStatus(const std::string& actionLine, const std::string& folderLine) override;
     void OnProgress(int percent) override;
     bool AskPassword(const std::string& fileName, std::string& password) override;
+    // The typed answer was wrong: the entry's next question asks on the terminal again, saying so.
+    void OnWrongPassword(const std::string& fileName) override;
     void ShowMessage(const std::string& text) override;
     // A wrong password fails its entry; the next entry that needs one asks again on a terminal.
     void OnItemEnd(const std::string& name, ItemEnd end, const std::string& reason) override;

@@ -143,6 +143,12 @@ void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
             return;
         }
         ShowItemStatus(ctx.observer, "Adding '", item.path);
+        // A file beside a folder of its name (or an item below a file's name) would make an archive no
+        // program can extract whole: the item is left out and said, the archive stays as it was.
+        if (const std::string clash = engine.NameClash(item.path, request.fullPath); !clash.empty()) {
+            ctx.Fail(item.path, "the archive holds '" + clash + "': a file and a folder of one name cannot both be in it");
+            continue;
+        }
         if (!item.isFolder && !replaceAll && engine.WouldReplace(item.path, request.fullPath)) {
             const std::string name = engine.AddedNameFor(item.path, false, request.fullPath);
             const RunObserver::Replace answer = ctx.observer.AskReplace(name);

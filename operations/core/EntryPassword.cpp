@@ -32,6 +32,7 @@ RunPassword::Result RunPassword::Read(CZipEngine& engine, const EntryInfo& info,
             if (e.m_iCause != CZipException::badPassword || lastTry)
                 throw;
             failed = password;
+            ctx.observer.OnWrongPassword(SplitItemName(info.fileName).second);
             continue;
         } catch (...) {
             engine.SetPassword(nullptr);

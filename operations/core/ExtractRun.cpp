@@ -40,6 +40,44 @@ bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
     return true;
 }
 
+// The file name each entry of the run is written under instead of its own ("" for its own), so that no
+// entry is lost under another's name. With full paths a name the archive holds more than once: its later
+// copies are written as "a (2).txt", ..., as the window lists them. With bare names, files of one name from
+// different folders meet too: the later ones are numbered among the names the run writes.
+std::vector<std::string> NewNames(const CZipEngine& engine, const ExtractRequest& request)
+{
+    const std::vector<uint32_t>& indexes = request.indexes;
+    std::vector<std::string> newNames(indexes.size());
+    std::vector<std::string> targets; // with bare names: where each entry lands, below the destination
+    std::vector<CZipEngine::RepeatedName> repeated;
+    EntryInfo info;
+    if (request.fullPath) {
+        repeated = engine.GetRepeatedNames();
+    } else {
+        targets.resize(indexes.size());
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            if (!engine.GetEntryInfo(indexes[k], info))
+                continue;
+            try {
+                targets[k] = engine.GetExtractPath(info.fileName, std::string(), false) + (info.isFolder ? "/" : "");
+            } catch (...) {
+                // A name that cannot be written fails when its entry comes; it takes no part here.
+            }
+        }
+        repeated = CZipEngine::NumberRepeats(std::vector<std::string_view>(targets.begin(), targets.end()));
+    }
+    for (size_t k = 0; k < indexes.size(); ++k) {
+        const uint32_t at = request.fullPath ? indexes[k] : static_cast<uint32_t>(k);
+        const auto found = std::lower_bound(repeated.begin(), repeated.end(), at,
+                                            [](const CZipEngine::RepeatedName& r, uint32_t i) { return r.index < i; });
+        if (found == repeated.end() || found->index != at || !engine.GetEntryInfo(indexes[k], info))
+            continue;
+        const std::string& name = request.fullPath ? info.fileName : targets[k];
+        newNames[k] = CZipEngine::NumberedName(SplitItemName(name).second, found->number);
+    }
+    return newNames;
+}
+
 } // namespace
 
 void ExtractRun(const ExtractRequest& request, RunContext& ctx)
@@ -52,23 +90,15 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
         if (engine.GetEntryInfo(index, info) && !info.isFolder)
             total += static_cast<double>(info.uncompressedSize);
     ctx.Begin(total);
+    // What can be read is extracted; the damage found is reported all the same.
+    ctx.outcome.warnings = engine.GetOpenWarnings();
 
     // The entries needing no password are decoded, and written to unnamed files, on other threads ahead of
     // the loop, which names them.
     engine.ReadAhead(request.indexes, true, &request.destination);
     const AheadScope ahead(engine);
 
-    // A name the archive holds more than once: its later copies are written as "a (2).txt", ..., as the
-    // window lists them, so no copy is lost under another.
-    const std::vector<CZipEngine::RepeatedName> repeated = engine.GetRepeatedNames();
-    const auto numberedFileName = [&](uint32_t index, const std::string& name) {
-        const auto at = std::lower_bound(repeated.begin(), repeated.end(), index,
-                                         [](const CZipEngine::RepeatedName& r, uint32_t i) { return r.index < i; });
-        if (at == repeated.end() || at->index != index)
-            return std::string();
-        return CZipEngine::NumberedName(SplitItemName(name).second, at->number);
-    };
-
+    const std::vector<std::string> newNames = NewNames(engine, request);
     RunPassword password;
     const std::vector<uint32_t>& indexes = request.indexes;
     for (size_t k = 0; k < indexes.size(); ++k) {
@@ -83,7 +113,7 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
         }
         ShowItemStatus(ctx.observer, "Extracting '", info.fileName);
         try {
-            const std::string newName = numberedFileName(index, info.fileName);
+            const std::string& newName = newNames[k];
             if (!ExtractOne(engine, index, info, request, newName.empty() ? nullptr : newName.c_str(), password, ctx)) {
                 ctx.outcome.counts.left += indexes.size() - k;
                 break;

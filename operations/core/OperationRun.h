@@ -35,8 +35,8 @@ struct RunOutcome {
     std::optional<RunFailure> stopped;  // the error that ended the run early (a full disk, an archive that
                                         // cannot be written) and the item it happened on; counted in left
     bool diskFull = false;              // stopped by a full disk or quota
-    std::vector<std::string> warnings;  // what the run found wrong without failing an item (a test's damaged
-                                        // end records whose entries were read all the same)
+    std::vector<std::string> warnings;  // the damage the open found in the archive (a test or an extract of
+                                        // entries read all the same): the run is no success
 
     bool Clean() const { return !cancelled && !stopped && failures.empty(); }
     // Every item the run was given was done, and there was at least one.

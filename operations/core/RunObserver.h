@@ -32,6 +32,9 @@ public:
     virtual void OnProgress(int percent) = 0;
     // The password question for an item; false = Cancel (the item is skipped). Blocking.
     virtual bool AskPassword(const std::string& fileName, std::string& password) = 0;
+    // The password tried on an entry was wrong and the question comes again for it: an answer kept for
+    // later entries (a terminal's) must not be handed back unasked.
+    virtual void OnWrongPassword(const std::string& /*fileName*/) {}
     // Whether an item added under a name the archive already holds replaces that entry. Blocking. Without a
     // user to ask (a terminal, a script) the new data replaces the old, as zip does.
     enum class Replace { yes, yesToAll, no, cancel };

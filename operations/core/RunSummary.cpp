@@ -1,6 +1,7 @@
 // End-of-run texts from the counts of a RunOutcome.
 #include "RunSummary.h"
 
+#include "ZipEngine.h"
 #include "ZipException.h"
 
 namespace {
@@ -57,7 +58,7 @@ namespace {
 
 std::string EndMessageWithoutWarnings(const RunOutcome& outcome)
 {
-    if (outcome.AllDone())
+    if (outcome.AllDone() && outcome.warnings.empty())
         return "Operation done Successful,No errors";
     const std::string failures = outcome.failures.empty() ? std::string() : "\n\n" + FailureReport(outcome);
     if (outcome.cancelled)
@@ -75,7 +76,7 @@ std::string EndMessageWithoutWarnings(const RunOutcome& outcome)
 std::string EndMessage(const RunOutcome& outcome)
 {
     std::string text = EndMessageWithoutWarnings(outcome);
-    for (const std::string& warning : outcome.warnings)
-        text += "\nWarning: " + warning;
+    if (!outcome.warnings.empty())
+        text += "\n" + CZipEngine::DamageLine(outcome.warnings);
     return text;
 }

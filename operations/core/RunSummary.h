@@ -17,10 +17,10 @@ std::string StopText(const RunOutcome& outcome);
 std::string FailureReport(const RunOutcome& outcome, size_t listed = 40);
 
 // The window's one message at the end of a run:
-// - every item done: "Operation done Successful,No errors";
+// - every item done, in an archive found sound: "Operation done Successful,No errors";
 // - cancelled: "Operation Canceled", then the counts (and any failures);
 // - stopped by an error of the whole run: "No Enough space" for a full disk, the stop and the counts;
 // - with failures: the failure report, then the counts;
 // - else (nothing given, or items skipped): the counts alone.
-// Then, one to a line, the warnings of the run (a test's damaged end records).
+// Then, for an archive the open found damaged, the line naming the damage.
 std::string EndMessage(const RunOutcome& outcome);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -215,6 +216,44 @@ TEST(CliAddItems, ItemsOfOneNameFromDifferentFoldersAreRefused)
     CommandResult full = RunCli({"add", "--full-path", archive, tmp / "a/x.txt", tmp / "b/x.txt"});
     ASSERT_TRUE(full.Exited(0)) << full.Describe();
     EXPECT_EQ(ParseList(RunCli({"list", archive}).out).entries.size(), 2u);
+}
+
+// A file and a folder of one name cannot both be extracted: an item that would make the archive hold them
+// (against what it holds already or what the same add stored first) is left out and named, exit 1; the
+// archive still extracts whole.
+TEST(CliAddItems, AFileAndAFolderOfOneNameAreNeverStored)
+{
+    TempDir tmp;
+    WriteFile(tmp / "tree/a/x.txt", "x");
+    WriteFile(tmp / "tree/b/deep/y.txt", "y");
+    WriteFile(tmp / "files/a", "file a");
+    WriteFile(tmp / "files/b/deep", "file deep");
+    WriteFile(tmp / "files/c", "file c");
+    WriteFile(tmp / "more/c/z.txt", "z");
+    const std::string archive = tmp / "a.zip";
+    ASSERT_TRUE(RunCli({"add", "--folder", tmp / "tree", archive}).Exited(0));
+
+    // Files named like folders the archive holds, with or without a folder entry of their own.
+    CommandResult files = RunCli({"add", "--folder", tmp / "files", archive});
+    EXPECT_TRUE(files.Exited(1)) << files.Describe();
+    EXPECT_NE(files.err.find(tmp / "files/a: the archive holds 'a/'"), std::string::npos) << files.err;
+    EXPECT_NE(files.err.find(tmp / "files/b/deep: the archive holds 'b/deep/'"), std::string::npos) << files.err;
+    std::vector<std::string> names = ParseList(RunCli({"list", archive}).out).Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "a"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "b/deep"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "c"), 1); // no clash: added
+
+    // A folder whose name the archive holds as a file, and everything below it.
+    CommandResult folder = RunCli({"add", "--folder", tmp / "more", archive});
+    EXPECT_TRUE(folder.Exited(1)) << folder.Describe();
+    EXPECT_NE(folder.err.find("the archive holds 'c'"), std::string::npos) << folder.err;
+    names = ParseList(RunCli({"list", archive}).out).Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "c/z.txt"), 0);
+
+    CommandResult extract = RunCli({"extract", "--full-path", archive, tmp / "dest"});
+    EXPECT_TRUE(extract.Exited(0)) << extract.Describe();
+    EXPECT_EQ(ReadFile(tmp / "dest/a/x.txt"), "x");
+    EXPECT_EQ(ReadFile(tmp / "dest/c"), "file c");
 }
 
 TEST_F(CliOnArchive, DeleteFolderRemovesItsSubtree)

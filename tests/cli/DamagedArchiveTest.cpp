@@ -1,4 +1,5 @@
-// Damaged and hostile archive files: a clear error and a defined exit status, never a crash.
+// Damaged and hostile archive files: a clear error and a defined exit status, never a crash. An archive
+// read all the same is said to be damaged (exit status 1).
 #include "CliHarness.h"
 #include "SourceTree.h"
 #include "TempTree.h"
@@ -34,6 +35,7 @@ struct DamageCase {
     std::string (*damage)(std::string good);
     bool listMayWork;       // the central directory survives or is recovered, so list may succeed
     const char* failsEntry; // when not null: test and extract must fail this entry alone (exit 1)
+    bool damaged = false;   // read all the same: list, test and extract say the damage and exit 1
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -49,14 +51,14 @@ const DamageCase damageCases[] = {
          Put32(good, eocd + 16, 0x7ffffff0u);
          return good;
      },
-     true, nullptr},
+     true, nullptr, true},
     {"local_header_offset_past_end",
      [](std::string good) {
          size_t cd = good.find(std::string("PK\x01\x02", 4));
          Put32(good, cd + 42, 0x7ffffff0u);
          return good;
      },
-     true, nullptr},
+     true, nullptr, true},
     {"entry_count_absurd",
      [](std::string good) {
          size_t eocd = FindLast(good, "PK\x05\x06");
@@ -64,7 +66,7 @@ const DamageCase damageCases[] = {
          good[eocd + 9] = good[eocd + 11] = static_cast<char>(0xff);
          return good;
      },
-     true, nullptr},
+     true, nullptr, true},
     {"compressed_data_overwritten",
      [](std::string good) {
          // The incompressible file sits early in the archive; flip bytes in the middle of its data.
@@ -89,6 +91,19 @@ TEST_P(DamagedArchive, ClearErrorNoCrash)
 
     CommandResult list = RunCli({"list", archive});
     ASSERT_EQ(list.signal, 0) << list.Describe();
+    if (c.damaged) {
+        // Every command does what it can and says the damage.
+        EXPECT_EQ(list.exitCode, 1) << list.Describe();
+        EXPECT_FALSE(list.out.empty()) << list.Describe();
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"list", archive}, {"test", archive}, {"extract", "--full-path", archive, tmp / "dest"}}) {
+            CommandResult r = RunCli(args);
+            EXPECT_EQ(r.exitCode, 1) << args[0] << "\n" << r.Describe();
+            EXPECT_NE(r.err.find("The archive is damaged: "), std::string::npos) << args[0] << "\n" << r.err;
+        }
+        EXPECT_EQ(ReadFile(tmp / "dest/hello.txt"), ReadFile(tmp / "src/hello.txt"));
+        return;
+    }
     if (!c.listMayWork || list.exitCode != 0) {
         EXPECT_EQ(list.exitCode, 2) << list.Describe();
         EXPECT_NE(list.err.find("cannot open archive"), std::string::npos) << list.err;

@@ -182,6 +182,69 @@ TEST_P(ExtractNames, SecondEntryOfOneNameIsWrittenNumbered)
     EXPECT_EQ(ReadFile(dest + "/same (2).txt"), "second");
 }
 
+// A numbered copy never takes a name an entry of the archive has (a file's, or a folder's above one): the
+// real "a (2).txt" keeps its name and the copy takes the next free number.
+TEST_P(ExtractNames, NumberedCopyTakesANumberNoEntryUses)
+{
+    Make(R"([(b"a.txt", b"one", 0o100644), (b"a.txt", b"two", 0o100644), (b"a (2).txt", b"three", 0o100644),
+             (b"d", b"file d", 0o100644), (b"d", b"second d", 0o100644), (b"d (2)/x", b"x", 0o100644)])");
+    CommandResult r = Extract();
+    EXPECT_TRUE(r.Exited(0)) << r.Describe();
+    EXPECT_EQ(r.err.find("already there"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "one");
+    EXPECT_EQ(ReadFile(dest + "/a (2).txt"), "three");
+    EXPECT_EQ(ReadFile(dest + "/a (3).txt"), "two");
+    EXPECT_EQ(ReadFile(dest + "/d"), "file d");
+    if (GetParam() == Extractor::cli) {
+        // Bare names: no folder "d (2)" is made, so its number is free.
+        EXPECT_EQ(ReadFile(dest + "/d (2)"), "second d");
+        EXPECT_EQ(ReadFile(dest + "/x"), "x");
+    } else {
+        EXPECT_EQ(ReadFile(dest + "/d (2)/x"), "x");
+        EXPECT_EQ(ReadFile(dest + "/d (3)"), "second d");
+    }
+}
+
+// A folder entry whose name reduces to nothing (bsdtar's "./") stands for the destination: nothing to do,
+// no failure, counted as done.
+TEST_P(ExtractNames, FolderEntryNamedLikeTheDestinationIsNothingToDo)
+{
+    Make(R"([(b"./", b"", 0o40755), (b"/", b"", 0o40755), (b"././", b"", 0o40755), (b".", b"", 0o40755),
+             (b"./a.txt", b"A", 0o100644)])");
+    CommandResult r = Extract();
+    EXPECT_TRUE(r.Exited(0)) << r.Describe();
+    EXPECT_EQ(r.err.find("no usable part"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "A");
+    // A file entry of no usable name still fails: there is nothing to write it as.
+    Make(R"([(b"./", b"", 0o40755), (b".", b"data", 0o100644)])");
+    fs::remove(tmp / "bin/h.run");
+    CommandResult file = Extract();
+    EXPECT_TRUE(file.Exited(1)) << file.Describe();
+    EXPECT_NE(file.err.find("no usable part"), std::string::npos) << file.err;
+}
+
+// Bare names (extract without --full-path): files of one name from different folders are all written, the
+// later ones numbered, and folder entries make no folders. With full paths the tree is recreated.
+TEST_P(ExtractNames, BareNamesNumberFilesOfOneNameAndMakeNoFolders)
+{
+    Make(R"([(b"d1/", b"", 0o40755), (b"d1/a.txt", b"one", 0o100644), (b"d2/a.txt", b"two", 0o100644),
+             (b"empty/", b"", 0o40755), (b"d3/a.txt", b"three", 0o100644)])");
+    CommandResult r = Extract();
+    EXPECT_TRUE(r.Exited(0)) << r.Describe();
+    EXPECT_EQ(r.err.find("already there"), std::string::npos) << r.err;
+    if (GetParam() == Extractor::cli) {
+        EXPECT_EQ(ReadFile(dest + "/a.txt"), "one");
+        EXPECT_EQ(ReadFile(dest + "/a (2).txt"), "two");
+        EXPECT_EQ(ReadFile(dest + "/a (3).txt"), "three");
+        for (const char* folder : {"d1", "d2", "d3", "empty"})
+            EXPECT_FALSE(fs::exists(dest + "/" + folder)) << folder;
+    } else {
+        EXPECT_EQ(ReadFile(dest + "/d2/a.txt"), "two");
+        EXPECT_TRUE(fs::is_directory(dest + "/empty"));
+        EXPECT_FALSE(fs::exists(dest + "/a (2).txt"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Extractors, ExtractNames,
                          ::testing::Values(Extractor::cli, Extractor::cliFullPath, Extractor::selfExtractor),
                          [](const auto& info) {
@@ -190,6 +253,28 @@ INSTANTIATE_TEST_SUITE_P(Extractors, ExtractNames,
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// What `bsdtar --format zip -cf x.zip .` writes (a folder entry "./" first) extracts without a failure.
+TEST(ExtractPeerNames, BsdtarArchiveOfTheCurrentFolderExtractsClean)
+{
+    if (!HaveProgram("bsdtar"))
+        GTEST_SKIP() << "bsdtar is not installed";
+    TempDir tmp;
+    WriteFile(tmp / "src/a.txt", "A");
+    WriteFile(tmp / "src/sub/b.txt", "B");
+    CommandResult made = RunShell("bsdtar --format zip -cf '" + tmp / "x.zip" + "' .", tmp / "src");
+    ASSERT_TRUE(made.Exited(0)) << made.Describe();
+    CommandResult list = RunCli({"list", tmp / "x.zip"});
+    ASSERT_NE(list.out.find("\t./\n"), std::string::npos) << list.out;
+    for (bool fullPath : {true, false}) {
+        const std::string dest = tmp / (fullPath ? "full" : "bare");
+        CommandResult r = fullPath ? RunCli({"extract", "--full-path", tmp / "x.zip", dest})
+                                   : RunCli({"extract", tmp / "x.zip", dest});
+        EXPECT_TRUE(r.Exited(0)) << r.Describe();
+        EXPECT_EQ(ReadFile(dest + (fullPath ? "/sub/b.txt" : "/b.txt")), "B");
+        EXPECT_EQ(ReadFile(dest + "/a.txt"), "A");
+    }
+}
 
 TEST(ListNames, ControlCharactersEscapedOtherTextAsItStands)
 {

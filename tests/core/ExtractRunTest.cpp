@@ -51,21 +51,25 @@ TEST_F(ExtractRunTest, FullPathRecreatesFoldersAndShowsEachEntry)
 TEST_F(ExtractRunTest, BareNamesAndTheSkipRuleForExistingTargets)
 {
     OpenSample();
-    // Without full path docs/a.txt and other/a.txt both land on dest/a.txt.
+    // Without full path docs/a.txt and other/a.txt both have the bare name a.txt: the second is written as
+    // "a (2).txt", neither is lost; the folder entry docs/ makes no folder. An existing file is kept unless
+    // overwriting.
     const struct {
         bool overwrite;
-        const char* a;
         const char* c;
-    } cases[] = {{false, "alpha", "kept"}, {true, "second a", "gamma"}};
+    } cases[] = {{false, "kept"}, {true, "gamma"}};
     for (const auto& c : cases) {
         const std::string dest = Path(c.overwrite ? "over" : "keep");
         WriteFile(dest + "/c.txt", "kept");
-        const RunOutcome outcome = Extract({1, 2, 3, 4}, dest, false, c.overwrite);
+        const RunOutcome outcome = Extract({0, 1, 2, 3, 4}, dest, false, c.overwrite);
         EXPECT_TRUE(outcome.Clean()) << c.overwrite;
-        EXPECT_EQ(ReadFile(dest + "/a.txt"), c.a) << c.overwrite;
+        EXPECT_EQ(ReadFile(dest + "/a.txt"), "alpha") << c.overwrite;
+        EXPECT_EQ(ReadFile(dest + "/a (2).txt"), "second a") << c.overwrite;
         EXPECT_EQ(ReadFile(dest + "/b.txt"), "beta") << c.overwrite;
         EXPECT_EQ(ReadFile(dest + "/c.txt"), c.c) << c.overwrite;
         EXPECT_FALSE(fs::exists(dest + "/docs"));
+        EXPECT_EQ(outcome.counts.done + outcome.counts.exists, 5u) << c.overwrite;
+        EXPECT_EQ(outcome.counts.exists, c.overwrite ? 0u : 1u);
     }
     EXPECT_TRUE(observer.messages.empty());
 }

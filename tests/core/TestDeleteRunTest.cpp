@@ -3,6 +3,7 @@
 #include "DocumentRefresh.h"
 #include "KestruneDoc.h"
 #include "OperationRun.h"
+#include "RunSummary.h"
 #include "ScriptedObserver.h"
 #include "ScriptedSeam.h"
 
@@ -52,6 +53,37 @@ TEST_F(TestDeleteRunTest, TestRecordsACorruptEntryAndGoesOn)
     // The folder entry is passed over; every file is checked.
     EXPECT_EQ(observer.ActionLines(), (std::vector<std::string>{"Checking 'a.txt'", "Checking 'b.txt'", "Checking 'c.txt'"}));
     EXPECT_EQ(observer.statuses[0].second, "Directory 'dir/'");
+}
+
+// An archive whose end record states a wrong count: every entry found tests good, yet the run carries the
+// damage, and its end message names it instead of calling the run a success.
+TEST_F(TestDeleteRunTest, TestOfADamagedArchiveTestsWhatItFindsAndIsNoSuccess)
+{
+    const std::string zip = MakeZip("count.zip", {{"a.txt", "aaaa"}, {"b.txt", "bbbb"}});
+    std::string bytes = ReadFile(zip);
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(end, std::string::npos);
+    bytes[end + 8] = bytes[end + 10] = 9;
+    WriteFile(zip, bytes);
+
+    ASSERT_TRUE(doc.OpenArchive(zip));
+    ASSERT_EQ(doc.OpenNotices().size(), 1u);
+    const RunOutcome outcome = Run('t');
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.counts.done, 2u);
+    ASSERT_FALSE(outcome.warnings.empty());
+    const std::string message = EndMessage(outcome);
+    EXPECT_EQ(message.find("Successful"), std::string::npos) << message;
+    EXPECT_NE(message.find("2 tested\nThe archive is damaged: the end record states 9 entries"), std::string::npos)
+        << message;
+    EXPECT_EQ(doc.OpenNotices().front(), CZipEngine::DamageLine(outcome.warnings));
+
+    // A sound archive: no notice, no warnings, the plain success.
+    ASSERT_TRUE(doc.OpenArchive(MakeZip("sound.zip", {{"a.txt", "aaaa"}})));
+    EXPECT_TRUE(doc.OpenNotices().empty());
+    const RunOutcome sound = Run('t');
+    EXPECT_TRUE(sound.warnings.empty());
+    EXPECT_EQ(EndMessage(sound), "Operation done Successful,No errors");
 }
 
 TEST_F(TestDeleteRunTest, TestRecordsDataLeftOverAfterTheStream)

@@ -1,6 +1,6 @@
 // Peer corpus: archives written by other tools and their test suites, and what a correct reader does
 // with each (open with N entries, every entry tests good or a named one fails with its code, or the
-// archive is refused).
+// archive is refused), and whether the open calls the archive damaged: only the damaged ones are.
 #include "ZipEngine.h"
 #include "ZipException.h"
 
@@ -26,6 +26,7 @@ struct CorpusCase {
     std::vector<std::string> names{};              // names that must be listed
     std::map<std::string, int> failing{};          // entry name -> expected outcome; others must test good
     const char* password = nullptr;
+    bool damaged = false;   // the open must find the end records or the directory damaged (and say what)
 };
 
 const std::string kLibzip = "libzip/regress/data/";
@@ -65,7 +66,7 @@ std::vector<CorpusCase> Cases()
         {p("go/src/archive/zip/testdata/", "decoded/go-no-datadesc-sig.zip"), {nullptr, 0, 2, {"foo.txt", "bar.txt"}}},
         // Made for streaming readers: the descriptor signatures were cut out without fixing the offsets, so
         // the directory's offset of test2.xml is 12 bytes short of its local header.
-        {p(kCommons, "bla-stored-dd-nosig.zip"), {nullptr, 0, 2, {"test1.xml"}, {{"test2.xml", badZip}}}},
+        {p(kCommons, "bla-stored-dd-nosig.zip"), {nullptr, 0, 2, {"test1.xml"}, {{"test2.xml", badZip}}, nullptr, true}},
         {p(kLibarchive, "test_read_format_zip_length_at_end.zip"), {nullptr, 0, 1, {"hello.txt"}}},
         {p(kLibarchive, "test_compat_zip_1.zip"), {nullptr, 0, 2, {"META-INF/MANIFEST.MF", "tmp.class"}}},
         {p(kLibarchive, "test_compat_zip_5.zip"), {nullptr, 0, 12, {"Metadata/Job_PT.xml"}}},
@@ -96,7 +97,7 @@ std::vector<CorpusCase> Cases()
         {p(kLibzip, "testfile-long-comment.zip"), {nullptr, 0, 1, {"testfile.txt"}}},
         {p(kLibzip, "zip-in-archive-comment.zip"), {nullptr, 0, 1, {"test"}}},
         {p(kLibzip, "zip64-in-archive-comment.zip"), {nullptr, 0, 1, {"testfile.txt"}}},
-        {p(kLibzip, "incons-archive-comment-longer.zip"), {nullptr, 0, 1, {"a"}}},
+        {p(kLibzip, "incons-archive-comment-longer.zip"), {nullptr, 0, 1, {"a"}, {}, nullptr, true}}, // the file lost its tail
         {p(kLibzip, "incons-archive-comment-shorter.zip"), {nullptr, 0, 1, {"a"}}},
         {p(kLibzip, "incons-gap-before-eocd.zip"), {nullptr, 0, 1, {"test"}}},
         // One stray byte after the end record: trailing junk, read like the rest (yauzl alone refuses it).
@@ -168,16 +169,16 @@ std::vector<CorpusCase> Cases()
         {p(kLibarchive, "test_read_format_zip_encryption_partially.zip"), {nullptr, 0, 2, {"bar.txt"}, {{"foo.txt", unsupportedEncryption}}}},
 
         // End records that do not hold, directories that do not parse: read as 7-Zip reads them, from the
-        // directory walked up to the end records or else from the local headers (open warns about it).
-        {p(kLibzip, "incons-file-count-high.zip"), {nullptr, 0, 1, {"a"}}},
-        {p(kLibzip, "incons-file-count-overflow.zip"), {nullptr, 0, 1, {"-"}}},
-        {p(kLibzip, "incons-central-magic-bad.zip"), {nullptr, 0, 1, {"a"}}},
-        {p(kLibzip, "incons-central-file-comment-longer.zip"), {nullptr, 0, 1, {"a"}}},
-        {p(kCommons, "org/apache/commons/compress/fuzz/crash-f2efd9eaeb86cda597d07b5e3c3d81363633c2da"), {nullptr, 0, -1, {"_rels/.rels"}}},
-        {p(kCommons, "org/apache/commons/compress/zip/ZipFile-method.zip"), {nullptr, 0, 1, {}, {{"a.txt", badZip}}}},
-        {p(kYauzl, "failure/invalid central directory file header signature 0x1014b50.zip"), {nullptr, 0, 2, {"a.txt", "b.txt"}}},
+        // directory walked up to the end records or else from the local headers; the open calls them damaged.
+        {p(kLibzip, "incons-file-count-high.zip"), {nullptr, 0, 1, {"a"}, {}, nullptr, true}},
+        {p(kLibzip, "incons-file-count-overflow.zip"), {nullptr, 0, 1, {"-"}, {}, nullptr, true}},
+        {p(kLibzip, "incons-central-magic-bad.zip"), {nullptr, 0, 1, {"a"}, {}, nullptr, true}},
+        {p(kLibzip, "incons-central-file-comment-longer.zip"), {nullptr, 0, 1, {"a"}, {}, nullptr, true}},
+        {p(kCommons, "org/apache/commons/compress/fuzz/crash-f2efd9eaeb86cda597d07b5e3c3d81363633c2da"), {nullptr, 0, -1, {"_rels/.rels"}, {}, nullptr, true}},
+        {p(kCommons, "org/apache/commons/compress/zip/ZipFile-method.zip"), {nullptr, 0, 1, {}, {{"a.txt", badZip}}, nullptr, true}},
+        {p(kYauzl, "failure/invalid central directory file header signature 0x1014b50.zip"), {nullptr, 0, 2, {"a.txt", "b.txt"}, {}, nullptr, true}},
         // Strong encryption with an encrypted directory: only the local headers' stand-in names are there.
-        {p(kLibarchive, "test_read_format_zip_encryption_header.zip"), {nullptr, 0, 2, {"1", "2"}, {{"1", kAnyFailure}, {"2", kAnyFailure}}}},
+        {p(kLibarchive, "test_read_format_zip_encryption_header.zip"), {nullptr, 0, 2, {"1", "2"}, {{"1", kAnyFailure}, {"2", kAnyFailure}}, nullptr, true}},
 
         // Refused archives.
         {p(kLibzip, "bogus.zip"), {nullptr, cdirNotFound}},
@@ -240,6 +241,7 @@ TEST_P(CorpusTest, ReadsAsACorrectReaderShould)
     if (c.entries >= 0) {
         EXPECT_EQ(e.GetEntryCount(), static_cast<uint32_t>(c.entries));
     }
+    EXPECT_EQ(!e.GetOpenWarnings().empty(), c.damaged) << CZipEngine::DamageLine(e.GetOpenWarnings());
     std::vector<std::string> listed;
     for (uint32_t i = 0; i < e.GetEntryCount(); ++i) {
         EntryInfo info;

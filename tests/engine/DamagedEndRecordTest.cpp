@@ -42,6 +42,15 @@ std::string ShiftedWithWrongSize()
     return "#!stub that the offsets do not count\n" + BuildZipBytes(a);
 }
 
+// The end record's field at `at` set to value (`width` bytes, little-endian).
+std::string WithEndField(std::string bytes, size_t at, uint32_t value, int width = 4)
+{
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    for (int i = 0; i < width; ++i)
+        bytes[end + at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
 const DamageCase damageCases[] = {
     {"size too big", [] { ZipBytesArchive a = ThreeFiles(); a.statedDirectorySize = 400; return BuildZipBytes(a); },
      "central directory of 400 bytes"},
@@ -61,6 +70,12 @@ const DamageCase damageCases[] = {
      "ZIP64 end record states 70000 entries"},
     {"shifted, size wrong", ShiftedWithWrongSize, "central directory of 4000 bytes"},
     {"directory unreadable", BrokenDirectorySignature, "recovery mode"},
+    {"offset beyond the file", [] { return WithEndField(BuildZipBytes(ThreeFiles()), 16, 0x7ffffff0u); },
+     "the end record gives a wrong place for the central directory (offset 2147483632"},
+    {"offset inside an entry", [] { return WithEndField(BuildZipBytes(ThreeFiles()), 16, 40); },
+     "the end record gives a wrong place for the central directory (offset 40"},
+    {"comment cut off", [] { return WithEndField(BuildZipBytes(ThreeFiles()), 20, 33, 2); },
+     "the end record states a comment of 33 bytes; the file ends after 0"},
 };
 
 class DamagedEndRecord : public ::testing::TestWithParam<DamageCase> {};

@@ -265,14 +265,16 @@ TEST_F(SfxTest, EntriesPointingOutsideStayInsideTheDestination)
     EXPECT_FALSE(fs::exists(tmp / "escaped.txt"));
 }
 
-// Drives the self-extractor on a pseudo-terminal: answers each password question in turn once echo is off.
+// Drives the self-extractor (or, with its arguments before "--", another program) on a pseudo-terminal:
+// answers each password question in turn once echo is off.
 const char* const kPasswordOnTerminal = R"(
 import os, pty, sys, termios, time
-exe, cwd, passwords = sys.argv[1], sys.argv[2], sys.argv[3:]
+exe, cwd, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
+args, passwords = (rest[:rest.index('--')], rest[rest.index('--') + 1:]) if '--' in rest else (['dest'], rest)
 pid, fd = pty.fork()
 if pid == 0:
     os.chdir(cwd)
-    os.execv(exe, [exe, 'dest'])
+    os.execv(exe, [exe] + args)
 seen = b''
 def read_some():
     global seen
@@ -312,9 +314,17 @@ TEST_F(SfxTest, PasswordIsAskedOnTheTerminalWithoutEcho)
     EXPECT_EQ(DiffSnapshots(SnapshotTree(src), SnapshotTree(run + "/dest")), "");
 }
 
-// A wrong password fails the entry it was typed for, by name; the next entry asks again, and the right
-// password extracts the rest.
-TEST_F(SfxTest, WrongPasswordFailsOneEntryAndTheNextAsksAgain)
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A wrong password is asked for again for the same entry, saying it was wrong; the right one then extracts
+// that entry and every other.
+TEST_F(SfxTest, WrongPasswordIsAskedForAgainForTheSameEntry)
 {
     const std::string locked = tmp / "locked.zip";
     CommandResult made = RunCli({"add", "--password-stdin", "--folder", src, locked}, "s3cret\n");
@@ -322,13 +332,55 @@ TEST_F(SfxTest, WrongPasswordFailsOneEntryAndTheNextAsksAgain)
     ASSERT_TRUE(RunCli({"sfx", locked, sfx}).Exited(0));
 
     CommandResult r = RunPython(kPasswordOnTerminal, {sfx, run, "wrong", "s3cret"});
+    EXPECT_TRUE(r.Exited(0)) << r.Describe();
+    EXPECT_EQ(Count(r.out, "Enter the password"), 2u) << r.out;
+    EXPECT_EQ(Count(r.out, "Wrong password. Enter the password"), 1u) << r.out;
+    EXPECT_EQ(DiffSnapshots(SnapshotTree(src), SnapshotTree(run + "/dest")), "");
+}
+
+// The same wrong answer twice fails that entry, by name; the next entry asks again, and the right password
+// extracts the rest.
+TEST_F(SfxTest, TheSameWrongPasswordTwiceFailsOneEntryAndTheNextAsksAgain)
+{
+    const std::string locked = tmp / "locked.zip";
+    CommandResult made = RunCli({"add", "--password-stdin", "--folder", src, locked}, "s3cret\n");
+    ASSERT_TRUE(made.Exited(0)) << made.Describe();
+    ASSERT_TRUE(RunCli({"sfx", locked, sfx}).Exited(0));
+
+    CommandResult r = RunPython(kPasswordOnTerminal, {sfx, run, "wrong", "wrong", "s3cret"});
     EXPECT_TRUE(r.Exited(1)) << r.Describe();
-    const size_t failed = r.out.find(": Incorrect password set for the file being decrypted");
-    ASSERT_NE(failed, std::string::npos) << r.out;
+    ASSERT_NE(r.out.find(": Incorrect password set for the file being decrypted"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1 failed"), std::string::npos) << r.out;
     // Every file but the one that met the wrong password is there and whole.
     const std::string diff = DiffSnapshots(SnapshotTree(src), SnapshotTree(run + "/dest"));
     EXPECT_EQ(std::count(diff.begin(), diff.end(), '\n'), 1) << diff;
+}
+
+// Entries under two passwords: the first answer serves until an entry finds it wrong; that entry asks (it is
+// not failed unasked) and the second answer extracts it. The self-extractor and kestrune-cli extract ask
+// alike.
+TEST_F(SfxTest, AnEntryOfAnotherPasswordAsksInsteadOfFailing)
+{
+    const std::string locked = tmp / "two.zip";
+    WriteFile(tmp / "first/one.txt", "one");
+    WriteFile(tmp / "second/two.txt", "two");
+    ASSERT_TRUE(RunCli({"add", "--password-stdin", locked, tmp / "first/one.txt"}, "alpha\n").Exited(0));
+    ASSERT_TRUE(RunCli({"add", "--password-stdin", locked, tmp / "second/two.txt"}, "beta\n").Exited(0));
+    ASSERT_TRUE(RunCli({"sfx", locked, sfx}).Exited(0));
+
+    CommandResult r = RunPython(kPasswordOnTerminal, {sfx, run, "alpha", "beta"});
+    EXPECT_TRUE(r.Exited(0)) << r.Describe();
+    EXPECT_EQ(Count(r.out, "Enter the password"), 2u) << r.out;
+    EXPECT_NE(r.out.find("Wrong password. Enter the password for the file two.txt"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(run + "/dest/one.txt"), "one");
+    EXPECT_EQ(ReadFile(run + "/dest/two.txt"), "two");
+
+    CommandResult cli = RunPython(kPasswordOnTerminal,
+                                  {KESTRUNE_CLI, run, "extract", locked, run + "/cli", "--", "alpha", "beta"});
+    EXPECT_TRUE(cli.Exited(0)) << cli.Describe();
+    EXPECT_NE(cli.out.find("Wrong password. Enter the password for the file two.txt"), std::string::npos) << cli.out;
+    EXPECT_EQ(ReadFile(run + "/cli/one.txt"), "one");
+    EXPECT_EQ(ReadFile(run + "/cli/two.txt"), "two");
 }
 
 TEST_F(SfxTest, StubWithoutAnArchiveSaysSoAndExitsTwo)

@@ -47,7 +47,8 @@ void PrintHelp()
                 "Extracts the ZIP archive held in this program into the folder DEST. Without DEST it asks\n"
                 "on the terminal, suggesting a folder named after the program in the current folder.\n"
                 "Existing files are kept unless --overwrite is given. Passwords are asked on the terminal.\n"
-                "Exit status: 0 all extracted, 1 some entries failed, 2 nothing could be done.\n",
+                "Exit status: 0 all extracted, 1 some entries failed or the archive is damaged (what can be\n"
+                "read is extracted, and the damage said in one line), 2 nothing could be done.\n",
                 "kestrune-sfx");
 }
 
