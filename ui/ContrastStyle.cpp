@@ -26,6 +26,11 @@ QColor Mixed(const QColor& from, const QColor& to, double share)
     return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
 }
 
+bool IsFusion(const QStyle* style)
+{
+    return style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
 bool IsIndicator(QStyle::PrimitiveElement element)
 {
     return element == QStyle::PE_IndicatorCheckBox || element == QStyle::PE_IndicatorRadioButton;
@@ -50,7 +55,7 @@ QPalette CContrastStyle::IndicatorPalette(const QPalette& palette)
 void CContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
-    if (!option || !IsIndicator(element) || baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+    if (!option || !IsIndicator(element) || !IsFusion(baseStyle())) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
@@ -81,8 +86,9 @@ void CContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
 
 void CContrastStyle::Install()
 {
+    // Only Fusion is changed, so every other style is left as it is, not even wrapped.
     QStyle* current = QApplication::style();
-    if (qobject_cast<CContrastStyle*>(current))
+    if (qobject_cast<CContrastStyle*>(current) || !IsFusion(current))
         return;
     if (QStyle* own = QStyleFactory::create(current->name()))
         QApplication::setStyle(new CContrastStyle(own));

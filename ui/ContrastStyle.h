@@ -17,7 +17,8 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
 
-    // Puts the style over the application's own (a new instance of it); nothing when it is there already.
+    // Puts the style over the application's Fusion (a new instance of it); nothing when it is there already
+    // or the application has another style.
     static void Install();
     // The palette an indicator is drawn with: the given one, or one whose outline stands out.
     static QPalette IndicatorPalette(const QPalette& palette);
