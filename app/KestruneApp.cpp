@@ -6,6 +6,7 @@
 #include "ArchiveTools.h"
 #include "BarOperation.h"
 #include "CommandIds.h"
+#include "ContrastStyle.h"
 #include "DroppedFiles.h"
 #include "FavouritesDlgHost.h"
 #include "KestruneView.h"
@@ -82,6 +83,8 @@ CKestruneApp::CommandLine CKestruneApp::ParseCommandLine(const QStringList& argu
 
 bool CKestruneApp::InitInstance(const QStringList& arguments)
 {
+    // Check boxes and radio buttons that stay visible under a dark palette, in every window.
+    CContrastStyle::Install();
     SetProfileNames();
     LoadRecentFiles();
 

@@ -1,5 +1,6 @@
 // kestrune: the desktop archive manager.
 #include "ByteBuffer.h"
+#include "ContrastStyle.h"
 #include "DesktopActions.h"
 #include "KestruneApp.h"
 #include "ProfileMove.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
     const ProfileMove move = MoveOldProfile();
     if (!move.error.isEmpty())
         qWarning("kestrune: settings: %s", qPrintable(move.error));
+    // Check boxes and radio buttons that stay visible under a dark palette, in every window.
+    CContrastStyle::Install();
     // A file manager's action runs alone, in its progress window.
     if (const std::optional<int> status = RunDesktopAction(QApplication::arguments().mid(1)))
         return *status;

@@ -2,6 +2,7 @@
 #include "ContentsModel.h"
 
 #include "ByteSizeText.h"
+#include "EntryAttributesText.h"
 #include "EntryTimeText.h"
 #include "FileIcons.h"
 #include "KestruneDoc.h"
@@ -30,20 +31,6 @@ std::string CutComment(const std::string& comment)
         ++chars;
     }
     return comment;
-}
-
-QString AttributeText(uint32_t attributes)
-{
-    QString text(4, QLatin1Char('-'));
-    if (attributes & attrReadOnly)
-        text[0] = QLatin1Char('r');
-    if (attributes & attrArchive)
-        text[1] = QLatin1Char('a');
-    if (attributes & attrHidden)
-        text[2] = QLatin1Char('h');
-    if (attributes & attrSystem)
-        text[3] = QLatin1Char('s');
-    return text;
 }
 
 } // namespace
@@ -235,7 +222,7 @@ QString CContentsModel::CellText(const Row& row, const QString& header) const
                       static_cast<double>(info.compressedSize) * 100.0 / static_cast<double>(info.uncompressedSize));
         return QString::fromLatin1(text);
     case colAttributes:
-        return AttributeText(info.attributes);
+        return QString::fromStdString(EntryAttributesText(info));
     case colCrc:
         std::snprintf(text, sizeof text, "%#lx", static_cast<unsigned long>(info.crc));
         return QString::fromLatin1(text);
@@ -244,6 +231,11 @@ QString CContentsModel::CellText(const Row& row, const QString& header) const
     default:
         return {};
     }
+}
+
+bool CContentsModel::IsEncrypted(const Row& row)
+{
+    return !row.isFolder && row.hasInfo && row.info.IsEncrypted();
 }
 
 int CContentsModel::rowCount(const QModelIndex& parent) const
@@ -268,8 +260,16 @@ QVariant CContentsModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (ColumnOfHeader(header) != colName)
             return {};
-        return row.isFolder ? CFileIcons::Instance().FolderIcon()
-                            : CFileIcons::Instance().FileIcon(QString::fromStdString(row.name));
+        if (row.isFolder)
+            return CFileIcons::Instance().FolderIcon();
+        if (IsEncrypted(row))
+            return CFileIcons::Instance().EncryptedFileIcon(QString::fromStdString(row.name));
+        return CFileIcons::Instance().FileIcon(QString::fromStdString(row.name));
+    case Qt::ToolTipRole:
+        // Says in words what the lock on the icon means.
+        if (ColumnOfHeader(header) == colName && IsEncrypted(row))
+            return QStringLiteral("Encrypted");
+        return {};
     case Qt::TextAlignmentRole:
         return static_cast<int>(ColumnAlignment(ColumnOfHeader(header)));
     default:

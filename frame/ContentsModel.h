@@ -51,6 +51,8 @@ public:
     const Row& RowAt(int row) const { return *m_shown[static_cast<size_t>(row)]; }
     int RowCount() const { return static_cast<int>(m_shown.size()); }
 
+    // A file row whose entry is encrypted: its icon carries a lock.
+    static bool IsEncrypted(const Row& row);
     // The text of one cell, chosen by the column's header text.
     QString CellText(const Row& row, const QString& header) const;
 

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,67 @@ const char* const widthSamples[CContentsModel::columnCount_ - 1] = {
     "COOOOOOOOOOOOOOOOOL", "COOOOOOOOOOOOOOOOOL", "999 999 999", "999 999 999",
     "100%",                "99 OOO 9999, 99:99:99", "aaaa",      "0xfffffffffffff",
 };
+
+// The widest forms a column's values take, beyond its sample, so that none is cut in any font: '9' stands
+// for any decimal digit, and in the CRC column 'f' and 'F' for any hexadecimal one. Names, types and
+// comments can be of any length and have none.
+std::vector<QString> ValueForms(int column)
+{
+    std::vector<QString> forms;
+    switch (column) {
+    case CContentsModel::colSize:
+    case CContentsModel::colPacked:
+        forms.push_back(QStringLiteral("9999 bytes"));
+        for (const char* unit : {"KB", "MB", "GB", "TB", "PB", "EB"})
+            for (const char* number : {"9.99", "99.9", "999"})
+                forms.push_back(QStringLiteral("%1 %2").arg(QLatin1String(number), QLatin1String(unit)));
+        break;
+    case CContentsModel::colRatio:
+        forms.push_back(QStringLiteral("99999%")); // a tiny file stored with an encryption header
+        break;
+    case CContentsModel::colModified:
+        for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+            forms.push_back(QStringLiteral("99 %1 9999, 99:99:99").arg(QLatin1String(month)));
+        break;
+    case CContentsModel::colAttributes:
+        forms.push_back(QStringLiteral("rahs"));
+        forms.push_back(QStringLiteral("-rwxrwxrwx"));
+        forms.push_back(QStringLiteral("drwsrwsrwt"));
+        break;
+    case CContentsModel::colCrc:
+        forms.push_back(QStringLiteral("0xffffffff"));
+        forms.push_back(QStringLiteral("FFFFFFFF"));
+        break;
+    default:
+        break;
+    }
+    return forms;
+}
+
+QChar WidestOf(const QFontMetrics& metrics, std::string_view characters)
+{
+    QChar widest = QLatin1Char(characters.front());
+    for (const char c : characters)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    return widest;
+}
+
+// The width of a form with each placeholder taken as the font's widest digit of its kind; hex: 'f' and 'F'
+// stand for hexadecimal digits too.
+int FormWidth(const QFontMetrics& metrics, const QString& form, bool hex)
+{
+    QString text = form;
+    for (QChar& c : text) {
+        if (c == QLatin1Char('9'))
+            c = WidestOf(metrics, "0123456789");
+        else if (hex && c == QLatin1Char('f'))
+            c = WidestOf(metrics, "0123456789abcdef");
+        else if (hex && c == QLatin1Char('F'))
+            c = WidestOf(metrics, "0123456789ABCDEF");
+    }
+    return metrics.horizontalAdvance(text);
+}
 
 // Every row is as large as the grid's cell (List and Small icons: as wide; Large icons: the whole cell),
 // so the one size the view takes from the first row fits every other row too, and a large folder lays out
@@ -177,15 +239,16 @@ void CKestruneView::MeasureColumns()
     if (g_columnWidths[0] != -1)
         return;
     const QFontMetrics metrics(m_details->font());
-    const int pad = 4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    // The frame pad, and at least what the item delegate keeps free on either side of a cell's text.
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_details) + 1);
+    const int pad = std::max(4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this), cellMargin + 2);
     const int average = metrics.averageCharWidth();
     for (int c = 0; c < CContentsModel::columnCount_; ++c) {
         int width = metrics.horizontalAdvance(CContentsModel::HeaderText(c)) + 2 * average;
         if (c < CContentsModel::columnCount_ - 1) {
             width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(widthSamples[c])));
-            if (c == CContentsModel::colCrc) // eight of the font's widest hex digit, whatever the font
-                for (const char digit : std::string_view("0123456789abcdef"))
-                    width = std::max(width, metrics.horizontalAdvance(QStringLiteral("0x") + QString(8, QLatin1Char(digit))));
+            for (const QString& form : ValueForms(c))
+                width = std::max(width, FormWidth(metrics, form, c == CContentsModel::colCrc));
             width += pad;
         }
         g_columnWidths[c] = width;

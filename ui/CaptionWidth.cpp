@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
@@ -20,4 +21,13 @@ int CaptionWidth(const QWidget& window)
                                 QFontMetrics(font).height());
     const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
     return text + 3 * button + 2 * frame + 2 * style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &window);
+}
+
+void FitCaption(QWidget& window)
+{
+    int needed = CaptionWidth(window);
+    if (const QScreen* screen = window.screen())
+        needed = std::min(needed, screen->availableGeometry().width());
+    if (window.minimumWidth() < needed)
+        window.setMinimumWidth(needed);
 }

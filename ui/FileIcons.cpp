@@ -1,6 +1,8 @@
 // CFileIcons: MIME-database look-ups by extension with the icon theme and the program's own fallbacks.
 #include "FileIcons.h"
 
+#include "EmblemIcon.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 
@@ -46,12 +48,20 @@ QIcon CFileIcons::FileIcon(const QString& fileName)
     return KindOf(fileName).icon;
 }
 
+QIcon CFileIcons::EncryptedFileIcon(const QString& fileName)
+{
+    Kind& kind = KindOf(fileName);
+    if (kind.encryptedIcon.isNull())
+        kind.encryptedIcon = EmblemIcon(kind.icon, QIcon(QStringLiteral(":/res/icons/list-lock.svg")));
+    return kind.encryptedIcon;
+}
+
 QString CFileIcons::FileType(const QString& fileName)
 {
     return KindOf(fileName).type;
 }
 
-const CFileIcons::Kind& CFileIcons::KindOf(const QString& fileName)
+CFileIcons::Kind& CFileIcons::KindOf(const QString& fileName)
 {
     // Globs match the name's tail ("*.tar.gz") or a whole name ("Makefile"); the part from the first dot
     // (or the whole name) decides every such match, so it keys the cache.

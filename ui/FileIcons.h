@@ -15,13 +15,16 @@ public:
     // Never reads the file: the MIME database is asked by name only.
     QIcon FileIcon(const QString& fileName);
     QString FileType(const QString& fileName);
+    // The file's icon with a lock over its lower right corner: the mark of an encrypted entry.
+    QIcon EncryptedFileIcon(const QString& fileName);
 
 private:
     struct Kind {
         QIcon icon;
         QString type;
+        QIcon encryptedIcon; // made the first time an encrypted entry of the kind is shown
     };
-    const Kind& KindOf(const QString& fileName);
+    Kind& KindOf(const QString& fileName);
 
     QHash<QString, Kind> m_byExtension;
     Kind m_folder;

@@ -17,6 +17,7 @@ public:
     // The icon shown normally and the one shown while the pointer is over the button.
     void SetIcons(const QIcon& normal, const QIcon& hover, IconSide side);
     int Id() const { return m_id; }
+    const QIcon& NormalIcon() const { return m_normal; }
 
     // The hover background: the face colour 30 lighter in each channel, each stopping at 255.
     static QColor HoverBackground(const QColor& face);

@@ -1,11 +1,18 @@
 // CGuiSeam: message boxes, file dialogs and desktop opening for the core's questions.
 #include "GuiSeam.h"
 
+#include "CaptionWidth.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +88,34 @@ int ToAnswer(int clicked, int buttons)
 
 } // namespace
 
+void CGuiSeam::FitCaption(QMessageBox& box)
+{
+    // The box sizes itself whenever it shows, from its layout's minimum width; the text's line is what
+    // may grow, so it takes the width the caption lacks.
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !box.layout())
+        return;
+    // Never past the widest the box makes itself on this screen.
+    int needed = ::CaptionWidth(box);
+    if (const QScreen* screen = box.screen()) {
+        const int wide = screen->availableGeometry().width();
+        needed = std::min(needed, wide <= 1024 ? wide : std::min(wide - 480, 1000));
+    }
+    box.ensurePolished(); // the style's margins and spacings, as the box will show
+    const auto layoutWidth = [&box] {
+        box.layout()->activate();
+        return box.layout()->totalMinimumSize().width();
+    };
+    if (layoutWidth() >= needed)
+        return;
+    // A line as wide as the caption makes the text's row the widest: what is left of that row beside the
+    // text (icon, spacing, margins) comes off again.
+    const int natural = label->minimumSizeHint().width();
+    label->setMinimumWidth(needed);
+    const int beside = layoutWidth() - needed;
+    label->setMinimumWidth(std::max(natural, needed - beside));
+}
+
 CGuiSeam::Hooks& CGuiSeam::TestHooks()
 {
     static Hooks hooks;
@@ -97,6 +132,7 @@ int CGuiSeam::ShowMessage(QWidget* owner, const std::string& text, const std::st
                     owner);
     // Messages carry entry names and paths from the archive: never read as rich text (tags, images, links).
     box.setTextFormat(Qt::PlainText);
+    FitCaption(box);
     if (buttons & CUserSeam::defaultDecline)
         box.setDefaultButton(DeclineButton(buttons));
     return ToAnswer(box.exec(), buttons);

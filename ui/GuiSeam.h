@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 class CGuiSeam : public CUserSeam {
@@ -39,6 +40,10 @@ public:
     // A message box for callers without a seam object (caption "" = "Kestrune").
     static int ShowMessage(QWidget* owner, const std::string& text, const std::string& caption = {},
                            int buttons = buttonsOk, int icon = iconExclamation);
+
+    // A message box at least as wide as its caption needs, so that a long question in the title bar is not
+    // cut (the box sizes itself to its text otherwise).
+    static void FitCaption(QMessageBox& box);
 
     // "Name|pattern|Name|pattern|" -> "Name (pattern);;Name (pattern)" as the Qt dialogs take it.
     static QString QtFilter(const std::string& filter);

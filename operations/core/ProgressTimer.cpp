@@ -1,6 +1,7 @@
 // CProgressTimer: the run clock of the progress display.
 #include "ProgressTimer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -13,6 +14,8 @@ void CProgressTimer::Start()
     m_percent = 0;
     m_running = 1;
     m_start = m_now = m_clock();
+    m_waited = 0;
+    m_waitStart = m_start; // a wait that began before the start counts from here
 }
 
 void CProgressTimer::Update(int percent)
@@ -45,10 +48,38 @@ int64_t CProgressTimer::Remaining()
 {
     if (m_running == 0)
         return 0;
-    const int64_t e = Elapsed();
-    if (m_percent == 0)
+    const int64_t worked = Elapsed() - Waited();
+    if (m_percent == 0 || worked <= 0)
         return 0;
-    return static_cast<int64_t>(static_cast<double>(e) * (100.0 / m_percent) - static_cast<double>(e));
+    const double e = static_cast<double>(worked);
+    return static_cast<int64_t>(e * (100.0 / m_percent) - e);
+}
+
+void CProgressTimer::BeginUserWait()
+{
+    if (m_waitDepth++ == 0)
+        m_waitStart = m_clock();
+}
+
+void CProgressTimer::EndUserWait()
+{
+    if (m_waitDepth == 0)
+        return;
+    if (m_waitDepth == 1)
+        m_waited += WaitInProgress();
+    --m_waitDepth;
+}
+
+int64_t CProgressTimer::Waited()
+{
+    return m_waitDepth == 0 ? m_waited : m_waited + WaitInProgress();
+}
+
+int64_t CProgressTimer::WaitInProgress()
+{
+    // A stopped clock stands still, and so does a wait that goes on past the stop.
+    const int64_t until = m_running == 1 ? m_clock() : m_now;
+    return std::max<int64_t>(0, until - std::max(m_waitStart, m_start));
 }
 
 std::string CProgressTimer::Format(int64_t seconds)

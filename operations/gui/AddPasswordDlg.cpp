@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -65,6 +66,11 @@ void CAddPasswordDlg::Refuse(const QString& reason)
 {
     m_refusal->setText(reason);
     m_refusal->show();
+    // The line wraps at the dialog's width; the dialog grows to hold every line of it.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (height() < needed)
+        resize(width(), needed);
     m_password->setFocus();
     m_password->selectAll();
 }

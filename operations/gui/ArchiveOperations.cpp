@@ -156,6 +156,7 @@ void CArchiveOperations::RunProperties(CKestruneDoc& doc, QWidget* parent, const
     dlg.compressedSize = ByteSizeText(counts.compressed);
     dlg.uncompressedSize = ByteSizeText(counts.uncompressed);
     dlg.contains = ContainsText(counts);
+    dlg.encrypted = EncryptedText(counts);
     if (rows.size() > 1) {
         dlg.caption += " - Multiple selected";
         dlg.name = "Multiple selected";
@@ -206,6 +207,7 @@ void CArchiveOperations::RunFolderProperties(CKestruneDoc& doc, QWidget* parent,
     dlg.type = CFileIcons::Instance().FolderType().toStdString();
     dlg.icon = CFileIcons::Instance().FolderIcon();
     dlg.contains = ContainsText(counts);
+    dlg.encrypted = EncryptedText(counts);
     dlg.name = folder->Name();
     dlg.caption += " - " + folder->Name();
     dlg.compressedSize = ByteSizeText(counts.compressed);

@@ -100,6 +100,8 @@ void COperationDlg::StartRun()
     handlers.askPassword = [this](const std::string& n, std::string& p) { return OnAskPassword(n, p); };
     handlers.message = [this](const std::string& text) { OnRunMessage(text); };
     handlers.askReplace = [this](const std::string& name) { return OnAskReplace(name); };
+    // Time at a question is the user's, not the run's: the remaining time is estimated without it.
+    handlers.userWait = [this](bool waiting) { waiting ? m_clock.BeginUserWait() : m_clock.EndUserWait(); };
     m_bridge = std::make_unique<CRunBridge>(this, std::move(handlers));
     m_seenStarts = m_seenStatus = m_seenProgress = 0;
     m_progressTimer.start();

@@ -50,6 +50,8 @@ public:
     int BarValue() const;
     QString ElapsedText() const;
     QString RemainingText() const;
+    // The clock leaves the time out of the remaining-time estimate: the run waits on a question.
+    bool WaitingOnUser() const { return m_clock.WaitingOnUser(); }
     CFlatButton* CancelButton() const { return m_cancel; }
     CRunAnimation* Animation() const { return m_animation; }
 

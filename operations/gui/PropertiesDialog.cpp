@@ -1,6 +1,7 @@
 // CPropertiesDialog: the labelled fields, the file or folder layout and the comment edit.
 #include "PropertiesDialog.h"
 
+#include "CaptionWidth.h"
 #include "FlatButton.h"
 
 #include <QFrame>
@@ -52,6 +53,7 @@ CPropertiesDialog::CPropertiesDialog(QWidget* parent) : QDialog(parent)
     add("Compressed Size:", 0, 1040);
     add("Uncompressed Size:", 0, 1041);
     add("Contains :", 1060, 1059);
+    add("Encrypted:", 0, kEncryptedId);
     layout->addWidget(Line(this, 1061), row++, 0, 1, 2);
     add("Compression Ratio:", 1052, 1042);
     add("CRC32:", 1054, 1045);
@@ -95,7 +97,7 @@ int CPropertiesDialog::exec()
     const std::pair<int, const std::string*> fields[] = {
         {1003, &name},         {1037, &type},          {1040, &compressedSize},   {1041, &uncompressedSize},
         {1042, &ratio},        {1045, &crc},           {1046, &modificationDate}, {1047, &externalAttributes},
-        {1059, &contains},
+        {1059, &contains},     {kEncryptedId, &encrypted},
     };
     for (const auto& [id, text] : fields)
         Value(id)->setText(QString::fromStdString(*text));
@@ -114,6 +116,7 @@ int CPropertiesDialog::exec()
         m_comment->setText(QString::fromStdString(comment));
     }
     setWindowTitle(QString::fromStdString(caption));
+    FitCaption(*this);
     // The comment is what can be changed here; a folder has none, so OK takes the focus then.
     if (!folderLayout)
         m_comment->setFocus();

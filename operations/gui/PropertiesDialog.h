@@ -14,10 +14,13 @@ class CPropertiesDialog : public QDialog {
 public:
     explicit CPropertiesDialog(QWidget* parent = nullptr);
 
+    // The control of the "Encrypted:" value, shown in every layout.
+    static constexpr int kEncryptedId = 1063;
+
     // Filled in by the caller before exec; the comment is read back after OK.
     std::string caption = "File/Folder(s) Properties";
     std::string name, type, compressedSize, uncompressedSize, ratio, crc, modificationDate, externalAttributes,
-        contains, comment;
+        contains, encrypted, comment;
     QIcon icon;
     bool folderLayout = false;
 

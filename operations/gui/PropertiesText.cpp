@@ -1,10 +1,10 @@
 // The Properties dialog's texts: counts, ratio, CRC and attributes.
 #include "PropertiesText.h"
 
+#include "EntryAttributesText.h"
 #include "ZipEngine.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 void CPropertiesCounts::Add(const EntryInfo& info)
 {
@@ -12,6 +12,8 @@ void CPropertiesCounts::Add(const EntryInfo& info)
         ++folders;
     else
         ++files;
+    if (!info.isFolder && info.IsEncrypted())
+        ++encrypted;
     compressed += info.compressedSize;
     uncompressed += info.uncompressedSize;
 }
@@ -28,6 +30,15 @@ void CPropertiesCounts::AddIndexes(const CZipEngine& engine, const std::vector<u
 std::string ContainsText(const CPropertiesCounts& counts)
 {
     return std::to_string(counts.files) + " Files, " + std::to_string(counts.folders) + " Folders";
+}
+
+std::string EncryptedText(const CPropertiesCounts& counts)
+{
+    if (counts.encrypted == 0)
+        return "No";
+    if (counts.encrypted == counts.files)
+        return "Yes";
+    return std::to_string(counts.encrypted) + " of " + std::to_string(counts.files) + " Files";
 }
 
 std::string RatioText(uint64_t compressed, uint64_t uncompressed)
@@ -47,28 +58,10 @@ std::string CrcText(uint32_t crc)
 
 std::string ExternalAttributesText(const EntryInfo& info)
 {
-    std::string text = "----";
-    if (info.attributes & attrReadOnly)
-        text[0] = 'r';
-    if (info.attributes & attrArchive)
-        text[1] = 'a';
-    if (info.attributes & attrHidden)
-        text[2] = 'h';
-    if (info.attributes & attrSystem)
-        text[3] = 's';
+    std::string text = EntryAttributesText(info);
     if (info.unixMode == 0)
         return text;
-    const uint32_t mode = info.unixMode;
-    char type = '-';
-    if (S_ISDIR(mode))
-        type = 'd';
-    else if (S_ISLNK(mode))
-        type = 'l';
-    std::string perms(1, type);
-    const char letters[] = "rwxrwxrwx";
-    for (int bit = 0; bit < 9; ++bit)
-        perms += (mode & (0400u >> bit)) ? letters[bit] : '-';
     char octal[16];
-    std::snprintf(octal, sizeof octal, " (%04o)", mode & 07777u);
-    return text + " " + perms + octal;
+    std::snprintf(octal, sizeof octal, " (%04o)", info.unixMode & 07777u);
+    return text + octal;
 }

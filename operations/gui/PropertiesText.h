@@ -13,6 +13,7 @@ class CZipEngine;
 struct CPropertiesCounts {
     int files = 0;
     int folders = 0;
+    int encrypted = 0; // files among them that are encrypted
     uint64_t compressed = 0;
     uint64_t uncompressed = 0;
 
@@ -24,10 +25,12 @@ struct CPropertiesCounts {
 
 // "%d Files, %d Folders".
 std::string ContainsText(const CPropertiesCounts& counts);
+// Whether the files are encrypted: "No", "Yes" (every one), or "2 of 5 Files".
+std::string EncryptedText(const CPropertiesCounts& counts);
 // compressed x 100 / uncompressed as "%.2f%%"; 0.00% for an empty file.
 std::string RatioText(uint64_t compressed, uint64_t uncompressed);
 // "%#lx": 0 alone, else 0x and lower-case digits.
 std::string CrcText(uint32_t crc);
-// The attribute letters (r a h s, '-' where unset) and, for entries carrying a POSIX mode, the mode as
-// ls shows it with its octal permission bits, e.g. "-a-- -rw-r--r-- (0644)".
+// The contents list's attributes text (EntryAttributesText) and, for an entry carrying a Unix mode, its
+// octal permission bits: "-rw-r--r-- (0644)", or "-a--" for an entry made on DOS or Windows.
 std::string ExternalAttributesText(const EntryInfo& info);

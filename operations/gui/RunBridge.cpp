@@ -11,11 +11,18 @@ CRunBridge::CRunBridge(QObject* receiver, Handlers handlers) : m_receiver(receiv
 
 void CRunBridge::RunOnReceiver(const std::function<void()>& call)
 {
+    const std::function<void()> waited = [this, &call] {
+        if (m_handlers.userWait)
+            m_handlers.userWait(true);
+        call();
+        if (m_handlers.userWait)
+            m_handlers.userWait(false);
+    };
     // Called on the receiver's own thread (a test driving a run directly), a queued call would deadlock.
     if (QThread::currentThread() == m_receiver->thread())
-        call();
+        waited();
     else
-        QMetaObject::invokeMethod(m_receiver, call, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_receiver, waited, Qt::BlockingQueuedConnection);
 }
 
 void CRunBridge::OnStart(int upperBound)

@@ -20,6 +20,9 @@ public:
         std::function<bool(const std::string& fileName, std::string& password)> askPassword;
         std::function<void(const std::string& text)> message;
         std::function<Replace(const std::string& entryName)> askReplace;
+        // Told true before and false after every call the run waits on (a question, a message): the run
+        // is waiting on the user then, not working. Optional.
+        std::function<void(bool waiting)> userWait;
     };
 
     // receiver: an object living on the dialog's thread; the handlers run there.

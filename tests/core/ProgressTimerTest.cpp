@@ -65,6 +65,40 @@ TEST_F(TimerClockTest, StopFixesElapsedAndIgnoresASecondStop)
     EXPECT_EQ(timer.Percent(), 100);
 }
 
+TEST_F(TimerClockTest, TimeWaitingOnTheUserIsLeftOutOfTheRemainingTime)
+{
+    timer.Start();
+    now += 30;
+    timer.Update(25);
+    EXPECT_EQ(timer.Remaining(), 90);
+    timer.BeginUserWait();            // a password prompt
+    now += 100;
+    EXPECT_EQ(timer.Remaining(), 90); // stands still while the user is asked
+    timer.BeginUserWait();            // a message over the prompt: one wait, counted once
+    now += 20;
+    timer.EndUserWait();
+    EXPECT_EQ(timer.Waited(), 120);
+    timer.EndUserWait();
+    timer.EndUserWait();              // an end without a begin changes nothing
+    EXPECT_EQ(timer.Waited(), 120);
+    now += 10;
+    timer.Update(50);
+    EXPECT_EQ(timer.Elapsed(), 160);  // the time since the start, the wait included
+    EXPECT_EQ(timer.Remaining(), 40); // 40 s of work did half: 40 s more
+    timer.BeginUserWait();
+    now += 5;
+    timer.Stop();                     // a stopped clock stops the wait in progress too
+    now += 50;
+    EXPECT_EQ(timer.Waited(), 125);
+    timer.EndUserWait();
+
+    timer.Start();                    // the next run starts with no waits
+    EXPECT_EQ(timer.Waited(), 0);
+    now += 8;
+    timer.Update(20);
+    EXPECT_EQ(timer.Remaining(), 32);
+}
+
 TEST(RunProgressCallbackTest, ReportsWholePercentagesOfTheRunTotal)
 {
     ScriptedObserver observer;

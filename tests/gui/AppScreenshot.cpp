@@ -21,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -239,6 +240,19 @@ void SelectRows(CMainFrame* frame, const QStringList& names)
 }
 
 // The main window with the folder tree's first sub-folder open.
+// The Detail layout's every column, as wide as first measured: the list alone, wide enough for all.
+void ShootColumns(CShooter& shots, const QString& name)
+{
+    CKestruneView* view = shots.Frame()->ContentsView();
+    QTreeView* list = view->DetailsView();
+    const QSize before = view->size();
+    view->resize(list->header()->length() + 2 * list->frameWidth() + 4, before.height());
+    Settle(200);
+    shots.Save(view, name);
+    view->resize(before);
+    Settle(100);
+}
+
 void ShootMainWindow(CShooter& shots)
 {
     CMainFrame* frame = shots.Frame();
@@ -274,6 +288,7 @@ void ShootMainWindow(CShooter& shots)
     }
     frame->Dispatch(ID_VIEW_DETAILS);
     Settle(300);
+    ShootColumns(shots, "list-columns");
 }
 
 void ShootMenus(CShooter& shots)
@@ -404,6 +419,7 @@ void ShootAddRun(CShooter& shots, const QString& encrypted, const QString& sampl
     CMainFrame* frame = shots.Frame();
     shots.App().OpenDocumentFile(encrypted);
     Settle(300);
+    ShootColumns(shots, "list-encrypted");
     SelectRows(frame, {});
     // The progress dialog may be seen before its first question or not at all (the question comes up
     // at once), so each later window is told by what it is.
@@ -436,6 +452,14 @@ void ShootAddRun(CShooter& shots, const QString& encrypted, const QString& sampl
                      QMetaObject::invokeMethod(wizard, [wizard] { wizard->OnFinish(); }, Qt::QueuedConnection);
                  },
                  [&shots](QWidget* password) {
+                     // A typo first: the line saying why OK was refused.
+                     if (auto* dialog = qobject_cast<QDialog*>(password)) {
+                         if (auto* edit = password->findChild<QLineEdit*>(QStringLiteral("password")))
+                             edit->setText(QStringLiteral("secret"));
+                         dialog->accept();
+                         Settle(200);
+                         shots.Save(password, "add-password-refused");
+                     }
                      for (const char* name : {"password", "confirm"})
                          if (auto* edit = password->findChild<QLineEdit*>(QString::fromLatin1(name)))
                              edit->setText(QStringLiteral("secret"));

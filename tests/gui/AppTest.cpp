@@ -4,6 +4,7 @@
 
 #include "AboutDialog.h"
 #include "CommandIds.h"
+#include "ContrastStyle.h"
 #include "FavouritesValue.h"
 #include "LinkLabel.h"
 #include "ContentsModel.h"
@@ -192,6 +193,16 @@ private slots:
         QCOMPARE(app.MainFrame()->windowTitle(), QString("Kestrune"));
         QCOMPARE(StoredRecentFiles().first(), m_archives[0]);
         QVERIFY(app.MainFrame()->Action(ID_ACTION_EXTRACT)->isEnabled());
+    }
+
+    void theWindowsStyleKeepsCheckBoxesVisible()
+    {
+        CKestruneApp app;
+        QVERIFY(app.InitInstance({"Embedding"}));
+        QStyle* style = QApplication::style();
+        QVERIFY(qobject_cast<CContrastStyle*>(style));
+        CContrastStyle::Install(); // once in place, it stays the one style
+        QCOMPARE(QApplication::style(), style);
     }
 
     void archiveThatCannotBeOpenedEndsStartUp()

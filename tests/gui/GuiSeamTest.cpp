@@ -2,9 +2,13 @@
 // answered "yes" by a stray key.
 #include "OpFixture.h"
 
+#include "CaptionWidth.h"
 #include "GuiSeam.h"
 
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 class GuiSeamTest : public QObject {
     Q_OBJECT
@@ -30,6 +34,28 @@ private slots:
         QFETCH(int, answer);
         WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
         QCOMPARE(CGuiSeam::ShowMessage(nullptr, "Sure?", {}, buttons, CUserSeam::iconQuestion), answer);
+    }
+
+    void theBoxIsAsWideAsItsCaption()
+    {
+        // A short question under a long caption (the Delete question's), and a caption longer than any
+        // screen: the box takes the caption's width, up to the widest it makes itself.
+        const std::string questions[] = {"Do you really want to Delete The  selected file/folers(s)?",
+                                         std::string(400, 'w')};
+        for (const std::string& caption : questions) {
+            int width = 0, needed = 0, screen = 0;
+            WhenModal<QMessageBox>([&](QMessageBox* box) {
+                width = box->width();
+                needed = CaptionWidth(*box);
+                screen = box->screen()->availableGeometry().width();
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            CGuiSeam::ShowMessage(nullptr, "Delete 'a.txt'?", caption, CUserSeam::buttonsOkCancel,
+                                  CUserSeam::iconQuestion);
+            const int widest = screen <= 1024 ? screen : std::min(screen - 480, 1000);
+            QVERIFY2(width >= std::min(needed, widest), caption.c_str());
+            QVERIFY(width <= screen);
+        }
     }
 
     void escapeDeclines()

@@ -4,6 +4,7 @@
 
 #include "AddFilesPage.h"
 #include "AddPasswordDlg.h"
+#include "CaptionWidth.h"
 #include "ArchiveOperations.h"
 #include "ExtractPage.h"
 #include "FolderPicker.h"
@@ -163,21 +164,39 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         };
         ScriptedPasswords perFile; // must stay unasked
         QStringList refusals;
+        // The refusal shows whole: every line of it inside the dialog, at the dialog's width.
+        const auto shownWhole = [](CAddPasswordDlg* dlg) {
+            QCoreApplication::processEvents();
+            auto* line = dlg->findChild<QLabel*>(QStringLiteral("refusal"));
+            return line && line->isVisible() && line->height() >= line->heightForWidth(line->width()) &&
+                   dlg->rect().contains(line->geometry());
+        };
         WhenModal<CAddPasswordDlg>([&](CAddPasswordDlg* dlg) {
             QTest::keyClick(dlg->PasswordEdit(), Qt::Key_Return); // OK on empty boxes
             refusals << dlg->Refusal();
+            QVERIFY(shownWhole(dlg));
+            dlg->PasswordEdit()->setText(QStringLiteral("pé"));
+            dlg->ConfirmEdit()->setText(QStringLiteral("pé"));
+            QTest::keyClick(dlg->ConfirmEdit(), Qt::Key_Return); // the longest of the refusals
+            refusals << dlg->Refusal();
+            QVERIFY(shownWhole(dlg));
+            dlg->PasswordEdit()->clear();
+            dlg->ConfirmEdit()->clear();
             QTest::keyClicks(dlg->PasswordEdit(), QStringLiteral("pw"));
             QTest::keyClicks(dlg->ConfirmEdit(), QStringLiteral("pq")); // a typo
             QTest::keyClick(dlg->ConfirmEdit(), Qt::Key_Return);
             refusals << dlg->Refusal();
+            QVERIFY(shownWhole(dlg));
             QVERIFY(dlg->isVisible());
             dlg->ConfirmEdit()->setText(QStringLiteral("pw"));
             QTest::keyClick(dlg->ConfirmEdit(), Qt::Key_Return);
         });
         AnswerAddWizardWithPassword(false);
         QVERIFY(m_ops.RunAdd(*m_doc, nullptr));
-        QCOMPARE(refusals, (QStringList{"Empty password: type a password to encrypt the files",
-                                        "The two passwords differ: type the same password twice"}));
+        QCOMPARE(refusals,
+                 (QStringList{"Empty password: type a password to encrypt the files",
+                              "The password holds characters outside ASCII, which ZIP encryption cannot take",
+                              "The two passwords differ: type the same password twice"}));
         QVERIFY(perFile.askedFor.empty());
         Reopen();
         m_doc->Engine().SetPassword("pw");
@@ -344,7 +363,30 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         EntryInfo unixFile;
         unixFile.attributes = attrArchive;
         unixFile.unixMode = 0100644;
-        QCOMPARE(ExternalAttributesText(unixFile), std::string("-a-- -rw-r--r-- (0644)"));
+        // The list's text, with the octal permissions of a Unix entry; a DOS entry's letters alone.
+        QCOMPARE(ExternalAttributesText(unixFile), std::string("-rw-r--r-- (0644)"));
+        EntryInfo dosFile;
+        dosFile.attributes = attrReadOnly | attrArchive;
+        QCOMPARE(ExternalAttributesText(dosFile), std::string("ra--"));
+        const struct {
+            int files, encrypted;
+            const char* text;
+        } encryptedCases[] = {{1, 0, "No"}, {1, 1, "Yes"}, {5, 2, "2 of 5 Files"}, {5, 5, "Yes"}, {0, 0, "No"}};
+        for (const auto& c : encryptedCases) {
+            CPropertiesCounts counts;
+            counts.files = c.files;
+            counts.encrypted = c.encrypted;
+            QCOMPARE(EncryptedText(counts), std::string(c.text));
+        }
+        EntryInfo sealed;
+        sealed.flags = 1;
+        EntryInfo sealedFolder = sealed;
+        sealedFolder.isFolder = true;
+        CPropertiesCounts counted;
+        for (const EntryInfo* info : {&sealed, &sealedFolder, &dosFile})
+            counted.Add(*info);
+        QCOMPARE(counted.files, 2);
+        QCOMPARE(counted.encrypted, 1); // a folder entry's flag marks no file
 
         // A folder with its own entry and two files: 2 files, 1 folder; folder layout.
         WhenModal<CPropertiesDialog>([](CPropertiesDialog* d) {
@@ -359,8 +401,11 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         // Two files: several rows.
         WhenModal<CPropertiesDialog>([](CPropertiesDialog* d) {
             QCOMPARE(d->FieldText(1003), QStringLiteral("Multiple selected"));
+            QVERIFY(d->width() >= CaptionWidth(*d)); // the title bar shows the whole caption
             QCOMPARE(d->FieldText(1037), QStringLiteral("Multiple Types"));
             QCOMPARE(d->FieldText(1059), QStringLiteral("2 Files, 0 Folders"));
+            QCOMPARE(d->FieldText(CPropertiesDialog::kEncryptedId), QStringLiteral("No"));
+            QVERIFY(d->FieldVisible(CPropertiesDialog::kEncryptedId));
             d->reject();
         });
         m_ops.RunProperties(*m_doc, nullptr,
@@ -371,6 +416,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         WhenModal<CPropertiesDialog>([](CPropertiesDialog* d) {
             QCOMPARE(d->FieldText(1042), QStringLiteral("0.00%"));
             QCOMPARE(d->FieldText(1045), QStringLiteral("0"));
+            QCOMPARE(d->FieldText(CPropertiesDialog::kEncryptedId), QStringLiteral("No"));
+            QVERIFY(d->FieldVisible(CPropertiesDialog::kEncryptedId));
             QVERIFY(!d->FieldVisible(1059));
             d->findChild<QLineEdit*>(QStringLiteral("1036"))->setText(QStringLiteral("new note"));
             d->accept();

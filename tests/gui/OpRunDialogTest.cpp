@@ -252,6 +252,62 @@ private slots:
         QCOMPARE(bridge.LatestPercent(), 100);
     }
 
+    void everyQuestionOfTheRunIsTimeWaitedOnTheUser()
+    {
+        // The password question, the replace question and a message of the run: each is framed by the
+        // start and end of a wait, with the question inside it, from the worker's thread as from this one.
+        QObject receiver;
+        std::vector<std::string> seen;
+        CRunBridge::Handlers handlers;
+        handlers.askPassword = [&](const std::string& name, std::string& password) {
+            seen.push_back("password " + name);
+            password = "pw";
+            return true;
+        };
+        handlers.askReplace = [&](const std::string& name) {
+            seen.push_back("replace " + name);
+            return RunObserver::Replace::no;
+        };
+        handlers.message = [&](const std::string& text) { seen.push_back("message " + text); };
+        handlers.userWait = [&](bool waiting) { seen.push_back(waiting ? "wait" : "back"); };
+        CRunBridge bridge(&receiver, handlers);
+        std::string password;
+        QVERIFY(bridge.AskPassword("a.txt", password));
+        QCOMPARE(password, std::string("pw"));
+        std::future<RunObserver::Replace> replace =
+            std::async(std::launch::async, [&] { return bridge.AskReplace("b.txt"); });
+        while (replace.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        QCOMPARE(int(replace.get()), int(RunObserver::Replace::no));
+        bridge.ShowMessage("note");
+        QCOMPARE(seen, (std::vector<std::string>{"wait", "password a.txt", "back", "wait", "replace b.txt", "back",
+                                                 "wait", "message note", "back"}));
+        // Progress and status lines are no waits.
+        bridge.OnProgress(10);
+        bridge.OnStatus("Checking 'a.txt'", "Directory ''");
+        QCOMPARE(seen.size(), size_t(9));
+    }
+
+    void theRemainingTimeLeavesOutTheTimeAtAPasswordPrompt()
+    {
+        ScriptedPasswords passwords;
+        passwords.answers = {"pw"};
+        std::vector<bool> waitingAtQuestion;
+        passwords.onAsk = [&waitingAtQuestion](QWidget* parent) {
+            if (auto* d = qobject_cast<COperationDlg*>(parent))
+                waitingAtQuestion.push_back(d->WaitingOnUser());
+        };
+        QVERIFY(WriteFile(Path("asked.txt"), QByteArray("asked")));
+        CloseFinishedRuns closer;
+        AddRequest add;
+        add.paths = {Path("asked.txt").toStdString()};
+        add.passwordPerItem = true;
+        auto dlg = Dialog(add, "Adding Files/folders ...");
+        dlg->exec();
+        QCOMPARE(waitingAtQuestion, std::vector<bool>{true});
+        QVERIFY(!dlg->WaitingOnUser());
+    }
+
     void passwordPromptMasksAndNamesTheFile()
     {
         CPasswordDlg dlg;

@@ -5,6 +5,7 @@
 #include "AddFilesPage.h"
 #include "AddFolderPage.h"
 #include "AddOptionsPage.h"
+#include "ContrastStyle.h"
 #include "DarkPalette.h"
 #include "ExtractPage.h"
 #include "FlatButton.h"
@@ -12,6 +13,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -166,6 +170,62 @@ private slots:
             wizard.exec();
         }
         QApplication::setPalette(saved);
+    }
+
+    void uncheckedBoxesStandOutUnderEveryPalette()
+    {
+        // Under the window's style, in a light and a dark palette, the outline of every unchecked check box
+        // and radio button stands out from what it is drawn on: a wizard page (filled with the field
+        // colour) and a dialog (the window colour).
+        const QPalette saved = QApplication::palette();
+        const QString savedStyle = QApplication::style()->name();
+        CContrastStyle::Install();
+        // The largest lightness step between the indicator's edge and the colour around it.
+        const auto outlineStep = [](QAbstractButton* button, const QColor& around) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+            const QRect indicator = button->style()->subElementRect(
+                radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+            const QImage shot = button->grab().toImage();
+            const int ground = around.toHsl().lightness();
+            int step = 0;
+            for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+                for (int x = indicator.left(); x <= indicator.right(); ++x)
+                    if (shot.rect().contains(x, y))
+                        step = std::max(step, std::abs(QColor(shot.pixel(x, y)).toHsl().lightness() - ground));
+            return step;
+        };
+        for (const QPalette& palette : {saved, DarkPalette()}) {
+            QApplication::setPalette(palette);
+            QDialog dialog;
+            auto* box = new QCheckBox(QStringLiteral("Box"), &dialog);
+            auto* radio = new QRadioButton(QStringLiteral("Radio"), &dialog);
+            radio->move(0, 40);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            for (QAbstractButton* button : {static_cast<QAbstractButton*>(box), static_cast<QAbstractButton*>(radio)})
+                QVERIFY2(outlineStep(button, palette.color(QPalette::Window)) >= 40, qPrintable(button->text()));
+
+            ScriptedSeam seam;
+            CExtractPage page;
+            CDynDialogEx wizard(seam);
+            wizard.AddPage(&page, CExtractPage::kId);
+            int boxes = 0;
+            WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+                for (QCheckBox* check : page.Window()->findChildren<QCheckBox*>()) {
+                    if (check->isChecked() || !check->isVisible())
+                        continue;
+                    ++boxes;
+                    QVERIFY2(outlineStep(check, palette.color(QPalette::Base)) >= 40, qPrintable(check->text()));
+                }
+                w->Button(CDynDialogEx::idCancel)->click();
+            });
+            wizard.exec();
+            QVERIFY(boxes >= 2);
+        }
+        QApplication::setPalette(saved);
+        QApplication::setStyle(savedStyle);
     }
 
     void flatButtonHoverColourIsLighterPerChannel()

@@ -4,6 +4,7 @@
 #include "OpFixture.h"
 
 #include "DownloadTime.h"
+#include "FlatButton.h"
 #include "TimeToGetDialog.h"
 
 #include <QLineEdit>
@@ -50,6 +51,22 @@ private slots:
         dlg.ExportHtml();
         QCOMPARE(seam.Texts(), std::vector<std::string>(2, "Please choose a file first."));
         QVERIFY(seam.saveRequests.empty());
+    }
+
+    void everyButtonShowsItsPicture()
+    {
+        ScriptedSeam seam;
+        CTimeToGetDialog dlg(seam);
+        const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+        QMap<int, QImage> shown;
+        for (const CFlatButton* button : dlg.findChildren<CFlatButton*>()) {
+            QVERIFY2(!button->NormalIcon().isNull(), qPrintable(button->text()));
+            shown[button->Id()] = image(button->NormalIcon());
+            QVERIFY2(!shown[button->Id()].isNull(), qPrintable(button->text()));
+        }
+        QCOMPARE(shown.keys(), (QList<int>{1, 1002, 1004, 1007}));
+        QCOMPARE(shown[1], image(OpsIcon(141))); // OK: the OK picture of every dialog
+        QVERIFY(shown[1002] != shown[1004] && shown[1002] != shown[1] && shown[1004] != shown[1]);
     }
 
     void speedTable_data()

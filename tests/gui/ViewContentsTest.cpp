@@ -11,22 +11,27 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMenu>
+#include <QStyle>
 #include <QTreeView>
+
+#include <cstdint>
+#include <ctime>
 
 #include <zlib.h>
 
 namespace {
 
 // Index order: 0 b.txt, 1 docs/, 2 docs/readme.md, 3 src/main.c, 4 a.txt, 5 empty.bin, 6 big.dat,
-// 7 src/lib/util.h, 8 zeta.cfg, 9 m.txt.
+// 7 src/lib/util.h, 8 zeta.cfg, 9 m.txt, 10 lock.txt (marked encrypted in its central record).
 const char* const archiveScript = R"(
 import sys, zipfile
-def entry(z, name, data=b'', comment=b'', host=3, attr=None):
+def entry(z, name, data=b'', comment=b'', host=3, attr=None, flags=0):
     zi = zipfile.ZipInfo(name, (2021, 3, 5, 14, 7, 30))
     zi.create_system = host
     zi.external_attr = attr if attr is not None else ((0o40755 << 16) | 0x10 if name.endswith('/') else 0o100644 << 16)
     zi.comment = comment
     z.writestr(zi, data)
+    zi.flag_bits |= flags # the central record, written last
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
     entry(z, 'b.txt', b'hello world\n' * 50)
     entry(z, 'docs/')
@@ -38,6 +43,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
     entry(z, 'src/lib/util.h', b'#pragma once\n')
     entry(z, 'zeta.cfg', b'z=1\n', host=0, attr=0x06)
     entry(z, 'm.txt', b'm')
+    entry(z, 'lock.txt', b'sealed', flags=1)
 )";
 
 QString Cell(const CContentsModel& model, int row, int column)
@@ -134,6 +140,91 @@ private slots:
                 metrics.horizontalAdvance(QStringLiteral("0xfffffffffffff")));
     }
 
+    void encryptedFilesCarryALock()
+    {
+        OpenAndShowRoot();
+        const CContentsModel& model = *m_view->Model();
+        const QModelIndex sealed = model.index(Row("lock.txt"), CContentsModel::colName);
+        const QModelIndex plain = model.index(Row("m.txt"), CContentsModel::colName);
+        QVERIFY(CContentsModel::IsEncrypted(model.RowAt(sealed.row())));
+        QVERIFY(!CContentsModel::IsEncrypted(model.RowAt(plain.row())));
+        QCOMPARE(sealed.data(Qt::ToolTipRole).toString(), QStringLiteral("Encrypted"));
+        QVERIFY(plain.data(Qt::ToolTipRole).isNull());
+        // Both are text files: the same picture, with the lock over its lower right corner on one only.
+        for (const int side : {16, 32}) {
+            const QImage locked = sealed.data(Qt::DecorationRole).value<QIcon>().pixmap(side, side).toImage();
+            const QImage open = plain.data(Qt::DecorationRole).value<QIcon>().pixmap(side, side).toImage();
+            QCOMPARE(locked.size(), open.size());
+            const auto differing = [&](const QRect& area) {
+                int count = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        count += locked.pixel(x, y) != open.pixel(x, y);
+                return count;
+            };
+            const int w = locked.width(), h = locked.height();
+            QVERIFY2(differing(QRect(w / 2, h / 2, w - w / 2, h - h / 2)) > w * h / 16, qPrintable(QString::number(side)));
+            QCOMPARE(differing(QRect(0, 0, w / 3, h / 3)), 0);
+        }
+    }
+
+    void noValueIsCutOnAFreshStart()
+    {
+        // The widest values each fixed-form column can show, read through the model's own cell texts:
+        // every one fits its column as first measured, with the room the item delegate keeps at the sides.
+        std::vector<std::pair<int, EntryInfo>> rows;
+        const auto add = [&rows](int column, const auto& fill) {
+            EntryInfo info;
+            info.uncompressedSize = 1;
+            fill(info);
+            rows.push_back({column, info});
+        };
+        for (uint32_t digit = 0; digit < 16; ++digit)
+            add(CContentsModel::colCrc, [digit](EntryInfo& i) { i.crc = digit * 0x11111111u; });
+        std::vector<uint64_t> sizes = {1023, 1000, UINT64_MAX};
+        for (int unit = 1; unit <= 6; ++unit)
+            for (uint64_t count : {10u, 100u, 1000u})
+                if (unit < 6 || count <= 10)
+                    sizes.push_back((count << (10 * unit)) - 1);
+        for (uint64_t size : sizes) {
+            add(CContentsModel::colSize, [size](EntryInfo& i) { i.uncompressedSize = size; });
+            add(CContentsModel::colPacked, [size](EntryInfo& i) { i.compressedSize = size; });
+        }
+        add(CContentsModel::colRatio, [](EntryInfo& i) { i.compressedSize = 29, i.uncompressedSize = 1; });
+        add(CContentsModel::colRatio, [](EntryInfo& i) { i.compressedSize = 100, i.uncompressedSize = 100; });
+        for (int month = 0; month < 12; ++month) {
+            std::tm local{};
+            local.tm_year = 2024 - 1900;
+            local.tm_mon = month;
+            local.tm_mday = 28;
+            local.tm_hour = 23;
+            local.tm_min = 58;
+            local.tm_sec = 58;
+            local.tm_isdst = -1;
+            const std::time_t time = std::mktime(&local);
+            add(CContentsModel::colModified, [time](EntryInfo& i) { i.modTime = time; });
+        }
+        for (uint32_t mode : {0100777u | 07000u, 0040777u, 0120777u, 0100644u})
+            add(CContentsModel::colAttributes, [mode](EntryInfo& i) { i.unixMode = mode; });
+        add(CContentsModel::colAttributes,
+            [](EntryInfo& i) { i.attributes = attrReadOnly | attrArchive | attrHidden | attrSystem; });
+
+        const CContentsModel& model = *m_view->Model();
+        QTreeView* list = m_view->DetailsView();
+        const QFontMetrics metrics(list->font());
+        const int sides = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        for (const auto& [column, info] : rows) {
+            CContentsModel::Row row;
+            row.hasInfo = true;
+            row.info = info;
+            row.name = "x.bin";
+            const QString text = model.CellText(row, CContentsModel::HeaderText(column));
+            QVERIFY(!text.isEmpty());
+            QVERIFY2(list->header()->sectionSize(column) >= metrics.horizontalAdvance(text) + sides,
+                     qPrintable(CContentsModel::HeaderText(column) + ": " + text));
+        }
+    }
+
     void rowsAreFoldersFirstThenFilesInFileMapOrder()
     {
         OpenAndShowRoot();
@@ -173,6 +264,8 @@ private slots:
         QCOMPARE(Cell(model, Row("empty.bin"), CContentsModel::colRatio), QStringLiteral("0%"));
         QCOMPARE(Cell(model, Row("empty.bin"), CContentsModel::colCrc), QStringLiteral("0"));
 
+        // Made on Unix: the permissions; made on DOS: the attribute letters.
+        QCOMPARE(Cell(model, b, CContentsModel::colAttributes), QStringLiteral("-rw-r--r--"));
         const int a = Row("a.txt");
         QCOMPARE(Cell(model, a, CContentsModel::colAttributes), QStringLiteral("ra--"));
         QCOMPARE(Cell(model, Row("zeta.cfg"), CContentsModel::colAttributes), QStringLiteral("--hs"));

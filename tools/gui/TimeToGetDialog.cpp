@@ -78,6 +78,7 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
     m_sizeText = new QLineEdit(this);
     side->addWidget(m_sizeText);
     m_export = new CFlatButton(QStringLiteral("E&xport to HTML"), 1002, this);
+    m_export->SetIcons(ToolIcon(kExportIcon), ToolIcon(kExportIcon), CFlatButton::iconLeft);
     m_export->setMinimumHeight(50);
     side->addWidget(m_export);
     side->addStretch();
@@ -92,6 +93,7 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
     m_speedEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     speedRow->addWidget(m_speedEdit);
     m_calculate = new CFlatButton(QStringLiteral("&Calculate"), 1004, this);
+    m_calculate->SetIcons(ToolIcon(kCalculateIcon), ToolIcon(kCalculateIcon), CFlatButton::iconLeft);
     speedRow->addWidget(m_calculate);
     m_result = new QLineEdit(this);
     m_result->setAlignment(Qt::AlignCenter);
@@ -99,6 +101,7 @@ CTimeToGetDialog::CTimeToGetDialog(CUserSeam& seam, QWidget* parent) : QDialog(p
     layout->addLayout(speedRow);
 
     m_ok = new CFlatButton(QStringLiteral("&OK"), 1, this);
+    m_ok->SetIcons(ToolIcon(141), ToolIcon(141), CFlatButton::iconLeft);
     m_ok->setDefault(true);
     m_ok->setMinimumWidth(87);
     layout->addWidget(m_ok, 0, Qt::AlignHCenter);

@@ -13,6 +13,10 @@ QIcon ToolIcon(int number)
         return QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon);
     case 161:
         return QApplication::style()->standardIcon(QStyle::SP_TrashIcon);
+    case kExportIcon:
+        return QIcon(QStringLiteral(":/res/icons/tool-export-html.svg"));
+    case kCalculateIcon:
+        return QIcon(QStringLiteral(":/res/icons/tool-calculate.svg"));
     default:
         return OpsIcon(number);
     }
