@@ -3,6 +3,7 @@
 
 #include "AheadScope.h"
 #include "EntryPassword.h"
+#include "NewFolders.h"
 
 #include "ZipEngine.h"
 
@@ -45,12 +46,17 @@ bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const
 void ExtractRun(const ExtractRequest& request, RunContext& ctx)
 {
     CZipEngine& engine = *request.engine;
+    // A destination folder this run makes goes again if nothing was written into it.
+    const NewFolders made(request.destination);
 
     double total = 0;
+    size_t encrypted = 0;
     EntryInfo info;
     for (uint32_t index : request.indexes)
-        if (engine.GetEntryInfo(index, info) && !info.isFolder)
+        if (engine.GetEntryInfo(index, info) && !info.isFolder) {
             total += static_cast<double>(info.uncompressedSize);
+            encrypted += info.IsEncrypted() ? 1 : 0;
+        }
     ctx.Begin(total);
 
     // The entries needing no password are decoded, and written to unnamed files, on other threads ahead of
@@ -69,7 +75,7 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
         return CZipEngine::NumberedName(SplitItemName(name).second, at->number);
     };
 
-    RunPassword password;
+    RunPassword password(encrypted);
     const std::vector<uint32_t>& indexes = request.indexes;
     for (size_t k = 0; k < indexes.size(); ++k) {
         const uint32_t index = indexes[k];
