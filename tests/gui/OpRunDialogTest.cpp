@@ -262,6 +262,12 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QCOMPARE(dlg.Password(), std::string("abc"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialog"));
+        // Asked again after a wrong password, the prompt says so; the first time it does not.
+        dlg.show();
+        QCOMPARE(dlg.WrongPasswordLine(), QString());
+        dlg.SetWrongPassword(true);
+        QVERIFY(dlg.WrongPasswordLine().startsWith(QStringLiteral("Wrong password")));
+        QVERIFY(dlg.findChild<QLabel*>(QStringLiteral("wrongPassword"))->isVisible());
     }
 
     void emptyPasswordIsRefusedOnlyForEncrypting()
