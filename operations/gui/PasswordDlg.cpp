@@ -17,9 +17,8 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     m_fileName->setObjectName(QStringLiteral("fileName"));
     m_fileName->setTextFormat(Qt::PlainText);
     layout->addWidget(m_fileName, 1, 0, 1, 2);
-    m_wrong = new QLabel(QStringLiteral("Wrong password: type it again, or Cancel to skip the file"), this);
+    m_wrong = new QLabel(QStringLiteral("Wrong password: type it again"), this);
     m_wrong->setObjectName(QStringLiteral("wrongPassword"));
-    m_wrong->setWordWrap(true);
     m_wrong->hide(); // shown when the file is asked for again
     layout->addWidget(m_wrong, 2, 0, 1, 2);
     m_password = new QLineEdit(this);

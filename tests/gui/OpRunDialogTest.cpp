@@ -267,7 +267,10 @@ private slots:
         QCOMPARE(dlg.WrongPasswordLine(), QString());
         dlg.SetWrongPassword(true);
         QVERIFY(dlg.WrongPasswordLine().startsWith(QStringLiteral("Wrong password")));
-        QVERIFY(dlg.findChild<QLabel*>(QStringLiteral("wrongPassword"))->isVisible());
+        auto* wrong = dlg.findChild<QLabel*>(QStringLiteral("wrongPassword"));
+        QVERIFY(wrong->isVisible());
+        QTRY_VERIFY(wrong->height() >= wrong->sizeHint().height()); // the line is shown whole
+        QVERIFY(wrong->width() >= wrong->sizeHint().width());
     }
 
     void emptyPasswordIsRefusedOnlyForEncrypting()
