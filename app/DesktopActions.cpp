@@ -19,11 +19,13 @@ std::string Absolute(const QString& path)
     return QFileInfo(path).absoluteFilePath().toStdString();
 }
 
-// Runs one request in the progress window; true when it ended clean.
+// Runs one request in the progress window; true when it ended clean. A run that did everything closes
+// without a word (a file manager shows the result itself); questions, skips and failures are still shown.
 bool RunInProgressWindow(CUserSeam& seam, RunRequest request, const char* caption)
 {
     COperationDlg dlg;
     dlg.SetCaption(caption);
+    dlg.SetQuietWhenClean(true);
     dlg.SetRun(seam, std::move(request));
     dlg.exec();
     return dlg.Outcome().Clean();

@@ -1,5 +1,6 @@
 // kestrune: the desktop archive manager.
 #include "ByteBuffer.h"
+#include "CommandLineInfo.h"
 #include "ContrastStyle.h"
 #include "DesktopActions.h"
 #include "KestruneApp.h"
@@ -8,8 +9,15 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    // --help and --version print and end before the toolkit wants a display.
+    if (const std::optional<std::string> info = CommandLineInfo(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(info->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     KeepFreedBuffersForReuse();
     QApplication application(argc, argv);
     // Every window and the desktop's task list show the program's icon; on Wayland the desktop finds the

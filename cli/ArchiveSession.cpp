@@ -3,6 +3,7 @@
 
 #include "ArgParser.h"
 #include "CliStatus.h"
+#include "FileUtil.h"
 #include "FolderNode.h"
 #include "TerminalText.h"
 #include "ZipEngine.h"
@@ -12,6 +13,12 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+
+std::string ReadOnlyText(const std::string& path)
+{
+    const std::string reason = ReadOnlyReason(path);
+    return reason.empty() ? "it can only be read" : reason;
+}
 
 namespace fs = std::filesystem;
 

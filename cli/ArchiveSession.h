@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Why an archive that opened read-only cannot be changed: "the file system is read-only", else "it can
+// only be read".
+std::string ReadOnlyText(const std::string& path);
+
 class ArchiveSession {
 public:
     ArchiveSession();

@@ -26,7 +26,8 @@ const std::vector<CliCommand>& CliCommandTable()
          "standard input is the password.\n" ENCODING_HELP,
          {{"--password-stdin"}, {"--encoding"}}, RunTestCommand},
         {"extract", "extract [--full-path] [--overwrite] [--password-stdin] [--encoding NAME] ARCHIVE DEST [NAME...]",
-         "Writes entries under the folder DEST (created when missing). NAME is an entry or a folder\n"
+         "Writes entries under the folder DEST (created when missing; a DEST it made and wrote nothing\n"
+         "into is removed again). NAME is an entry or a folder\n"
          "as `list` prints it; a folder stands for everything beneath it; no NAME means every entry.\n"
          "  --full-path       recreate the stored folders under DEST (default: bare names, no folders;\n"
          "                    files of one name from different folders become \"a (2).txt\", ...)\n"

@@ -44,7 +44,7 @@ int RunCommentCommand(const ParsedArgs& args)
     }
 
     if (engine.IsReadOnly())
-        throw CliUsageError("cannot change '" + path + "': it can only be read");
+        throw CliUsageError("cannot change '" + path + "': " + ReadOnlyText(path));
     const std::string text = args.Value("--set");
     bool done = false;
     try {

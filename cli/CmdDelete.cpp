@@ -11,7 +11,7 @@ int RunDeleteCommand(const ParsedArgs& args)
     ArchiveSession session;
     session.Open(positional[0], args);
     if (session.Engine().IsReadOnly())
-        throw CliUsageError("cannot change '" + positional[0] + "': it can only be read");
+        throw CliUsageError("cannot change '" + positional[0] + "': " + ReadOnlyText(positional[0]));
 
     const DeleteRequest request{&session.Engine(), session.Resolve({positional.begin() + 1, positional.end()})};
 

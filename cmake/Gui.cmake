@@ -49,7 +49,8 @@ target_link_libraries(kestrune_app PUBLIC kestrune_ui
                       PRIVATE kestrune_frame kestrune_tools_gui kestrune_operations_gui kestrune_res)
 target_sources(kestrune_app INTERFACE $<TARGET_OBJECTS:kestrune_resources>)
 add_dependencies(kestrune_app kestrune_resources)
-target_compile_definitions(kestrune_app PRIVATE KESTRUNE_CONTACT_EMAIL="${KESTRUNE_CONTACT_EMAIL}")
+target_compile_definitions(kestrune_app PRIVATE KESTRUNE_CONTACT_EMAIL="${KESTRUNE_CONTACT_EMAIL}"
+                           KESTRUNE_VERSION="${PROJECT_VERSION}")
 
 # The whole window, for the programs that reach into any part of it: its tests, the screenshot and the bench.
 add_library(kestrune_window INTERFACE)
@@ -79,7 +80,9 @@ if(KESTRUNE_BUILD_TESTS)
     target_include_directories(kestrune_gui_tests PRIVATE tests/gui tests/support)
     target_link_libraries(kestrune_gui_tests PRIVATE kestrune_window Qt6::Test)
     get_filename_component(KESTRUNE_CORPUS "${CMAKE_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
-    target_compile_definitions(kestrune_gui_tests PRIVATE KESTRUNE_CORPUS_DIR="${KESTRUNE_CORPUS}")
+    target_compile_definitions(kestrune_gui_tests PRIVATE KESTRUNE_CORPUS_DIR="${KESTRUNE_CORPUS}"
+                               KESTRUNE_WINDOW_PROGRAM="$<TARGET_FILE:kestrune>")
+    add_dependencies(kestrune_gui_tests kestrune)
     add_test(NAME kestrune_gui_tests COMMAND kestrune_gui_tests)
     set_tests_properties(kestrune_gui_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   endif()

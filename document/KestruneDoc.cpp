@@ -202,7 +202,8 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
             m_openFailure = e.GetErrorMessage();
             // Read-only or write-locked archives open read-only.
             if (mode == CZipEngine::zipOpen &&
-                (e.m_cause == CFileException::accessDenied || e.m_lOsError == EROFS)) {
+                (e.m_cause == CFileException::accessDenied || e.m_cause == CFileException::readOnlyFileSystem ||
+                 e.m_lOsError == EROFS)) {
                 mode = CZipEngine::zipOpenReadOnly;
                 continue;
             }

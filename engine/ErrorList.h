@@ -110,7 +110,7 @@ enum class SysClass {
     X(fileNotFound, 2, entry, kept, "%1 was not found.")                                                           \
     X(badPath, 3, entry, appended, "%1 contains an incorrect path.")                                               \
     X(tooManyOpenFiles, 4, run, appended, "Could not open %1 because there are too many open files.")              \
-    /* An unreadable source is one item's trouble; a read-only file system is told apart by its errno. */        \
+    /* An unreadable source is one item's trouble. */                                                             \
     X(accessDenied, 5, entry, kept, "Access to %1 was denied.")                                                    \
     X(invalidFile, 6, run, appended, "An incorrect file handle was associated with %1.")                           \
     X(removeCurrentDir, 7, entry, appended, "Could not remove %1 because it is the current directory.")            \
@@ -120,7 +120,9 @@ enum class SysClass {
     X(sharingViolation, 11, entry, appended, "A sharing violation occurred while accessing %1.")                   \
     X(lockViolation, 12, entry, appended, "A locking violation occurred while accessing %1.")                      \
     X(diskFull, 13, run, kept, "Disk full while accessing %1.")                                                    \
-    X(endOfFile, 14, entry, appended, "An attempt was made to access %1 past its end.")
+    X(endOfFile, 14, entry, appended, "An attempt was made to access %1 past its end.")                           \
+    /* Nothing on that file system can be written: said as such, not as a denied access. */                     \
+    X(readOnlyFileSystem, 15, run, kept, "%1 cannot be written: the file system is read-only.")
 
 // One row of either list, for lookups and for walking the lists.
 struct ErrorRow {

@@ -4,6 +4,7 @@
 #include "ZipException.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
@@ -39,6 +40,13 @@ int FileExists(const std::string& path)
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return 0;
     return S_ISDIR(st.st_mode) ? -1 : 1;
+}
+
+std::string ReadOnlyReason(const std::string& path)
+{
+    struct statvfs fs {};
+    if (::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return "the file system is read-only";
+    return {};
 }
 
 bool IsRemovableDrive(const std::string& path)

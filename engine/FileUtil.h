@@ -19,5 +19,8 @@ SplitPathResult SplitPath(const std::string& path);
 int FileExists(const std::string& path);
 // True when the block device holding path is flagged removable under /sys.
 bool IsRemovableDrive(const std::string& path);
+// Why a file that opened read-only cannot be changed, when the file system says so: "the file system is
+// read-only"; "" otherwise (its modes, or nothing known).
+std::string ReadOnlyReason(const std::string& path);
 // True when removed; on failure raises CZipException 113 when raise is true, else false.
 bool RemoveFile(const std::string& path, bool raise = true);

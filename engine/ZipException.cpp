@@ -131,7 +131,8 @@ int CFileException::CauseFromErrno(int err)
     case ENOENT: return fileNotFound;
     case ENOTDIR: case ENAMETOOLONG: case ELOOP: return badPath;
     case EMFILE: case ENFILE: return tooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: return accessDenied;
+    case EACCES: case EPERM: return accessDenied;
+    case EROFS: return readOnlyFileSystem;
     case EBADF: return invalidFile;
     case EBUSY: return sharingViolation;
     case ENOSPC: case EDQUOT: case EFBIG: return diskFull;

@@ -64,8 +64,8 @@ public:
     std::string GetErrorMessage() const;
     const char* what() const noexcept override { return m_what.c_str(); }
 
-    // The kind of this failure: the errno's own row when the list has it (a read-only file system ends
-    // a run although its cause is access denied), else the cause's.
+    // The kind of this failure: the errno's own row when the list has it (a full or read-only file system
+    // ends a run whatever cause it was raised with), else the cause's.
     ErrorKind Kind() const;
 
     static int CauseFromErrno(int err);

@@ -4,16 +4,32 @@
 
 #include <QLocale>
 
+namespace {
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
 std::string ArchiveStatusText(const std::string& archivePath, uint32_t entries, const CSelectionTotals& selected)
 {
     if (archivePath.empty())
         return {};
-    const size_t slash = archivePath.rfind('/');
-    std::string text = slash == std::string::npos ? archivePath : archivePath.substr(slash + 1);
+    std::string text = FileNameOf(archivePath);
     const QLocale locale;
     text += ": " + locale.toString(entries).toStdString() + (entries == 1 ? " entry" : " entries");
     if (selected.rows > 0)
         text += "; " + locale.toString(qulonglong(selected.rows)).toStdString() + " selected (" +
                 ByteSizeText(selected.bytes) + ")";
     return text;
+}
+
+std::string WindowTitleText(const std::string& archivePath, bool readOnly)
+{
+    if (archivePath.empty())
+        return "Kestrune";
+    return FileNameOf(archivePath) + (readOnly ? " [read-only]" : "") + " - Kestrune";
 }

@@ -1,5 +1,5 @@
-// The status bar's first field: which archive the window shows, how many entries it holds and what is
-// selected in the list.
+// Which archive the window shows: the status bar's first field (with how many entries it holds and what
+// is selected in the list) and the window title.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +12,6 @@ struct CSelectionTotals {
 
 // "photos.zip: 1,204 entries" and, with a selection, "; 3 selected (2.28 MB)"; "" when no archive is open.
 std::string ArchiveStatusText(const std::string& archivePath, uint32_t entries, const CSelectionTotals& selected);
+
+// "photos.zip - Kestrune", "photos.zip [read-only] - Kestrune"; "Kestrune" when no archive is open.
+std::string WindowTitleText(const std::string& archivePath, bool readOnly);

@@ -591,7 +591,12 @@ void CKestruneView::OnExtract()
 {
     if (!CheckArchiveOpen() || !m_host)
         return;
-    const std::vector<uint32_t> indexes = CollectSelection();
+    // Nothing selected stands for the folder shown, with everything beneath it.
+    std::vector<uint32_t> indexes;
+    if (SelectedRows().empty())
+        m_doc.CollectFolderIndexes(indexes, m_doc.CurrentFolder());
+    else
+        indexes = CollectSelection();
     m_host->RunExtract(m_doc, this, indexes);
 }
 

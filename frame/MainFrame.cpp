@@ -34,7 +34,7 @@ CMainFrame::CMainFrame(CKestruneDoc& doc, CCommandTarget* app, QWidget* parent)
     : QMainWindow(parent), m_doc(doc), m_app(app)
 {
     setObjectName("MainFrame");
-    // The title stays the program's name whatever archive is open.
+    // The title names the open archive, so that windows can be told apart.
     setWindowTitle("Kestrune");
     setWindowIcon(QIcon(":/res/icons/frame-app128.svg"));
 
@@ -368,6 +368,8 @@ void CMainFrame::UpdateArchivePane()
         m_archivePanePending = false;
         const bool open = m_doc.Root() != nullptr;
         CKestruneView* list = ContentsView();
+        setWindowTitle(QString::fromStdString(
+            WindowTitleText(open ? m_doc.ArchivePath() : std::string(), open && m_doc.Engine().IsReadOnly())));
         const std::string text = ArchiveStatusText(open ? m_doc.ArchivePath() : std::string(),
                                                    open ? m_doc.Engine().GetEntryCount() : 0,
                                                    open && list ? list->SelectionTotals() : CSelectionTotals());

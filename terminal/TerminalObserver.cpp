@@ -56,10 +56,12 @@ bool CTerminalObserver::AskPassword(const std::string& fileName, std::string& pa
     return false;
 }
 
-void CTerminalObserver::OnWrongPassword(const std::string& /*fileName*/)
+RunObserver::PasswordAnswer CTerminalObserver::AskEntryPassword(const PasswordQuestion& question, std::string& password)
 {
-    if (m_passwords)
+    // The typed answer serves the entries after it until one finds it wrong: then the question comes again.
+    if (question.wrongPassword && m_passwords)
         m_passwords->ForgetTyped();
+    return AskPassword(question.fileName, password) ? PasswordAnswer::given : PasswordAnswer::skip;
 }
 
 void CTerminalObserver::ShowMessage(const std::string& text)

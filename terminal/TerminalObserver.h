@@ -19,7 +19,7 @@ public:
     void OnProgress(int percent) override;
     bool AskPassword(const std::string& fileName, std::string& password) override;
     // The typed answer was wrong: the entry's next question asks on the terminal again, saying so.
-    void OnWrongPassword(const std::string& fileName) override;
+    PasswordAnswer AskEntryPassword(const PasswordQuestion& question, std::string& password) override;
     void ShowMessage(const std::string& text) override;
     // A wrong password fails its entry; the next entry that needs one asks again on a terminal.
     void OnItemEnd(const std::string& name, ItemEnd end, const std::string& reason) override;

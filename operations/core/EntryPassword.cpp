@@ -9,15 +9,23 @@ RunPassword::Result RunPassword::Read(CZipEngine& engine, const EntryInfo& info,
         read();
         return Result::done;
     }
+    if (m_encryptedLeft > 0)
+        --m_encryptedLeft; // now the ones after this entry
+    if (m_skipAll) {
+        ctx.End(info.fileName, ItemEnd::skipped);
+        return Result::skipped;
+    }
+    RunObserver::PasswordQuestion question{SplitItemName(info.fileName).second, false, m_encryptedLeft};
     std::string password = m_known;
     std::string failed;
     bool asked = false;
     for (;;) {
         if (password.empty() || asked) {
-            const bool given = ctx.observer.AskPassword(SplitItemName(info.fileName).second, password);
+            const RunObserver::PasswordAnswer answer = ctx.observer.AskEntryPassword(question, password);
             if (ctx.CancelRequested())
                 return Result::cancelled;
-            if (!given) {
+            if (answer != RunObserver::PasswordAnswer::given) {
+                m_skipAll = answer == RunObserver::PasswordAnswer::skipAll;
                 ctx.End(info.fileName, ItemEnd::skipped); // Cancel of the question skips the entry
                 return Result::skipped;
             }
@@ -32,7 +40,7 @@ RunPassword::Result RunPassword::Read(CZipEngine& engine, const EntryInfo& info,
             if (e.m_iCause != CZipException::badPassword || lastTry)
                 throw;
             failed = password;
-            ctx.observer.OnWrongPassword(SplitItemName(info.fileName).second);
+            question.wrongPassword = true;
             continue;
         } catch (...) {
             engine.SetPassword(nullptr);

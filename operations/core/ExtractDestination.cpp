@@ -67,19 +67,29 @@ std::string SingleTopFolder(const CZipEngine& engine)
 
 } // namespace
 
-std::string ProposedDestination(const CZipEngine& engine, const std::string& archivePath, std::string folder)
+std::string ArchiveNamedFolder(const std::string& archivePath, std::string folder)
 {
     if (folder.empty())
         folder = ParentOf(archivePath);
-    // Its one top folder comes out as the new folder itself, unless a folder of that name is there.
-    const std::string top = SingleTopFolder(engine);
-    if (!top.empty() && !Exists(Join(folder, top)))
-        return folder;
     std::string stem = BaseOf(archivePath);
     const size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0)
         stem.resize(dot);
     return FreeName(folder, stem, "");
+}
+
+std::string ProposedDestination(const CZipEngine& engine, const std::string& archivePath, std::string folder,
+                                bool fullPath)
+{
+    if (folder.empty())
+        folder = ParentOf(archivePath);
+    // Its one top folder comes out as the new folder itself, unless a folder of that name is there.
+    if (fullPath) {
+        const std::string top = SingleTopFolder(engine);
+        if (!top.empty() && !Exists(Join(folder, top)))
+            return folder;
+    }
+    return ArchiveNamedFolder(archivePath, folder);
 }
 
 std::string ProposedArchiveName(const std::string& folder, const std::string& firstItem, bool oneItem)

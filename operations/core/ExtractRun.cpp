@@ -3,6 +3,7 @@
 
 #include "AheadScope.h"
 #include "EntryPassword.h"
+#include "NewFolders.h"
 
 #include "ZipEngine.h"
 
@@ -83,12 +84,17 @@ std::vector<std::string> NewNames(const CZipEngine& engine, const ExtractRequest
 void ExtractRun(const ExtractRequest& request, RunContext& ctx)
 {
     CZipEngine& engine = *request.engine;
+    // A destination folder this run makes goes again if nothing was written into it.
+    const NewFolders made(request.destination);
 
     double total = 0;
+    size_t encrypted = 0;
     EntryInfo info;
     for (uint32_t index : request.indexes)
-        if (engine.GetEntryInfo(index, info) && !info.isFolder)
+        if (engine.GetEntryInfo(index, info) && !info.isFolder) {
             total += static_cast<double>(info.uncompressedSize);
+            encrypted += info.IsEncrypted() ? 1 : 0;
+        }
     ctx.Begin(total);
     // What can be read is extracted; the damage found is reported all the same.
     ctx.outcome.warnings = engine.GetOpenWarnings();
@@ -99,7 +105,7 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
     const AheadScope ahead(engine);
 
     const std::vector<std::string> newNames = NewNames(engine, request);
-    RunPassword password;
+    RunPassword password(encrypted);
     const std::vector<uint32_t>& indexes = request.indexes;
     for (size_t k = 0; k < indexes.size(); ++k) {
         const uint32_t index = indexes[k];

@@ -1,6 +1,7 @@
 // RunObserver: the narrow interface through which an archive run reports (progress dialog, terminal, test).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,23 @@ public:
     virtual void OnProgress(int percent) = 0;
     // The password question for an item; false = Cancel (the item is skipped). Blocking.
     virtual bool AskPassword(const std::string& fileName, std::string& password) = 0;
-    // The password tried on an entry was wrong and the question comes again for it: an answer kept for
-    // later entries (a terminal's) must not be handed back unasked.
-    virtual void OnWrongPassword(const std::string& /*fileName*/) {}
+    // The question for the password to read an encrypted entry with, told why it is asked again.
+    struct PasswordQuestion {
+        std::string fileName;     // the entry's name part
+        bool wrongPassword = false; // the last password tried on this entry did not open it
+        size_t encryptedLeft = 0; // encrypted entries the run has after this one
+    };
+    enum class PasswordAnswer {
+        given,   // password holds the answer
+        skip,    // Cancel: this entry is skipped
+        skipAll, // this entry and every encrypted one after it are skipped without asking
+    };
+    // Blocking. Without more to offer, the plain question above answers it (an observer that keeps an answer
+    // for later entries must not hand it back unasked when wrongPassword says it failed).
+    virtual PasswordAnswer AskEntryPassword(const PasswordQuestion& question, std::string& password)
+    {
+        return AskPassword(question.fileName, password) ? PasswordAnswer::given : PasswordAnswer::skip;
+    }
     // Whether an item added under a name the archive already holds replaces that entry. Blocking. Without a
     // user to ask (a terminal, a script) the new data replaces the old, as zip does.
     enum class Replace { yes, yesToAll, no, cancel };

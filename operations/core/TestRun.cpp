@@ -11,10 +11,13 @@ void TestRun(const TestRequest& request, RunContext& ctx)
     CZipEngine& engine = *request.engine;
     const uint32_t count = engine.GetEntryCount();
     double total = 0;
+    size_t encrypted = 0;
     EntryInfo info;
     for (uint32_t i = 0; i < count; ++i)
-        if (engine.GetEntryInfo(i, info))
+        if (engine.GetEntryInfo(i, info)) {
             total += static_cast<double>(info.uncompressedSize);
+            encrypted += !info.isFolder && info.IsEncrypted() ? 1 : 0;
+        }
     ctx.Begin(total);
     // Entries read although the end records said otherwise: the archive is damaged, and a test says so.
     ctx.outcome.warnings = engine.GetOpenWarnings();
@@ -31,7 +34,7 @@ void TestRun(const TestRequest& request, RunContext& ctx)
     const AheadScope ahead(engine);
 
     const std::string& archive = engine.GetArchivePath();
-    RunPassword password;
+    RunPassword password(encrypted);
     size_t reached = 0; // files come to so far
     for (uint32_t i = 0; i < count; ++i) {
         const bool known = engine.GetEntryInfo(i, info);

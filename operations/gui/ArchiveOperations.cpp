@@ -54,8 +54,12 @@ void CountChildFolder(CKestruneDoc& doc, const std::string& name, CPropertiesCou
 void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const std::vector<uint32_t>& indexes)
 {
     CExtractPage page;
-    // Proposed: beside the archive, in a new folder named after it unless it has one top folder.
-    page.destination = ProposedDestination(doc.Engine(), doc.ArchivePath());
+    // Proposed: with the stored folders, beside the archive in a new folder named after it unless everything
+    // lies under one top folder; either way what comes out lands in one folder and nothing is written over.
+    page.fullPath = 1;
+    page.proposedWithPaths = ProposedDestination(doc.Engine(), doc.ArchivePath());
+    page.proposedFlat = ProposedDestination(doc.Engine(), doc.ArchivePath(), {}, false);
+    page.destination = page.proposedWithPaths;
     page.recent = RecentDestinations();
     {
         CDynDialogEx wizard(doc.Seam(), parent);
@@ -69,8 +73,10 @@ void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const st
     dlg.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), indexes, page.destination, page.fullPath != 0,
                                           page.overwrite != 0});
     dlg.exec();
-    if (page.openWhenDone != 0 && !dlg.Outcome().cancelled && !dlg.Outcome().stopped)
-        CGuiSeam::OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page.destination)));
+    // A run that wrote nothing leaves no folder to open.
+    const QString folder = QString::fromStdString(page.destination);
+    if (page.openWhenDone != 0 && !dlg.Outcome().cancelled && !dlg.Outcome().stopped && QFileInfo(folder).isDir())
+        CGuiSeam::OpenUrl(QUrl::fromLocalFile(folder));
 }
 
 void CArchiveOperations::RunDelete(CKestruneDoc& doc, QWidget* parent, const std::string& caption,

@@ -60,6 +60,11 @@ void CExtractPage::BuildPage(QWidget* window)
     layout->addStretch();
     layout->addWidget(new QLabel(QStringLiteral("Click extract to complete extraction"), window));
     QObject::connect(browse, &QPushButton::clicked, window, [this] { OnBrowse(); });
+    QObject::connect(m_fullPath, &QCheckBox::toggled, window, [this](bool on) {
+        const std::string& was = on ? proposedFlat : proposedWithPaths;
+        if (!was.empty() && m_destination->text().toStdString() == was)
+            m_destination->setText(QString::fromStdString(on ? proposedWithPaths : proposedFlat));
+    });
     QObject::connect(m_destination, &QLineEdit::textChanged, window, [this] {
         if (Host())
             Host()->FinishStateChanged();

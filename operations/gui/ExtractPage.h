@@ -20,6 +20,11 @@ public:
     int openWhenDone = 0;
     // Offered in the destination's list (newest first).
     std::vector<std::string> recent;
+    // The destinations proposed with full path on and off. While the destination still reads the one
+    // proposed for the box's state, switching the box switches it to the other, so that the proposed
+    // choices always write into one folder.
+    std::string proposedWithPaths;
+    std::string proposedFlat;
 
     // Browse: the folder picker starting from the typed destination; its choice replaces the text.
     void OnBrowse();

@@ -98,6 +98,9 @@ void COperationDlg::StartRun()
     m_animation->Play();
     CRunBridge::Handlers handlers;
     handlers.askPassword = [this](const std::string& n, std::string& p) { return OnAskPassword(n, p); };
+    handlers.askEntryPassword = [this](const RunObserver::PasswordQuestion& q, std::string& p) {
+        return OnAskEntryPassword(q, p);
+    };
     handlers.message = [this](const std::string& text) { OnRunMessage(text); };
     handlers.askReplace = [this](const std::string& name) { return OnAskReplace(name); };
     // Time at a question is the user's, not the run's: the remaining time is estimated without it.
@@ -123,6 +126,24 @@ bool COperationDlg::OnAskPassword(const std::string& fileName, std::string& pass
     // An add asks for the password to encrypt with; the other runs for one to read with.
     const auto use = KindOf(*m_request) == RunKind::add ? CPasswordDlg::Use::encrypting : CPasswordDlg::Use::reading;
     return CPasswordDlg::Ask(this, fileName, password, use);
+}
+
+RunObserver::PasswordAnswer COperationDlg::OnAskEntryPassword(const RunObserver::PasswordQuestion& question,
+                                                              std::string& password)
+{
+    PollRun(); // the lines name the entry asked about
+    if (CPasswordDlg::Ask(this, question.fileName, password, CPasswordDlg::Use::reading, question.wrongPassword))
+        return RunObserver::PasswordAnswer::given;
+    if (question.encryptedLeft == 0)
+        return RunObserver::PasswordAnswer::skip;
+    const size_t left = question.encryptedLeft;
+    const std::string text = "'" + question.fileName + "' is skipped.\n\nSkip the " +
+                             (left == 1 ? std::string("other encrypted entry") :
+                                          std::to_string(left) + " other encrypted entries") +
+                             " as well, without asking for a password?";
+    return m_seam->MessageBox(text, {}, CUserSeam::buttonsYesNo, CUserSeam::iconQuestion) == CUserSeam::answerYes
+               ? RunObserver::PasswordAnswer::skipAll
+               : RunObserver::PasswordAnswer::skip;
 }
 
 RunObserver::Replace COperationDlg::OnAskReplace(const std::string& entryName)
@@ -208,7 +229,7 @@ void COperationDlg::OnDone()
     m_running = false;
     m_clock.Stop();
     // The run has returned, so an archive it wrote is whole on disk before any message shows.
-    if (!m_quietWhenClean || !m_outcome.AllDone())
+    if (!m_quietWhenClean || !m_outcome.AllDone() || !m_outcome.warnings.empty())
         Message(EndMessage(m_outcome));
     if (m_outcome.cancelled) {
         m_animation->Stop();

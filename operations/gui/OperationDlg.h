@@ -28,7 +28,8 @@ public:
 
     void SetCaption(const std::string& caption) { m_caption = caption; }
     // A run that does all it was given closes without its end message (a step of a larger command, such
-    // as opening an entry); one with a failure, a skip or a cancel still says so.
+    // as opening an entry, or a file manager's action); one with a failure, a skip, a cancel or a warning
+    // still says so.
     void SetQuietWhenClean(bool quiet) { m_quietWhenClean = quiet; }
     // The run to start when the dialog shows, and where its messages go (the document's seam). Without one
     // the dialog starts nothing and waits for Close.
@@ -63,6 +64,10 @@ public slots:
 private:
     void StartRun();
     bool OnAskPassword(const std::string& fileName, std::string& password);
+    // Reading an encrypted entry: the question says when the last password was wrong, and its Cancel
+    // offers to skip the encrypted entries left as well.
+    RunObserver::PasswordAnswer OnAskEntryPassword(const RunObserver::PasswordQuestion& question,
+                                                   std::string& password);
     // An added file's name is in the archive already: replace it, all such, none of this one, or stop.
     RunObserver::Replace OnAskReplace(const std::string& entryName);
     void OnRunMessage(const std::string& text);

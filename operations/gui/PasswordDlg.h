@@ -20,12 +20,19 @@ public:
 
     void SetFileName(const std::string& name);
     void SetUse(Use use) { m_use = use; }
+    // Asked again because the last password did not open the file: the dialog says so.
+    void SetWrongPassword(bool wrong);
+    // The line that says so ("" while hidden), for tests.
+    QString WrongPasswordLine() const;
     // The typed text after OK.
     std::string Password() const;
 
-    // Asks modally; false on Cancel. Tests answer through the hook instead of a window.
-    static bool Ask(QWidget* parent, const std::string& fileName, std::string& password, Use use = Use::reading);
-    using Hook = std::function<bool(QWidget* parent, const std::string& fileName, std::string& password)>;
+    // Asks modally; false on Cancel. wrongPassword: the last one tried on the file was wrong. Tests answer
+    // through the hook instead of a window.
+    static bool Ask(QWidget* parent, const std::string& fileName, std::string& password, Use use = Use::reading,
+                    bool wrongPassword = false);
+    using Hook = std::function<bool(QWidget* parent, const std::string& fileName, bool wrongPassword,
+                                    std::string& password)>;
     static Hook& TestHook();
 
     // OK and Enter: closes, unless the answer is refused for its use.
@@ -35,5 +42,6 @@ private:
     QLabel* m_fileName;
     QLineEdit* m_password;
     QLabel* m_refusal;
+    QLabel* m_wrong;
     Use m_use = Use::reading;
 };

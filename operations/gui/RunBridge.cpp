@@ -62,6 +62,15 @@ bool CRunBridge::AskPassword(const std::string& fileName, std::string& password)
     return answered;
 }
 
+RunObserver::PasswordAnswer CRunBridge::AskEntryPassword(const PasswordQuestion& question, std::string& password)
+{
+    if (!m_handlers.askEntryPassword)
+        return RunObserver::AskEntryPassword(question, password);
+    PasswordAnswer answer = PasswordAnswer::skip;
+    RunOnReceiver([&] { answer = m_handlers.askEntryPassword(question, password); });
+    return answer;
+}
+
 RunObserver::Replace CRunBridge::AskReplace(const std::string& entryName)
 {
     Replace answer = Replace::cancel;

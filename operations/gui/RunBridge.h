@@ -18,6 +18,8 @@ class CRunBridge : public RunObserver {
 public:
     struct Handlers {
         std::function<bool(const std::string& fileName, std::string& password)> askPassword;
+        // Reading an encrypted entry; without it the plain question above serves.
+        std::function<PasswordAnswer(const PasswordQuestion& question, std::string& password)> askEntryPassword;
         std::function<void(const std::string& text)> message;
         std::function<Replace(const std::string& entryName)> askReplace;
         // Told true before and false after every call the run waits on (a question, a message): the run
@@ -32,6 +34,7 @@ public:
     void OnStatus(const std::string& actionLine, const std::string& folderLine) override;
     void OnProgress(int percent) override;
     bool AskPassword(const std::string& fileName, std::string& password) override;
+    PasswordAnswer AskEntryPassword(const PasswordQuestion& question, std::string& password) override;
     void ShowMessage(const std::string& text) override;
     Replace AskReplace(const std::string& entryName) override;
 

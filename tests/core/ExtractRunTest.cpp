@@ -207,6 +207,103 @@ TEST_F(EncryptedExtractTest, OneAnswerServesEveryEntryAndAWrongOneAsksAgain)
     }
 }
 
+// The question asked again for an entry says the last password was wrong, in extract and test alike, and
+// each question tells how many encrypted entries follow it.
+TEST_F(EncryptedExtractTest, TheQuestionAfterAWrongPasswordSaysSo)
+{
+    using Question = RunObserver::PasswordQuestion;
+    const auto seen = [](const std::vector<Question>& questions) {
+        std::vector<std::string> out;
+        for (const Question& q : questions)
+            out.push_back(q.fileName + (q.wrongPassword ? " wrong" : "") + " " + std::to_string(q.encryptedLeft));
+        return out;
+    };
+    for (const bool extract : {true, false}) {
+        SCOPED_TRACE(extract ? "extract" : "test");
+        observer = ScriptedObserver{};
+        observer.passwords = {"wrong", "secret"};
+        const RunOutcome outcome = extract ? Extract({0, 1}, Path(extract ? "x" : "t"), false, true)
+                                           : ExecuteRun(TestRequest{&doc.Engine()}, observer, cancel);
+        EXPECT_EQ(seen(observer.entryPasswordQuestions), (std::vector<std::string>{"e1.txt 1", "e1.txt wrong 1"}));
+        EXPECT_EQ(outcome.counts.done, 2u);
+    }
+}
+
+// Cancel with "skip all" skips every encrypted entry after it without a question; the plain ones are
+// still written. Without it each encrypted entry asks in turn.
+TEST_F(ExtractRunTest, CancelCanSkipEveryEncryptedEntryLeft)
+{
+    WriteFile(Path("src/e1.txt"), "one");
+    WriteFile(Path("src/plain.txt"), "plain");
+    WriteFile(Path("src/e2.txt"), "two");
+    WriteFile(Path("src/e3.txt"), "three");
+    ASSERT_EQ(Shell("cd src && zip -q -P pw ../mixed.zip e1.txt && zip -q ../mixed.zip plain.txt && "
+                    "zip -q -P pw ../mixed.zip e2.txt e3.txt"),
+              0);
+    ASSERT_TRUE(doc.OpenArchive(Path("mixed.zip")));
+    const struct {
+        bool skipAll;
+        std::vector<std::string> asked;
+    } cases[] = {{true, {"e1.txt"}}, {false, {"e1.txt", "e2.txt", "e3.txt"}}};
+    for (const auto& c : cases) {
+        for (const bool extract : {true, false}) {
+            SCOPED_TRACE(std::string(extract ? "extract" : "test") + (c.skipAll ? " skip all" : " skip one"));
+            observer = ScriptedObserver{};
+            observer.skipAllOnCancel = c.skipAll;
+            const std::string dest = Path(std::string(extract ? "x" : "t") + (c.skipAll ? "all" : "one"));
+            const RunOutcome outcome = extract ? Extract({0, 1, 2, 3}, dest, false, false)
+                                               : ExecuteRun(TestRequest{&doc.Engine()}, observer, cancel);
+            EXPECT_EQ(observer.passwordQuestions, c.asked);
+            EXPECT_EQ(outcome.counts.skipped, 3u);
+            EXPECT_EQ(outcome.counts.done, 1u);
+            if (extract) {
+                EXPECT_EQ(ReadFile(dest + "/plain.txt"), "plain");
+                EXPECT_FALSE(fs::exists(dest + "/e2.txt"));
+            }
+        }
+    }
+    // The count of those that follow goes down entry by entry.
+    std::vector<size_t> left;
+    for (const auto& q : observer.entryPasswordQuestions)
+        left.push_back(q.encryptedLeft);
+    EXPECT_EQ(left, (std::vector<size_t>{2, 1, 0}));
+}
+
+// A destination the run had to make is removed again, with the parents it made, when nothing went into it;
+// one that was there stays, and so does one that received anything.
+TEST_F(EncryptedExtractTest, AnExtractThatWroteNothingLeavesNoNewFolder)
+{
+    fs::create_directories(Path("there"));
+    const struct {
+        const char* dest;
+        std::optional<std::string> answer; // nullopt: Cancel, every entry skipped
+        bool destStays;
+        const char* parentThatGoes;
+    } cases[] = {
+        {"made/deeper", std::nullopt, false, "made"},
+        {"there/new/", std::nullopt, false, "there/new"},
+        {"there", std::nullopt, true, nullptr},
+        {"made2/deeper", std::string("secret"), true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dest);
+        observer = ScriptedObserver{};
+        observer.skipAllOnCancel = true;
+        observer.passwords = {c.answer};
+        const std::string dest = Path(c.dest);
+        const RunOutcome outcome = Extract({0, 1}, dest, true, false);
+        EXPECT_EQ(outcome.counts.skipped, c.answer ? 0u : 2u);
+        EXPECT_EQ(fs::is_directory(dest), c.destStays);
+        if (c.parentThatGoes) {
+            EXPECT_FALSE(fs::exists(Path(c.parentThatGoes)));
+        }
+        if (c.answer) {
+            EXPECT_EQ(ReadFile(dest + "/e2.txt"), "second secret");
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(Path("there")));
+}
+
 TEST_F(ExtractRunTest, EntryThatDoesNotComeOutWholeIsShownAndRecorded)
 {
     ASSERT_TRUE(doc.OpenArchive(MakeZip("left.zip", {{"d/over.txt", "some text", true, "JUNK"},

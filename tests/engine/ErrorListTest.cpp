@@ -128,6 +128,12 @@ TEST(ErrorList, QuotedTextsStandAsWritten)
     // The file errors whose text already says the cause keep the errno without showing it.
     EXPECT_EQ(CFileException(CFileException::diskFull, ENOSPC, "/d/f").GetErrorMessage(), "Disk full while accessing /d/f.");
     EXPECT_EQ(CFileException(CFileException::accessDenied, EACCES, "/d/f").GetErrorMessage(), "Access to /d/f was denied.");
+    // A read-only file system is said as such, not as a denied access.
+    EXPECT_EQ(CFileException::CauseFromErrno(EROFS), CFileException::readOnlyFileSystem);
+    EXPECT_EQ(CFileException(CFileException::CauseFromErrno(EROFS), EROFS, "/d/f").GetErrorMessage(),
+              "/d/f cannot be written: the file system is read-only.");
+    EXPECT_EQ(CFileException::CauseFromErrno(EACCES), CFileException::accessDenied);
+    EXPECT_EQ(CFileException::CauseFromErrno(EPERM), CFileException::accessDenied);
     EXPECT_EQ(CFileException(CFileException::badPath, ENOTDIR, "/d/f").GetErrorMessage(),
               "/d/f contains an incorrect path. (Not a directory)");
 }
@@ -144,6 +150,8 @@ TEST(ErrorList, KindsDecideWhetherARunGoesOn)
         {"quota", ErrorKind::run, std::make_exception_ptr(CFileException(CFileException::diskFull, EDQUOT, "d"))},
         {"read-only destination", ErrorKind::run,
          std::make_exception_ptr(CFileException(CFileException::accessDenied, EROFS, "d"))},
+        {"read-only file system", ErrorKind::run,
+         std::make_exception_ptr(CFileException(CFileException::readOnlyFileSystem, EROFS, "d"))},
         {"unreadable source", ErrorKind::entry,
          std::make_exception_ptr(CFileException(CFileException::accessDenied, EACCES, "s"))},
         {"vanished source", ErrorKind::entry,

@@ -61,10 +61,19 @@ TEST(FaultArchiveState, ReadOnlyFileSystemOpensReadOnlyAndWritesSayWhy)
     EXPECT_FALSE(engine.SetArchiveComment("x"));
     engine.Close();
 
-    // The command line says why as well.
-    CommandResult r = RunCli({"delete", archive, "one.txt"});
-    EXPECT_TRUE(r.Exited(2)) << r.Describe();
-    EXPECT_FALSE(r.err.empty());
+    // The command line says why as well: the file system is read-only, not a denied access.
+    const struct {
+        std::vector<std::string> command;
+        int status; // an add into the archive opened read-only stops at its first item
+    } commands[] = {{{"delete", archive, "one.txt"}, 2},
+                    {{"add", archive, tmp / "in/one.txt"}, 1},
+                    {{"add", disk + "/new.zip", tmp / "in/one.txt"}, 2}};
+    for (const auto& [command, status] : commands) {
+        CommandResult r = RunCli(command);
+        EXPECT_TRUE(r.Exited(status)) << r.Describe();
+        EXPECT_NE(r.err.find("the file system is read-only"), std::string::npos) << r.Describe();
+        EXPECT_EQ(r.err.find("denied"), std::string::npos) << r.Describe();
+    }
     ::umount2(disk.c_str(), MNT_DETACH);
 }
 

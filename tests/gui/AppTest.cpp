@@ -4,6 +4,7 @@
 
 #include "AboutDialog.h"
 #include "CommandIds.h"
+#include "CommandLineInfo.h"
 #include "ContrastStyle.h"
 #include "FavouritesValue.h"
 #include "LinkLabel.h"
@@ -23,6 +24,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -160,6 +162,39 @@ private slots:
         QFile::remove(oldFile);
     }
 
+    // --help and --version print and end: no window, and no display needed.
+    void helpAndVersionPrintWithoutAWindow()
+    {
+        QCOMPARE(CommandLineInfo({"--version"}), std::optional<std::string>("kestrune 1.0\n"));
+        QVERIFY(!CommandLineInfo({}));
+        QVERIFY(!CommandLineInfo({"a.zip", "-Embedding"}));
+        QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            bare.remove(QString::fromLatin1(name));
+        const struct {
+            QStringList arguments;
+            QString start;
+        } cases[] = {{{"--help"}, "Usage: kestrune [ARCHIVE]\n"},
+                     {{"-h"}, "Usage: kestrune [ARCHIVE]\n"},
+                     {{"--version"}, "kestrune 1.0\n"},
+                     {{"a.zip", "--version"}, "kestrune 1.0\n"}};
+        for (const auto& c : cases) {
+            QProcess window;
+            window.setProcessEnvironment(bare);
+            window.start(QStringLiteral(KESTRUNE_WINDOW_PROGRAM), c.arguments);
+            QVERIFY2(window.waitForFinished(30000), qPrintable(c.arguments.join(' ')));
+            QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(window.exitCode(), 0);
+            const QString out = QString::fromUtf8(window.readAllStandardOutput());
+            QVERIFY2(out.startsWith(c.start), qPrintable(out));
+            QCOMPARE(QString::fromUtf8(window.readAllStandardError()), QString());
+            if (c.start.startsWith("Usage"))
+                for (const char* option : {"--extract-here", "--extract-to", "--extract-ask", "--add-to", "--compress",
+                                           "--help", "--version", "-Embedding"})
+                    QVERIFY2(out.contains(QString::fromLatin1(option)), option);
+        }
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -190,7 +225,7 @@ private slots:
         QVERIFY(app.InitInstance({"-Embedding", m_archives[0]}));
         QVERIFY(app.Document().Root());
         QVERIFY(!CSplashWindow::Current());
-        QCOMPARE(app.MainFrame()->windowTitle(), QString("Kestrune"));
+        QTRY_COMPARE(app.MainFrame()->windowTitle(), QString("drop0.zip - Kestrune"));
         QCOMPARE(StoredRecentFiles().first(), m_archives[0]);
         QVERIFY(app.MainFrame()->Action(ID_ACTION_EXTRACT)->isEnabled());
     }

@@ -61,7 +61,33 @@ private slots:
         QCOMPARE(RunDesktopAction({"--extract-here", Path(dir, "one.zip"), Path(dir, "many.zip")}), std::optional<int>(0));
         QCOMPARE(ReadFile(Path(dir, "one/top/a.txt")), QByteArray("top/a.txt"));
         QCOMPARE(ReadFile(Path(dir, "many (2)/a.txt")), QByteArray("a.txt"));
-        QCOMPARE(user.boxes.size(), size_t(4)); // each run's end message
+        QVERIFY(user.boxes.empty()); // every run did everything: no end message to click away
+    }
+
+    // From a file manager a run that did everything ends without a word; one that skipped or failed entries
+    // still says so, as do the questions asked on the way.
+    void onlyQuestionsSkipsAndFailuresAreShown()
+    {
+        QTemporaryDir dir;
+        RecordedUser user;
+        ScriptedPasswords passwords; // Cancel
+        for (const char* name : {"s1.txt", "s2.txt"}) {
+            QVERIFY(WriteFile(Path(dir, name), QByteArray("secret")));
+            QVERIFY(AddEncryptedWithZip(Path(dir, "locked.zip"), Path(dir, name), QStringLiteral("pw")));
+        }
+        QVERIFY(MakeNamed(Path(dir, "plain.zip"), {"a.txt"}));
+        QCOMPARE(RunDesktopAction({"--extract-here", Path(dir, "plain.zip"), Path(dir, "locked.zip")}),
+                 std::optional<int>(0));
+        QCOMPARE(ReadFile(Path(dir, "plain/a.txt")), QByteArray("a.txt"));
+        std::vector<std::string> texts;
+        for (const RecordedUser::Box& box : user.boxes)
+            texts.push_back(box.text);
+        QCOMPARE(texts, (std::vector<std::string>{
+                            "'s1.txt' is skipped.\n\nSkip the other encrypted entry as well, without asking for a password?",
+                            "0 extracted, 2 skipped: no password given"}));
+        QVERIFY(!QFileInfo::exists(Path(dir, "locked"))); // nothing was written: no empty folder left
+        QCOMPARE(RunDesktopAction({"--compress", Path(dir, "s1.txt")}), std::optional<int>(0));
+        QCOMPARE(user.boxes.size(), size_t(2));
     }
 
     void extractToAFolderNamedOrAskedFor()

@@ -35,6 +35,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
 
 // The application's end of the routing: records what reaches it.
@@ -483,16 +486,41 @@ private slots:
         QVERIFY(m_frame->Action(ID_VIEW_TREEINFOBAR)->isChecked());
     }
 
-    void closeArchiveKeepsTheTitle()
+    void titleNamesTheOpenArchive()
     {
         QCOMPARE(m_frame->windowTitle(), QString("Kestrune"));
         OpenArchive();
-        QCOMPARE(m_frame->windowTitle(), QString("Kestrune"));
+        QTRY_COMPARE(m_frame->windowTitle(), QString("frame.zip - Kestrune"));
         QCOMPARE(ListView()->model()->rowCount(), 3);
         m_frame->Dispatch(ID_FILE_CLOSEARCHIVE);
         QVERIFY(!m_doc->Root());
         QCOMPARE(ListView()->model()->rowCount(), 0);
-        QCOMPARE(m_frame->windowTitle(), QString("Kestrune"));
+        QTRY_COMPARE(m_frame->windowTitle(), QString("Kestrune"));
+    }
+
+    void titleSaysWhenTheArchiveIsReadOnly()
+    {
+        // Modes do not stop root: a read-only file system does.
+        QTemporaryDir dir;
+        const QString disk = dir.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        const QString archive = disk + "/locked.zip";
+        const bool root = ::geteuid() == 0;
+        if (root && ::mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("cannot mount a file system here");
+        const auto unmount = qScopeGuard([&] {
+            m_doc->CloseArchive();
+            if (root)
+                ::umount2(disk.toLocal8Bit().constData(), MNT_DETACH);
+        });
+        QVERIFY(QFile::copy(m_archive, archive));
+        if (root)
+            QCOMPARE(::mount(nullptr, disk.toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        else
+            QVERIFY(QFile::setPermissions(archive, QFileDevice::ReadOwner));
+        QVERIFY(m_doc->OnOpenDocument(archive.toStdString()));
+        QVERIFY(m_doc->Engine().IsReadOnly());
+        QTRY_COMPARE(m_frame->windowTitle(), QString("locked.zip [read-only] - Kestrune"));
     }
 
     void helpFileBesideTheProgram()

@@ -152,7 +152,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QCOMPARE(pickerCalls, std::vector<std::string>{"Choose the destinatio folder|/typed"});
         QCOMPARE(passwords.askedFor, std::vector<std::string>{"new1.txt"});
         QCOMPARE(ReadFile(out + "/new1.txt"), QByteArray("fresh new1.txt"));
-        QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta")); // full path off: bare names
+        QCOMPARE(ReadFile(out + "/docs/b.txt"), QByteArray("beta")); // full path proposed: the stored folders
     }
 
     void addAsksOnePasswordTypedTwiceForTheWholeRun()
@@ -293,7 +293,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
                 w->Button(CDynDialogEx::idFinish)->click();
             });
             m_ops.RunExtract(*m_doc, nullptr, {uint32_t(IndexOf("docs/b.txt"))});
-            QCOMPARE(ReadFile(folder + "/b.txt"), QByteArray("beta"));
+            QCOMPARE(ReadFile(folder + "/docs/b.txt"), QByteArray("beta"));
             if (folder == second)
                 QCOMPARE(offered.value(0), first); // the last folder comes first in the list
         }
@@ -340,7 +340,123 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QDir::setCurrent(before);
         QCOMPARE(states, QStringList({"proposed+", "cleared-", "'   '-", "'\t'-", "'x'+", "''-", "cancelled-", "picked+"}));
         QCOMPARE(QDir(working.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-        QCOMPARE(ReadFile(out + "/b.txt"), QByteArray("beta"));
+        QCOMPARE(ReadFile(out + "/docs/b.txt"), QByteArray("beta"));
+    }
+
+    // What the wizard proposes, taken as it stands, writes into one folder: the archive's one top folder
+    // (full path on) or a new folder named after the archive, never loose files beside it or into a folder
+    // that is there.
+    void extractProposalsKeepTheArchiveInOneFolder()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("one.zip"));
+        QVERIFY(MakeArchiveWithPython(archive, QStringLiteral(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('top/', b'')
+    z.writestr('top/a.txt', b'a')
+    z.writestr('top/sub/', b'')
+    z.writestr('top/sub/b.txt', b'b')
+)")));
+        CKestruneDoc doc(*m_seam);
+        QVERIFY(doc.OpenArchive(archive.toStdString()));
+        const std::vector<uint32_t> all = {0, 1, 2, 3};
+        const auto in = [&dir](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+        const struct {
+            bool fullPath;            // as left in the wizard
+            const char* proposed;     // the destination shown with full path on
+            const char* proposedFlat; // and after unchecking it
+            const char* written;      // where top/sub/b.txt lands
+        } cases[] = {
+            {true, "", "one", "top/sub/b.txt"},               // the top folder comes out beside the archive
+            {true, "one", "one", "one/top/sub/b.txt"},        // "top" is there now: a new folder
+            {false, "one (2)", "one (2)", "one (2)/b.txt"},   // bare names, in a new folder of their own
+        };
+        for (const auto& c : cases) {
+            QString shown, shownFlat, typedKept;
+            bool checked = false;
+            WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+                auto* destination = w->findChild<QLineEdit*>(QStringLiteral("destination"));
+                auto* fullPath = w->findChild<QCheckBox*>(QStringLiteral("fullPath"));
+                checked = fullPath->isChecked();
+                shown = destination->text();
+                fullPath->setChecked(false);
+                shownFlat = destination->text();
+                fullPath->setChecked(true);
+                // A folder the user typed is left alone by the box.
+                destination->setText(QStringLiteral("/typed"));
+                fullPath->setChecked(false);
+                typedKept = destination->text();
+                fullPath->setChecked(true);
+                destination->setText(shown);
+                fullPath->setChecked(c.fullPath);
+                w->Button(CDynDialogEx::idFinish)->click();
+            });
+            m_ops.RunExtract(doc, nullptr, all);
+            QVERIFY(checked);
+            QCOMPARE(shown, c.proposed[0] ? in(c.proposed) : dir.path());
+            QCOMPARE(shownFlat, in(c.proposedFlat));
+            QCOMPARE(typedKept, QStringLiteral("/typed"));
+            QCOMPARE(ReadFile(in(c.written)), QByteArray("b"));
+        }
+        // Nothing came out loose beside the archive.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name),
+                 QStringList({"one", "one (2)", "one.zip", "top"}));
+        QCOMPARE(QDir(in("one (2)")).entryList(QDir::Files, QDir::Name), QStringList({"a.txt", "b.txt"}));
+    }
+
+    // Every entry skipped: the folder the run would have made is not left behind, so there is none to open;
+    // Cancel of a password offers to skip the other encrypted entries, and Yes asks no more.
+    void extractThatWroteNothingOpensNoFolder()
+    {
+        for (const char* name : {"s1.txt", "s2.txt", "s3.txt"}) {
+            QVERIFY(WriteFile(Path(name), QByteArray("secret ") + name));
+            QVERIFY(AddEncryptedWithZip(Path("locked.zip"), Path(name), QStringLiteral("pw")));
+        }
+        CKestruneDoc doc(*m_seam);
+        QVERIFY(doc.OpenArchive(Path("locked.zip").toStdString()));
+        std::vector<QUrl> opened;
+        CGuiSeam::TestHooks().openUrl = [&opened](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        ScriptedPasswords passwords; // Cancel
+        m_seam->answers = {CUserSeam::answerYes, CUserSeam::answerOk};
+        const QString out = Path("locked-out");
+        WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("destination"))->setText(out);
+            w->findChild<QCheckBox*>(QStringLiteral("openWhenDone"))->setChecked(true);
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        m_ops.RunExtract(doc, nullptr, {0, 1, 2});
+        CGuiSeam::TestHooks().openUrl = nullptr;
+        QCOMPARE(passwords.askedFor, std::vector<std::string>{"s1.txt"});
+        QCOMPARE(Texts(*m_seam),
+                 (std::vector<std::string>{"'s1.txt' is skipped.\n\nSkip the 2 other encrypted entries as well, "
+                                           "without asking for a password?",
+                                           "0 extracted, 3 skipped: no password given"}));
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(opened.empty());
+    }
+
+    // A wrong password is asked for again, and the question says it was wrong.
+    void extractAsksAgainSayingThePasswordWasWrong()
+    {
+        QVERIFY(WriteFile(Path("s1.txt"), QByteArray("secret one")));
+        QVERIFY(AddEncryptedWithZip(Path("wrong.zip"), Path("s1.txt"), QStringLiteral("pw")));
+        CKestruneDoc doc(*m_seam);
+        QVERIFY(doc.OpenArchive(Path("wrong.zip").toStdString()));
+        ScriptedPasswords passwords;
+        passwords.answers = {"nope", "pw"};
+        const QString out = Path("wrong-out");
+        WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("destination"))->setText(out);
+            w->Button(CDynDialogEx::idFinish)->click();
+        });
+        m_ops.RunExtract(doc, nullptr, {0});
+        QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s1.txt"}));
+        QCOMPARE(passwords.wrongFor, std::vector<std::string>{"s1.txt"});
+        QCOMPARE(ReadFile(out + "/s1.txt"), QByteArray("secret one"));
     }
 
     void deleteRunRemovesTheEntries()

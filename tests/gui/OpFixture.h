@@ -77,13 +77,16 @@ struct CloseFinishedRuns {
 struct ScriptedPasswords {
     std::deque<std::string> answers;
     std::vector<std::string> askedFor;
+    std::vector<std::string> wrongFor; // the questions that said the last password was wrong
     std::function<void(QWidget*)> onAsk; // runs on every question, e.g. to press the dialog's Cancel
     static constexpr const char* cancel = "\x01";
 
     ScriptedPasswords()
     {
-        CPasswordDlg::TestHook() = [this](QWidget* parent, const std::string& name, std::string& password) {
+        CPasswordDlg::TestHook() = [this](QWidget* parent, const std::string& name, bool wrong, std::string& password) {
             askedFor.push_back(name);
+            if (wrong)
+                wrongFor.push_back(name);
             if (onAsk)
                 onAsk(parent);
             std::string answer = answers.empty() ? std::string(cancel) : answers.front();

@@ -318,6 +318,15 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QCOMPARE(dlg.Password(), std::string("abc"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialog"));
+        // Asked again after a wrong password, the prompt says so; the first time it does not.
+        dlg.show();
+        QCOMPARE(dlg.WrongPasswordLine(), QString());
+        dlg.SetWrongPassword(true);
+        QVERIFY(dlg.WrongPasswordLine().startsWith(QStringLiteral("Wrong password")));
+        auto* wrong = dlg.findChild<QLabel*>(QStringLiteral("wrongPassword"));
+        QVERIFY(wrong->isVisible());
+        QTRY_VERIFY(wrong->height() >= wrong->sizeHint().height()); // the line is shown whole
+        QVERIFY(wrong->width() >= wrong->sizeHint().width());
     }
 
     void emptyPasswordIsRefusedOnlyForEncrypting()

@@ -523,6 +523,19 @@ private slots:
         QCOMPARE(m_host.lists[0], std::vector<uint32_t>({9}));
     }
 
+    void extractWithNothingSelectedTakesTheFolderShown()
+    {
+        OpenAndShowRoot();
+        m_view->SelectAll(false);
+        m_view->OnCommand(ID_ACTION_EXTRACT); // at the top: every entry of the archive
+        m_view->OpenRow(Row("src"));
+        m_view->SelectAll(false);
+        m_view->OnCommand(ID_ACTION_EXTRACT); // inside src: it with everything beneath it
+        QCOMPARE(m_host.calls, std::vector<std::string>({"extract", "extract"}));
+        QCOMPARE(Sorted(m_host.lists[0]), std::vector<uint32_t>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(Sorted(m_host.lists[1]), std::vector<uint32_t>({3, 7}));
+    }
+
     void extractPropertiesAndAddHandOver()
     {
         OpenAndShowRoot();

@@ -75,6 +75,19 @@ public:
         return true;
     }
 
+    // Every question for a password to read with, as asked; answered from passwords like AskPassword. A
+    // Cancel answers "skip all" when skipAllOnCancel is set.
+    std::vector<PasswordQuestion> entryPasswordQuestions;
+    bool skipAllOnCancel = false;
+
+    PasswordAnswer AskEntryPassword(const PasswordQuestion& question, std::string& password) override
+    {
+        entryPasswordQuestions.push_back(question);
+        if (AskPassword(question.fileName, password))
+            return PasswordAnswer::given;
+        return skipAllOnCancel ? PasswordAnswer::skipAll : PasswordAnswer::skip;
+    }
+
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
     void OnItemEnd(const std::string& name, ItemEnd end, const std::string& reason) override

@@ -1,0 +1,56 @@
+// Where an extract goes when nobody names a folder: never loose beside the archive, never over a folder
+// that is there.
+#include "CoreFixture.h"
+#include "ExtractDestination.h"
+#include "ZipEngine.h"
+
+namespace {
+
+class ExtractDestinationTest : public CoreTest {};
+
+TEST_F(ExtractDestinationTest, OneTopFolderIsKeptOnlyWithFullPath)
+{
+    const struct {
+        const char* what;
+        std::vector<ZipSpec> entries;
+        std::vector<std::string> existing; // folders made beside the archive first
+        bool fullPath;
+        std::string expected; // relative to the archive's folder; "" for that folder itself
+    } cases[] = {
+        {"one top, full path", {{"top/", ""}, {"top/a.txt", "a"}, {"top/sub/b.txt", "b"}}, {}, true, ""},
+        {"one top, bare names", {{"top/", ""}, {"top/a.txt", "a"}, {"top/sub/b.txt", "b"}}, {}, false, "pics"},
+        {"one top that is there", {{"top/a.txt", "a"}}, {"top"}, true, "pics"},
+        {"several tops", {{"a.txt", "a"}, {"d/b.txt", "b"}}, {}, true, "pics"},
+        {"named folder taken", {{"a.txt", "a"}, {"d/b.txt", "b"}}, {"pics", "pics (2)"}, false, "pics (3)"},
+        {"no entries", {}, {}, true, "pics"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Path("case" + std::to_string(n++));
+        for (const std::string& existing : c.existing)
+            fs::create_directories(folder + "/" + existing);
+        fs::create_directories(folder);
+        const std::string archive = MakeZip("pics.zip", c.entries);
+        CZipEngine engine;
+        engine.Open(archive, CZipEngine::zipOpenReadOnly);
+        // The archive lies elsewhere; the folder is named.
+        const std::string expected = c.expected.empty() ? folder : folder + "/" + c.expected;
+        EXPECT_EQ(ProposedDestination(engine, archive, folder, c.fullPath), expected);
+        engine.Close();
+    }
+}
+
+TEST_F(ExtractDestinationTest, BesideTheArchiveByDefault)
+{
+    const std::string archive = MakeZip("report.zip", {{"a.txt", "a"}});
+    CZipEngine engine;
+    engine.Open(archive, CZipEngine::zipOpenReadOnly);
+    EXPECT_EQ(ProposedDestination(engine, archive), Path("report"));
+    fs::create_directories(Path("report"));
+    EXPECT_EQ(ProposedDestination(engine, archive), Path("report (2)"));
+    EXPECT_EQ(ArchiveNamedFolder(archive), Path("report (2)"));
+    engine.Close();
+}
+
+} // namespace
