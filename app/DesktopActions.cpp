@@ -19,8 +19,9 @@ std::string Absolute(const QString& path)
     return QFileInfo(path).absoluteFilePath().toStdString();
 }
 
-// Runs one request in the progress window; true when it ended clean. A run that did everything closes
-// without a word (a file manager shows the result itself); questions, skips and failures are still shown.
+// Runs one request in the progress window; true when it ended clean on a sound archive. A run that did
+// everything closes without a word (a file manager shows the result itself); questions, skips, failures and
+// the damage found are still shown.
 bool RunInProgressWindow(CUserSeam& seam, RunRequest request, const char* caption)
 {
     COperationDlg dlg;
@@ -28,7 +29,7 @@ bool RunInProgressWindow(CUserSeam& seam, RunRequest request, const char* captio
     dlg.SetQuietWhenClean(true);
     dlg.SetRun(seam, std::move(request));
     dlg.exec();
-    return dlg.Outcome().Clean();
+    return dlg.Outcome().Clean() && dlg.Outcome().warnings.empty();
 }
 
 bool ExtractArchive(CGuiSeam& seam, const std::string& archive, const std::string& folder)

@@ -117,6 +117,26 @@ private slots:
         QCOMPARE(RunDesktopAction({"--add-to", Path(dir, "x.zip")}), std::optional<int>(2)); // no file named
     }
 
+    // A damaged archive: what can be read is extracted, the damage is said, and the action is no success.
+    void aDamagedArchiveIsExtractedSaidAndFails()
+    {
+        QTemporaryDir dir;
+        RecordedUser user;
+        QVERIFY(MakeArchiveWithPython(Path(dir, "damaged.zip"),
+                                      QStringLiteral("import sys, zipfile\n"
+                                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                     "    z.writestr('a.txt', b'alpha')\n"
+                                                     "    z.writestr('b.txt', b'beta')\n"
+                                                     "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                                     "e = b.rfind(b'PK\\x05\\x06')\n"
+                                                     "b[e + 8] = b[e + 10] = 5\n"
+                                                     "open(sys.argv[1], 'wb').write(b)\n")));
+        QCOMPARE(RunDesktopAction({"--extract-here", Path(dir, "damaged.zip")}), std::optional<int>(1));
+        QCOMPARE(ReadFile(Path(dir, "damaged/b.txt")), QByteArray("beta"));
+        QCOMPARE(user.boxes.size(), size_t(1));
+        QVERIFY2(user.boxes[0].text.find("The archive is damaged") != std::string::npos, user.boxes[0].text.c_str());
+    }
+
     void addToAndCompressKeepTheItemsFolders()
     {
         QTemporaryDir dir;
