@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <numeric>
 
 #include <zlib.h>
 
@@ -532,7 +533,9 @@ private slots:
         m_view->SelectAll(false);
         m_view->OnCommand(ID_ACTION_EXTRACT); // inside src: it with everything beneath it
         QCOMPARE(m_host.calls, std::vector<std::string>({"extract", "extract"}));
-        QCOMPARE(Sorted(m_host.lists[0]), std::vector<uint32_t>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        std::vector<uint32_t> every(m_doc->Engine().GetEntryCount());
+        std::iota(every.begin(), every.end(), 0u);
+        QCOMPARE(Sorted(m_host.lists[0]), every);
         QCOMPARE(Sorted(m_host.lists[1]), std::vector<uint32_t>({3, 7}));
     }
 
