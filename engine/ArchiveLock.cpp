@@ -2,6 +2,7 @@
 #include "ArchiveLock.h"
 
 #include "ArchiveFile.h"
+#include "FileUtil.h"
 #include "OpenArchive.h"
 #include "ZipException.h"
 
@@ -69,6 +70,12 @@ void HoldForWrite(OpenArchive& s)
         ReleaseAfterWrite(s);
         CZipException::Throw(CZipException::archiveChanged, s.file.Path());
     }
+}
+
+std::string ReadOnlyDetail(const OpenArchive& s)
+{
+    if (!s.journalNotice.empty()) return "a journal beside it was not applied";
+    return ReadOnlyReason(s.file.Path());
 }
 
 void ReleaseAfterWrite(OpenArchive& s)

@@ -90,7 +90,7 @@ private:
 void CZipEngine::BeginWrite()
 {
     auto& s = *m_state;
-    if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path, 0, ReadOnlyReason(m_path));
+    if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path, 0, ReadOnlyDetail(s));
     // Writing into a file another program removed, replaced or wrote to would lose a change while reporting
     // success; checked before every entry, as the lock keeps out only other Kestrune processes.
     HoldForWrite(s);

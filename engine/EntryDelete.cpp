@@ -92,7 +92,7 @@ void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     while (!indexes.empty() && indexes.back() >= s.cd.records.size()) indexes.pop_back();
     if (indexes.empty()) return;
-    if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path, 0, ReadOnlyReason(m_path));
+    if (s.readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path, 0, ReadOnlyDetail(s));
     Flush(); // our own pending writes first: after them the file is as we know it
     const size_t count = s.cd.records.size();
 

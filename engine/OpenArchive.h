@@ -6,6 +6,7 @@
 #include "ZipRecords.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct OpenArchive {
@@ -27,5 +28,7 @@ struct OpenArchive {
 // Takes the archive for a write: the exclusive lock (waiting a moment for other opens), then the check that
 // nobody changed the file since this engine last read or wrote it. Raises CZipException archiveChanged.
 void HoldForWrite(OpenArchive& s);
+// Why the archive open read-only cannot be changed, for readOnlyArchive's detail ("" when no reason is known).
+std::string ReadOnlyDetail(const OpenArchive& s);
 // Lets the lock go once this engine has no journal open.
 void ReleaseAfterWrite(OpenArchive& s);

@@ -175,7 +175,7 @@ void CZipEngine::Flush()
     // An open journal means the archive's tail may be overwritten (an add that failed after its first write
     // included): the directory is written back even when no entry was added.
     if (!m_state || (!m_state->dirty && !m_state->journalActive)) return;
-    if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path, 0, ReadOnlyReason(m_path));
+    if (m_state->readOnly) CZipException::Throw(CZipException::readOnlyArchive, m_path, 0, ReadOnlyDetail(*m_state));
     auto& s = *m_state;
     try {
         HoldForWrite(s);

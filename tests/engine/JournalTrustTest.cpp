@@ -264,15 +264,33 @@ TEST(JournalTrust, ALinkOrFifoNamedAsTheJournalIsNotFollowedNorWaitedOn)
 // the stranger's lies.
 TEST(JournalTrust, AnArchiveWithAJournalLeftAloneTakesNoChange)
 {
-    CrashedAdd c;
-    std::string spoiled = c.journalBytes;
-    spoiled.back() ^= 1;
-    WriteFile(c.journal, spoiled);
-    const CommandResult r = RunCli({"delete", c.archive, "f0.txt"});
-    EXPECT_TRUE(r.Exited(2)) << r.Describe();
-    EXPECT_NE(r.err.find("not applied"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadFile(c.archive), c.crashedBytes);
-    EXPECT_EQ(ReadFile(c.journal), spoiled);
+    TempDir dir;
+    const std::string archive = dir / "a.zip", journal = WriteJournal::PathFor(archive);
+    MakeArchive(dir, archive, 2);
+    const std::string before = ReadFile(archive);
+    WriteFile(journal, "not a journal");
+    // Through the engine the refusal says why.
+    WriteFile(dir / "in/more.txt", "more");
+    CZipEngine zip;
+    zip.Open(archive);
+    EXPECT_TRUE(zip.IsReadOnly());
+    try {
+        zip.AddFile(dir / "in/more.txt", 6, false);
+        ADD_FAILURE() << "an archive with a journal left alone took an add";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("journal beside it was not applied"), std::string::npos) << e.what();
+    }
+    zip.Close(CZipEngine::afterAbandon);
+    for (const std::vector<std::string>& change :
+         {std::vector<std::string>{"delete", archive, "f0.txt"}, {"comment", archive, "--set", "new"}}) {
+        const CommandResult r = RunCli(change);
+        EXPECT_TRUE(r.Exited(2)) << r.Describe();
+        EXPECT_NE(r.err.find("was not applied (it is damaged"), std::string::npos) << r.err;
+    }
+    const CommandResult add = RunCli({"add", archive, dir / "in/more.txt"});
+    EXPECT_FALSE(add.Exited(0)) << add.Describe();
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(ReadFile(journal), "not a journal");
 }
 
 // Something put at the journal's name after the archive was opened: the write fails before it touches the
