@@ -174,7 +174,7 @@ TEST(JournalTrust, AJournalWithAnyFieldWrongIsLeftAlone)
     }
 }
 
-// The journal of a shorter archive cannot empty or shrink this one: the 36-byte journal of the
+// The journal of a shorter archive cannot empty or shrink this one: a 36-byte journal of the
 // old format, with an empty tail at offset 0, changes nothing, also on a file that is no ZIP at all.
 TEST(JournalTrust, AForeignJournalNeverTruncatesOrGrowsTheFile)
 {
