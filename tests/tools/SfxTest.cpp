@@ -4,6 +4,7 @@
 #include "ScriptedSeam.h"
 #include "SourceTree.h"
 #include "TempTree.h"
+#include "ZipBytes.h"
 
 #include "KestruneDoc.h"
 #include "SfxBuilder.h"
@@ -381,6 +382,24 @@ TEST_F(SfxTest, AnEntryOfAnotherPasswordAsksInsteadOfFailing)
     EXPECT_NE(cli.out.find("Wrong password. Enter the password for the file two.txt"), std::string::npos) << cli.out;
     EXPECT_EQ(ReadFile(run + "/cli/one.txt"), "one");
     EXPECT_EQ(ReadFile(run + "/cli/two.txt"), "two");
+}
+
+// A damaged archive behind the stub (its end record states a wrong count): every entry found is extracted,
+// then the damage is said in one line and the exit status is 1, as kestrune-cli extract does.
+TEST_F(SfxTest, DamagedArchiveIsExtractedAndSaidToBeDamaged)
+{
+    ZipBytesArchive damaged;
+    damaged.entries = {{"a.txt", "alpha"}, {"b.txt", "beta"}};
+    damaged.statedCount = 6;
+    const std::span<const uint8_t> stub = SfxStubBytes();
+    WriteFile(sfx, std::string(reinterpret_cast<const char*>(stub.data()), stub.size()) + BuildZipBytes(damaged));
+    ASSERT_EQ(::chmod(sfx.c_str(), 0755), 0);
+    CommandResult r = RunCommand({sfx, run + "/out"});
+    EXPECT_TRUE(r.Exited(1)) << r.Describe();
+    EXPECT_NE(r.err.find("kestrune-sfx: The archive is damaged: the end record states 6 entries"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(run + "/out/a.txt"), "alpha");
+    EXPECT_EQ(ReadFile(run + "/out/b.txt"), "beta");
 }
 
 TEST_F(SfxTest, StubWithoutAnArchiveSaysSoAndExitsTwo)
