@@ -150,8 +150,8 @@ CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int f
                     if (!cd) refusal = "the archive cannot be written here" + (why.empty() ? "" : "; " + why);
                 }
                 if (!cd) {
-                    TempBeside::RemoveLeftovers(RealPath(path));
-                    TempBeside::RemoveLeftovers(WriteJournal::PathFor(path));
+                    // The archive's own temporary files, and a journal's on a file system without unnamed files.
+                    TempBeside::RemoveLeftovers({RealPath(path), WriteJournal::PathFor(path)});
                     cd = load(FileReader(file), file.Size());
                 }
             } catch (const CZipException& e) {

@@ -32,9 +32,11 @@ struct Plan {
 std::string EncodeBody(const Plan& plan)
 {
     std::string body;
+    body.reserve(plan.moves.size() * kMoveSize + plan.tail.size() + 2 * kSlotSize);
     ByteWriter w(body);
     for (const DataMove& m : plan.moves) w.U64(m.from).U64(m.to).U64(m.length);
-    return body + plan.tail;
+    body += plan.tail;
+    return body;
 }
 
 std::string EncodeFields(const Plan& plan, const std::string& body)
@@ -136,12 +138,14 @@ void MoveJournal::Run(ArchiveFile& archive, const std::vector<DataMove>& moves, 
 {
     committed = false;
     const Plan plan{moves, tailOffset, tail};
-    const std::string body = EncodeBody(plan);
+    std::string body = EncodeBody(plan);
+    const std::string fields = EncodeFields(plan, body);
+    const uint64_t slotsAt = kHeaderSize + body.size();
+    body += EncodeSlot(0, 0) + EncodeSlot(0, 0); // the progress slots follow what the checksum covers
     ArchiveFile journal;
-    JournalFile::Create(archive, JournalFile::Kind::move, EncodeFields(plan, body),
-                        body + EncodeSlot(0, 0) + EncodeSlot(0, 0), journal);
+    JournalFile::Create(archive, JournalFile::Kind::move, fields, body, journal);
     committed = true;
-    Finish(archive, journal, kHeaderSize + body.size(), plan, 0, 0, step);
+    Finish(archive, journal, slotsAt, plan, 0, 0, step);
 }
 
 namespace {

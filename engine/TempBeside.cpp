@@ -160,18 +160,22 @@ void Discard(ArchiveFile& out)
     if (named) ::unlink(path.c_str());
 }
 
-void RemoveLeftovers(const std::string& target)
+void RemoveLeftovers(const std::vector<std::string>& targets)
 {
-    const Place p = Split(target);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(p.folder.empty() ? "." : p.folder.c_str()), ::closedir);
+    if (targets.empty()) return;
+    const std::string folder = Split(targets.front()).folder;
+    std::vector<std::string> names;
+    for (const std::string& target : targets) names.push_back(Split(target).name);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
     if (!dir) return;
     const uid_t self = ::geteuid();
     while (const dirent* e = ::readdir(dir.get())) {
-        const long pid = TempOwner(e->d_name, p.name);
+        long pid = 0;
+        for (size_t i = 0; i < names.size() && pid == 0; ++i) pid = TempOwner(e->d_name, names[i]);
         // A process of that id that still runs may be the writer (or a stranger that took the id: the
         // file then stays until it ends).
         if (pid == 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        const std::string path = p.folder + e->d_name;
+        const std::string path = folder + e->d_name;
         ArchiveFile temp;
         try {
             // Whatever has the name (a FIFO, a device, a link) must neither hold this open nor be removed.

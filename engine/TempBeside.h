@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ArchiveFile;
 
@@ -19,9 +20,10 @@ void Replace(ArchiveFile& out, const std::string& target);
 void Publish(ArchiveFile& out, const std::string& target);
 // Closes the new file and removes it if it has a name.
 void Discard(ArchiveFile& out);
-// Removes the temporary files beside target whose process is gone: only names of the exact form this
-// program gives, regular files of the user running it, never waiting on what it finds. Best effort: a
-// leftover that cannot be removed costs only room, and the open that looks for them must not fail for it.
-void RemoveLeftovers(const std::string& target);
+// Removes the temporary files beside the targets (files of one folder) whose process is gone, in one look
+// at the folder: only names of the exact form this program gives, regular files of the user running it,
+// never waiting on what it finds. Best effort: a leftover that cannot be removed costs only room, and the
+// open that looks for them must not fail for it.
+void RemoveLeftovers(const std::vector<std::string>& targets);
 
 } // namespace TempBeside

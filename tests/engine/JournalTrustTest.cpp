@@ -172,6 +172,14 @@ TEST(JournalTrust, AJournalWithAnyFieldWrongIsLeftAlone)
         EXPECT_EQ(ReadFile(c.archive), c.crashedBytes);
         EXPECT_EQ(ReadFile(c.journal), spoiled);
     }
+
+    // The journal whole, the archive cut short before the saved tail's place: writing the tail back would
+    // grow the file with a hole.
+    WriteFile(c.journal, c.journalBytes);
+    const std::string cut = c.crashedBytes.substr(0, GetLE64(c.journalBytes.data() + kTailOffsetAt) - 1);
+    WriteFile(c.archive, cut);
+    EXPECT_NE(OpenNotice(c.archive).find("does not fit"), std::string::npos);
+    EXPECT_EQ(ReadFile(c.archive), cut);
 }
 
 // The journal of a shorter archive cannot empty or shrink this one: a 36-byte journal of the
@@ -343,6 +351,12 @@ TEST(JournalTrust, AMoveJournalIsCheckedTheSameWay)
     const Case cases[] = {
         {"inode", [](std::string& j) { j[20] ^= 1; SetHeaderCrc(j, kMoveHeader); }, "another file"},
         {"a move past the end", [&](std::string& j) { PutLE64(j.data() + kFirstMoveAt + 16, uint64_t(1) << 40); bodyCrc(j); }, "does not fit"},
+        // The last move reaching past the archive's end, its rounds otherwise in order.
+        {"the last move past the end", [&](std::string& j) {
+             const uint64_t last = kFirstMoveAt + (GetLE64(j.data() + 36) - 1) * 24;
+             PutLE64(j.data() + last + 16, GetLE64(j.data() + 28) - GetLE64(j.data() + last) + 1);
+             bodyCrc(j);
+         }, "does not fit"},
         {"tail offset 2^40", [&](std::string& j) { PutLE64(j.data() + 44, uint64_t(1) << 40); SetHeaderCrc(j, kMoveHeader); }, "does not fit"},
         {"body CRC", [](std::string& j) { j[kFirstMoveAt] ^= 1; }, "damaged"},
     };
@@ -356,7 +370,13 @@ TEST(JournalTrust, AMoveJournalIsCheckedTheSameWay)
         EXPECT_EQ(ReadFile(journal), spoiled);
     }
 
+    // The journal whole, the archive neither its size before the change nor cut after the new tail.
     WriteFile(journal, journalBytes);
+    WriteFile(archive, crashed + "x");
+    EXPECT_NE(OpenNotice(archive).find("does not fit"), std::string::npos);
+    EXPECT_EQ(ReadFile(archive), crashed + "x");
+
+    WriteFile(archive, crashed);
     EXPECT_EQ(OpenNotice(archive), "");
     EXPECT_FALSE(WriteJournal::Exists(archive));
     CZipEngine zip;
@@ -400,12 +420,16 @@ TEST(JournalTrust, TheSweepBesideTheArchiveTakesOnlyItsOwnLeftovers)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string link = dir / (".a.zip." + pid + "-3.kestrune-tmp");
     fs::create_symlink(dir / "a.zip", link);
+    // A journal's temporary file, named where the file system has no unnamed files.
+    const std::string journalLeftover = dir / ("..a.zip.kestrune-journal." + pid + "-0.kestrune-tmp");
+    WriteFile(journalLeftover, "left by a kill");
     const std::string others = dir / (".a.zip." + pid + "-4.kestrune-tmp");
     WriteFile(others, "another user's");
     const bool twoUsers = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
 
     EXPECT_EQ(OpenNotice(archive), "");
     EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_FALSE(fs::exists(journalLeftover));
     for (const std::string& k : kept) EXPECT_TRUE(fs::exists(k)) << k;
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_symlink(link));

@@ -78,3 +78,16 @@ inline bool MakeSampleArchive(const QString& path)
                                                       "    z.writestr('one.txt', b'1')\n"
                                                       "    z.writestr('two.txt', b'22')\n"));
 }
+
+// A damaged archive: two entries, a.txt ("alpha") and b.txt ("beta"), whose end record states five.
+inline bool MakeDamagedArchive(const QString& path)
+{
+    return MakeArchiveWithPython(path, QStringLiteral("import sys, zipfile\n"
+                                                      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                      "    z.writestr('a.txt', b'alpha')\n"
+                                                      "    z.writestr('b.txt', b'beta')\n"
+                                                      "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                                      "e = b.rfind(b'PK\\x05\\x06')\n"
+                                                      "b[e + 8] = b[e + 10] = 5\n"
+                                                      "open(sys.argv[1], 'wb').write(b)\n"));
+}

@@ -122,15 +122,7 @@ private slots:
     {
         QTemporaryDir dir;
         RecordedUser user;
-        QVERIFY(MakeArchiveWithPython(Path(dir, "damaged.zip"),
-                                      QStringLiteral("import sys, zipfile\n"
-                                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                                     "    z.writestr('a.txt', b'alpha')\n"
-                                                     "    z.writestr('b.txt', b'beta')\n"
-                                                     "b = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                                     "e = b.rfind(b'PK\\x05\\x06')\n"
-                                                     "b[e + 8] = b[e + 10] = 5\n"
-                                                     "open(sys.argv[1], 'wb').write(b)\n")));
+        QVERIFY(MakeDamagedArchive(Path(dir, "damaged.zip")));
         QCOMPARE(RunDesktopAction({"--extract-here", Path(dir, "damaged.zip")}), std::optional<int>(1));
         QCOMPARE(ReadFile(Path(dir, "damaged/b.txt")), QByteArray("beta"));
         QCOMPARE(user.boxes.size(), size_t(1));

@@ -23,16 +23,8 @@ private slots:
         EnableSplash(false);
         m_sound = m_dir.filePath("sound.zip");
         QVERIFY(MakeSampleArchive(m_sound));
-        // Two entries whose end record states five.
         m_damaged = m_dir.filePath("damaged.zip");
-        QVERIFY(MakeArchiveWithPython(m_damaged, QStringLiteral("import sys, zipfile\n"
-                                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                                                "    z.writestr('a.txt', b'alpha')\n"
-                                                                "    z.writestr('b.txt', b'beta')\n"
-                                                                "b = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                                                "e = b.rfind(b'PK\\x05\\x06')\n"
-                                                                "b[e + 8] = b[e + 10] = 5\n"
-                                                                "open(sys.argv[1], 'wb').write(b)\n")));
+        QVERIFY(MakeDamagedArchive(m_damaged));
     }
 
     void damageIsSaidOncePerOpenInTheStatusBarAndABox()
