@@ -430,6 +430,8 @@ TEST(CentralDirectoryReader, BrokenDirectoriesAreReadWithAWarning)
     const size_t eocd = good.endRecord;
     auto patched = [&](auto patch) { std::string s = good.bytes; patch(s); return s; };
 
+    const size_t secondRecord = good.cdStart + 46 + std::string("first.txt").size();
+    ASSERT_EQ(good.bytes.substr(secondRecord + 46, 14), "dir/second.txt");
     struct Case { const char* what; std::string bytes; const char* warning; };
     const Case cases[] = {
         {"absurd entry count", patched([&](std::string& s) { Put16(s, eocd + 8, 0xFFF0); Put16(s, eocd + 10, 0xFFF0); }), "states 65520 entries"},
@@ -439,6 +441,10 @@ TEST(CentralDirectoryReader, BrokenDirectoriesAreReadWithAWarning)
         {"directory offset and size both wrong", patched([&](std::string& s) { Put32(s, eocd + 12, 10); Put32(s, eocd + 16, 0xFFFFFFF0); }), "of 10 bytes"},
         {"central signature broken", patched([&](std::string& s) { s[good.cdStart + 1] = 'X'; }), "recovery mode"},
         {"name runs past the directory", patched([&](std::string& s) { Put16(s, good.cdStart + 28, 0xFFFF); }), "recovery mode"},
+        // The last record's extra field or comment running into the end record: the bytes are there in the
+        // file, but they are not the record's.
+        {"extra runs into the end record", patched([&](std::string& s) { Put16(s, secondRecord + 30, 12); }), "recovery mode"},
+        {"comment runs into the end record", patched([&](std::string& s) { Put16(s, secondRecord + 32, 20); }), "recovery mode"},
         {"local header offset past the file", patched([&](std::string& s) { Put32(s, good.cdStart + 42, 0x7FFFFFFF); }), "recovery mode"},
     };
     for (const Case& c : cases) {
