@@ -267,9 +267,10 @@ TEST_F(SfxTest, EntriesPointingOutsideStayInsideTheDestination)
 }
 
 // Drives the self-extractor (or, with its arguments before "--", another program) on a pseudo-terminal:
-// answers each password question in turn once echo is off.
+// answers each password question in turn once echo is off. A program that stays silent for 20 s (waiting
+// for an answer the script does not have, say) is killed, and the driver fails with what it read so far.
 const char* const kPasswordOnTerminal = R"(
-import os, pty, sys, termios, time
+import os, pty, select, signal, sys, termios, time
 exe, cwd, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
 args, passwords = (rest[:rest.index('--')], rest[rest.index('--') + 1:]) if '--' in rest else (['dest'], rest)
 pid, fd = pty.fork()
@@ -277,8 +278,13 @@ if pid == 0:
     os.chdir(cwd)
     os.execv(exe, [exe] + args)
 seen = b''
+SILENCE_LIMIT = 20
 def read_some():
     global seen
+    if not select.select([fd], [], [], SILENCE_LIMIT)[0]:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        sys.exit('nothing to read for %d s; read so far:\n%s' % (SILENCE_LIMIT, seen.decode(errors='replace')))
     try:
         chunk = os.read(fd, 4096)
     except OSError:
