@@ -3,15 +3,18 @@
 // reads the last committed state, and leftovers of a writer that is gone are removed by the next open.
 #include "CommandRunner.h"
 #include "TempTree.h"
+#include "WaitUntil.h"
 #include "WriteJournal.h"
 #include "ZipEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -54,6 +57,19 @@ void WriteInPlace(const std::string& path, const std::string& bytes)
     ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
     ::close(fd);
+}
+
+// Whether thread tid of this process sleeps (a writer waiting for the lock sleeps between its tries). True
+// too where the kernel does not tell, or the thread has ended: the test then goes on without knowing.
+bool Sleeping(pid_t tid)
+{
+    std::string wchan;
+    try {
+        wchan = ReadFile("/proc/self/task/" + std::to_string(tid) + "/wchan");
+    } catch (const std::exception&) {
+        return true;
+    }
+    return wchan.find("nanosleep") != std::string::npos || wchan.empty() || wchan == "0";
 }
 
 bool RaisesArchiveChanged(const std::function<void()>& call)
@@ -144,12 +160,17 @@ TEST(SharedWrite, SecondWriterFailsWithArchiveChanged)
     first.Open(archive);
     ASSERT_TRUE(first.AddFile(dir / "in/first.bin", 6, false));
     second.Open(archive);
-    std::thread finish([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        first.Close();
+    std::atomic<pid_t> waiter{0};
+    bool changed = false;
+    std::thread add([&] {
+        waiter = static_cast<pid_t>(::syscall(SYS_gettid));
+        changed = RaisesArchiveChanged([&] { second.AddFile(dir / "in/second.bin", 6, false); });
     });
-    EXPECT_TRUE(RaisesArchiveChanged([&] { second.AddFile(dir / "in/second.bin", 6, false); }));
-    finish.join();
+    // The first closes once the second waits for it.
+    EXPECT_TRUE(WaitUntil([&] { return waiter != 0 && Sleeping(waiter); }));
+    first.Close();
+    add.join();
+    EXPECT_TRUE(changed);
     second.Close(CZipEngine::afterAbandon);
     const auto entries = ReadAll(archive);
     EXPECT_EQ(entries.count("first.bin"), 1u);

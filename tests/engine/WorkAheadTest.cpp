@@ -1,11 +1,11 @@
 // The queue that works a run's items ahead: results in the run's order, items passed over or not worked
 // ahead, and a lead that stays bounded on a long queue of items that cost nothing.
+#include "WaitUntil.h"
 #include "WorkAhead.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -66,9 +66,11 @@ TEST(WorkAhead, WorkersStayWithinALeadOfTheRun)
             return Queue::Item{static_cast<uint32_t>(i), 0, true};
         },
         [](const uint32_t&) -> std::optional<std::string> { return std::string(); }, 64u << 20);
+    // The run pauses after its first item until the workers are about as far ahead as the queue lets them
+    // (16384 items).
     for (uint32_t i = 0; i < 1000; ++i) {
         ASSERT_TRUE(queue.Take(i));
-        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the workers run
+        if (i == 0) ASSERT_TRUE(WaitUntil([&] { return furthest.load() >= 16000; })) << furthest.load();
     }
     EXPECT_LT(furthest.load(), 200000u);
 }
@@ -85,7 +87,8 @@ TEST(WorkAhead, AListOfItemsIsWorkedOnTheWorkers)
                     return std::to_string(key);
                 },
                 1 << 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Every item is on the workers before the run asks for the first (else the run would do it itself).
+    ASSERT_TRUE(WaitUntil([&] { return onWorkers.load() == 50; })) << onWorkers.load();
     for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(queue.Take(i).value_or(""), std::to_string(i));
     EXPECT_EQ(onWorkers.load(), 50);
 }
@@ -94,14 +97,18 @@ TEST(WorkAhead, AJobThatFailsLeavesOnlyItsOwnItemToTheRun)
 {
     // Light items are worked many at a time by one worker: one that throws must not cost the others of its
     // batch their results, nor hold back the items after them.
+    const std::thread::id run = std::this_thread::get_id();
+    std::atomic<int> onWorkers{0};
     Queue queue(
         5000, [](size_t i) { return Queue::Item{static_cast<uint32_t>(i), 0, true}; },
-        [](const uint32_t& key) -> std::optional<std::string> {
+        [&](const uint32_t& key) -> std::optional<std::string> {
+            if (std::this_thread::get_id() != run) ++onWorkers;
             if (key % 5 == 3) throw std::runtime_error("unreadable");
             return std::to_string(key);
         },
         1 << 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The run starts once the workers have worked batches of items, failing ones among them.
+    ASSERT_TRUE(WaitUntil([&] { return onWorkers.load() >= 500; })) << onWorkers.load();
     for (uint32_t i = 0; i < 5000; ++i) {
         const std::optional<std::string> got = queue.Take(i);
         if (i % 5 == 3)
