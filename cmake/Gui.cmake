@@ -83,8 +83,8 @@ if(KESTRUNE_BUILD_TESTS)
     target_compile_definitions(kestrune_gui_tests PRIVATE KESTRUNE_CORPUS_DIR="${KESTRUNE_CORPUS}"
                                KESTRUNE_WINDOW_PROGRAM="$<TARGET_FILE:kestrune>")
     add_dependencies(kestrune_gui_tests kestrune)
-    add_test(NAME kestrune_gui_tests COMMAND kestrune_gui_tests)
-    set_tests_properties(kestrune_gui_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    include("${CMAKE_SOURCE_DIR}/tests/gui/GuiTests.cmake")
+    kestrune_add_gui_tests(kestrune_gui_tests)
   endif()
 endif()
 

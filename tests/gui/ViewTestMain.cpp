@@ -3,17 +3,26 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(kestrune);
+    // --classes prints the registered classes' names, one a line (ctest registers each class's functions).
+    const bool listClasses = argc == 2 && std::strcmp(argv[1], "--classes") == 0;
     // KESTRUNE_GUI_TEST=ClassName runs that class alone (its functions can then be named as usual).
     const QByteArray only = qgetenv("KESTRUNE_GUI_TEST");
     int failed = 0;
     for (const ViewTestFactory& make : ViewTestFactories()) {
         std::unique_ptr<QObject> test = make();
+        if (listClasses) {
+            std::printf("%s\n", test->metaObject()->className());
+            continue;
+        }
         if (!only.isEmpty() && only != test->metaObject()->className())
             continue;
         failed += QTest::qExec(test.get(), argc, argv);
