@@ -40,7 +40,7 @@ std::string Rows(size_t size)
 {
     std::string s;
     s.reserve(size + 64);
-    for (uint32_t i = 0; s.size() < size; ++i) s += "row " + std::to_string(i % 977) + " of the long table\n";
+    for (uint32_t i = 0; s.size() < size; ++i) s += "row " + std::to_string(i) + " of the long table\n";
     s.resize(size);
     return s;
 }
@@ -159,6 +159,44 @@ const PastCase pastCases[] = {
     {"reduce", 5, 0, 256 * 1024, [](const std::string& d) { return EncodeReduce(d, 4, 0); }, kMiB},
 };
 
+// The entry of method whose compressed data decodes to all, with stated bytes of it in the records: the
+// entry fails (or passes, as fails says) and no call decodes, writes or holds more than stated bytes of it.
+void ExpectNoMoreThanStated(uint16_t method, uint16_t flags, const std::string& compressed, const std::string& all,
+                            size_t stated, bool fails)
+{
+    TempDir tmp;
+    const std::string archive = tmp / "past.zip";
+    WriteFile(archive, RawZip({{"past.txt", method, flags, 63, compressed, all.substr(0, stated)}}));
+
+    CZipEngine engine;
+    engine.Open(archive, CZipEngine::zipOpenReadOnly);
+    DecodedBytes decoded;
+    engine.RegisterCallback(&decoded, cbTest | cbExtract);
+    const auto failed = [](const std::function<bool()>& run) {
+        try {
+            return !run();
+        } catch (const CZipException&) {
+            return true;
+        }
+    };
+
+    EXPECT_EQ(failed([&] { return engine.TestEntry(0); }), fails);
+    EXPECT_LE(decoded.total, stated);
+
+    decoded.total = 0;
+    const std::string out = tmp / "out";
+    EXPECT_EQ(failed([&] { return engine.ExtractEntry(0, out); }), fails);
+    EXPECT_LE(decoded.total, stated);
+    struct stat st{};
+    if (::stat((out + "/past.txt").c_str(), &st) == 0) EXPECT_LE(static_cast<uint64_t>(st.st_size), stated);
+
+    decoded.total = 0;
+    std::vector<uint8_t> memory;
+    EXPECT_EQ(failed([&] { return engine.ExtractEntryToMemory(0, memory); }), fails);
+    EXPECT_LE(decoded.total, stated);
+    EXPECT_LE(memory.size(), stated);
+}
+
 class DataPastDeclaredSize : public ::testing::TestWithParam<PastCase> {};
 
 TEST_P(DataPastDeclaredSize, FailsAndDecodesNoMoreThanTheStatedSize)
@@ -167,37 +205,26 @@ TEST_P(DataPastDeclaredSize, FailsAndDecodesNoMoreThanTheStatedSize)
     const std::string all = Rows(c.stated + c.past);
     const std::string compressed = c.encode(all);
     if (compressed.empty()) GTEST_SKIP() << "7zz is not installed";
-    TempDir tmp;
-    const std::string archive = tmp / "past.zip";
-    WriteFile(archive, RawZip({{"past.txt", c.method, c.flags, 63, compressed, all.substr(0, c.stated)}}));
+    ExpectNoMoreThanStated(c.method, c.flags, compressed, all, c.stated, c.fails);
+}
 
-    CZipEngine engine;
-    engine.Open(archive, CZipEngine::zipOpenReadOnly);
-    DecodedBytes decoded;
-    engine.RegisterCallback(&decoded, cbTest | cbExtract);
-    const auto fails = [](const std::function<bool()>& run) {
-        try {
-            return !run();
-        } catch (const CZipException&) {
-            return true;
-        }
-    };
-
-    EXPECT_EQ(fails([&] { return engine.TestEntry(0); }), c.fails);
-    EXPECT_LE(decoded.total, c.stated);
-
-    decoded.total = 0;
-    const std::string out = tmp / "out";
-    EXPECT_EQ(fails([&] { return engine.ExtractEntry(0, out); }), c.fails);
-    EXPECT_LE(decoded.total, c.stated);
-    struct stat st{};
-    if (::stat((out + "/past.txt").c_str(), &st) == 0) EXPECT_LE(static_cast<uint64_t>(st.st_size), c.stated);
-
-    decoded.total = 0;
-    std::vector<uint8_t> memory;
-    EXPECT_EQ(fails([&] { return engine.ExtractEntryToMemory(0, memory); }), c.fails);
-    EXPECT_LE(decoded.total, c.stated);
-    EXPECT_LE(memory.size(), c.stated);
+// No encoder of Implode is at hand: the corpus's entry of 11560 bytes, stated as 1000.
+TEST(DataPastDeclaredSizeImplode, FailsAndDecodesNoMoreThanTheStatedSize)
+{
+    const std::string source =
+        std::string(KESTRUNE_CORPUS_DIR) + "/commons-compress/src/test/resources/imploding-8Kdict-3trees.zip";
+    const std::string bytes = ReadFile(source);
+    CZipEngine corpus;
+    corpus.Open(source, CZipEngine::zipOpenReadOnly);
+    EntryInfo info;
+    ASSERT_TRUE(corpus.GetEntryInfo(0, info));
+    std::vector<uint8_t> all;
+    ASSERT_TRUE(corpus.ExtractEntryToMemory(0, all));
+    // The one entry's local header is at the start: its flags pick the window and the trees.
+    const auto field = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
+    ASSERT_EQ(field(8), 6);
+    const std::string data = bytes.substr(30 + field(26) + field(28), static_cast<size_t>(info.compressedSize));
+    ExpectNoMoreThanStated(6, static_cast<uint16_t>(field(6)), data, std::string(all.begin(), all.end()), 1000, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, DataPastDeclaredSize, ::testing::ValuesIn(pastCases),
