@@ -3,6 +3,7 @@
 // (a few stated bytes must never cost the decoding, or the disk space, of all that the data holds). The
 // first stated bytes are the data's own, with their CRC, so only the size can tell.
 #include "CommandRunner.h"
+#include "DecodedBytes.h"
 #include "LegacyEncoders.h"
 #include "RawZip.h"
 #include "TempTree.h"
@@ -23,17 +24,6 @@ namespace {
 
 constexpr size_t kMiB = size_t(1) << 20;
 constexpr size_t kPast = 4 * kMiB; // what the data holds beyond its stated size
-
-// Counts the bytes the engine reports as decoded.
-class DecodedBytes : public ProgressCallback {
-public:
-    bool OnProgress(uint64_t step) override
-    {
-        total += step;
-        return true;
-    }
-    uint64_t total = 0;
-};
 
 // Rows of a table: compresses well and fast with every method.
 std::string Rows(size_t size)

@@ -1,6 +1,7 @@
 // Overlapping entries, the zip bomb family: every record that shares data with another fails with the
 // overlap error before any of its data is decoded, so a run over the whole archive decodes each byte of
 // data at most twice (an entry listed twice reads twice) however many records point at it.
+#include "DecodedBytes.h"
 #include "OverlapBombs.h"
 #include "TempTree.h"
 #include "ZipEngine.h"
@@ -12,17 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the bytes the engine decodes and hands on.
-class DecodedBytes : public ProgressCallback {
-public:
-    bool OnProgress(uint64_t step) override
-    {
-        total += step;
-        return true;
-    }
-    uint64_t total = 0;
-};
 
 constexpr int kGood = 0;
 constexpr int kOverlap = 1;
