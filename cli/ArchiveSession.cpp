@@ -118,7 +118,7 @@ void ArchiveSession::ThrowOpenFailure(const std::string& path) const
 std::vector<uint32_t> ArchiveSession::ExactEntries(const std::string& name) const
 {
     std::vector<uint32_t> found;
-    CZipEngine& engine = const_cast<CKestruneDoc&>(m_doc).Engine();
+    const CZipEngine& engine = m_doc.Engine();
     uint32_t count = engine.GetEntryCount();
     EntryInfo info;
     for (uint32_t i = 0; i < count; ++i)

@@ -27,11 +27,11 @@ endfunction()
 
 # The pieces the window's folders share: command and operation hosts, the flat button, icons, the dialogs' seam.
 kestrune_window_library(kestrune_ui ui)
-target_link_libraries(kestrune_ui PUBLIC kestrune_runs Qt6::Widgets)
+target_link_libraries(kestrune_ui PUBLIC kestrune_document Qt6::Widgets)
 
 # The operation wizards, the progress dialog, properties and the hex view.
 kestrune_window_library(kestrune_operations_gui operations/gui)
-target_link_libraries(kestrune_operations_gui PUBLIC kestrune_ui PRIVATE Qt6::Svg)
+target_link_libraries(kestrune_operations_gui PUBLIC kestrune_ui kestrune_runs PRIVATE Qt6::Svg)
 
 # The tool dialogs; the backup runs in the operations' progress dialog.
 kestrune_window_library(kestrune_tools_gui tools/gui)

@@ -1,4 +1,4 @@
-// CKestruneDoc: the open archive (engine, path, folder tree) and the only way the rest reaches it.
+// CKestruneDoc: the open archive (engine, path, folder tree) and the only way the rest reaches it (see Engine()).
 #pragma once
 
 #include "ArchiveFileListener.h"
@@ -82,6 +82,19 @@ public:
     void NotifyArchiveFileMoved(const std::string& from, const std::string& to);
     void NotifyArchiveFileDeleted(const std::string& path);
 
+    // The archive's engine. Read-only (the const overload) for whatever only asks: entry info, counts, names,
+    // the comments, where an entry would be extracted. Code that only reads holds a const document (or a
+    // const engine), so the compiler keeps it to these questions.
+    const CZipEngine& Engine() const { return m_engine; }
+    // The engine to change the archive, or how it is read, with. Only these take it:
+    // - the archive runs (test, extract, delete, add), through the engine of their request (RunRequest.h),
+    //   which the window's operations, drops and desktop actions, the tools and kestrune-cli's commands build;
+    // - the comments of the archive and its entries (the TreeInfo bar, Properties, kestrune-cli comment),
+    //   written straight through the engine, which keeps the archive sound as every change does;
+    // - the passwords and progress callback set around a read: the quick view's load of one entry into memory,
+    //   and kestrune-cli test before its run;
+    // - the character set the names are read with (the window's Reopen with Encoding, kestrune-cli --encoding);
+    // - opening, flushing and closing: the document itself (OpenZip, CloseZip) and kestrune-cli's session.
     CZipEngine& Engine() { return m_engine; }
     CFolderNode* Root() const { return m_root.get(); }
     CFolderNode* CurrentFolder() const { return m_current; }

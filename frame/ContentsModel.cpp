@@ -67,14 +67,14 @@ void CContentsModel::Clear()
     endResetModel();
 }
 
-void CContentsModel::Fill(CKestruneDoc& doc)
+void CContentsModel::Fill(const CKestruneDoc& doc)
 {
     beginResetModel();
     m_rows.clear();
     m_archiveRows.clear(); // the archive may have changed since it was last searched
     m_wholeArchive = false;
     if (const CFolderNode* folder = doc.CurrentFolder()) {
-        CZipEngine& engine = doc.Engine();
+        const CZipEngine& engine = doc.Engine();
         m_rows.reserve(folder->Children().size() + folder->Files().Count());
         for (const auto& child : folder->Children()) {
             Row row;
@@ -115,7 +115,7 @@ bool HoldsNoCase(const std::string& name, const std::string& lowerText)
 
 } // namespace
 
-void CContentsModel::SetFilter(CKestruneDoc& doc, const QString& text, bool wholeArchive)
+void CContentsModel::SetFilter(const CKestruneDoc& doc, const QString& text, bool wholeArchive)
 {
     beginResetModel();
     m_filter = text.toStdString();
@@ -123,7 +123,7 @@ void CContentsModel::SetFilter(CKestruneDoc& doc, const QString& text, bool whol
     m_wholeArchive = wholeArchive && doc.Root();
     if (m_wholeArchive && m_archiveRows.empty()) {
         // Read once; each key typed after that only looks through these rows.
-        CZipEngine& engine = doc.Engine();
+        const CZipEngine& engine = doc.Engine();
         const uint32_t count = engine.GetEntryCount();
         m_archiveRows.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
@@ -185,7 +185,7 @@ std::vector<int> CContentsModel::ApplySort()
     return order;
 }
 
-void CContentsModel::Reread(CKestruneDoc& doc)
+void CContentsModel::Reread(const CKestruneDoc& doc)
 {
     for (std::vector<Row>* rows : {&m_rows, &m_archiveRows})
         for (Row& row : *rows)

@@ -38,13 +38,13 @@ public:
 
     // Shows the document's current folder: child folders in child order, then files in file-map order.
     // Reads every row's record now; nothing is read later.
-    void Fill(CKestruneDoc& doc);
+    void Fill(const CKestruneDoc& doc);
     void Clear();
     // Reads the shown rows' records again (a comment was edited): same rows, new texts, selection kept.
-    void Reread(CKestruneDoc& doc);
+    void Reread(const CKestruneDoc& doc);
     // Shows only the rows whose names hold text (letter case aside): of the folder shown, or with
     // wholeArchive every file of the archive, named by its whole path. "" and false show the folder whole.
-    void SetFilter(CKestruneDoc& doc, const QString& text, bool wholeArchive);
+    void SetFilter(const CKestruneDoc& doc, const QString& text, bool wholeArchive);
     // The rows are the archive's files from every folder, named by their paths.
     bool ShowsWholeArchive() const { return m_wholeArchive; }
 

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -169,7 +170,7 @@ void CFolderTreeView::Rebuild()
         std::string comment;
         if (m_doc.Root()) {
             try {
-                comment = m_doc.Engine().GetArchiveComment();
+                comment = std::as_const(m_doc).Engine().GetArchiveComment();
             } catch (const std::exception&) {
                 // An archive whose comment cannot be read shows none.
             }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -705,7 +706,7 @@ CSelectionTotals CKestruneView::SelectionTotals() const
     // A folder's files are read from the engine only when a folder is selected.
     EntryInfo info;
     for (uint32_t index : CollectRows(folders))
-        if (m_doc.Engine().GetEntryInfo(index, info) && !info.isFolder)
+        if (std::as_const(m_doc).Engine().GetEntryInfo(index, info) && !info.isFolder)
             totals.bytes += info.uncompressedSize;
     return totals;
 }

@@ -366,12 +366,13 @@ void CMainFrame::UpdateArchivePane()
     m_archivePanePending = true;
     QTimer::singleShot(0, this, [this] {
         m_archivePanePending = false;
-        const bool open = m_doc.Root() != nullptr;
+        const CKestruneDoc& doc = m_doc; // only asks
+        const bool open = doc.Root() != nullptr;
         CKestruneView* list = ContentsView();
         setWindowTitle(QString::fromStdString(
-            WindowTitleText(open ? m_doc.ArchivePath() : std::string(), open && m_doc.Engine().IsReadOnly())));
-        const std::string text = ArchiveStatusText(open ? m_doc.ArchivePath() : std::string(),
-                                                   open ? m_doc.Engine().GetEntryCount() : 0,
+            WindowTitleText(open ? doc.ArchivePath() : std::string(), open && doc.Engine().IsReadOnly())));
+        const std::string text = ArchiveStatusText(open ? doc.ArchivePath() : std::string(),
+                                                   open ? doc.Engine().GetEntryCount() : 0,
                                                    open && list ? list->SelectionTotals() : CSelectionTotals());
         m_archivePane->setText(QString::fromStdString(text));
         m_archivePane->setVisible(!text.empty());

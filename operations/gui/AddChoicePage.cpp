@@ -1,9 +1,6 @@
 // CAddChoicePage: the radio group and where Next leads.
 #include "AddChoicePage.h"
 
-#include "AddFilesPage.h"
-#include "AddFolderPage.h"
-
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,5 +62,5 @@ QWidget* CAddChoicePage::FirstFocus() const
 int CAddChoicePage::OnWizardNext()
 {
     ReadChoice();
-    return choice != 0 ? CAddFolderPage::kId : CAddFilesPage::kId;
+    return choice != 0 ? AddPageId::folder : AddPageId::files;
 }

@@ -1,13 +1,14 @@
 // CAddChoicePage: the Add wizard's first page: files or one folder.
 #pragma once
 
+#include "AddPageIds.h"
 #include "WizardPage.h"
 
 class QRadioButton;
 
 class CAddChoicePage : public CWizardPage {
 public:
-    static constexpr int kId = 1025;
+    static constexpr int kId = AddPageId::choice;
 
     int choice = -1; // 0 Files, 1 One folder, -1 none chosen (the folder page follows)
 

@@ -1,11 +1,9 @@
 // CAddFilesPage: the file dialog, the list without duplicates, removal and the count.
 #include "AddFilesPage.h"
 
-#include "AddChoicePage.h"
-#include "AddOptionsPage.h"
 #include "FlatButton.h"
 #include "UserSeam.h"
-#include "WizardHost.h"
+#include "WizardSite.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -95,14 +93,14 @@ void CAddFilesPage::UpdateCount()
 int CAddFilesPage::OnWizardNext()
 {
     if (m_list->topLevelItemCount() > 0)
-        return CAddOptionsPage::kId;
-    Host()->Seam().MessageBox("Please Add files first");
+        return AddPageId::options;
+    Site()->Seam().MessageBox("Please Add files first");
     return -1;
 }
 
 int CAddFilesPage::OnWizardBack()
 {
-    return CAddChoicePage::kId;
+    return AddPageId::choice;
 }
 
 void CAddFilesPage::StoreValues()

@@ -1,6 +1,7 @@
 // CAddFilesPage: the Add wizard's list of files to add, without duplicates, with its count.
 #pragma once
 
+#include "AddPageIds.h"
 #include "WizardPage.h"
 
 #include <QStringList>
@@ -14,7 +15,7 @@ class QTreeWidget;
 
 class CAddFilesPage : public CWizardPage {
 public:
-    static constexpr int kId = 1024;
+    static constexpr int kId = AddPageId::files;
 
     std::string count;              // the number of rows as shown beside "Files :"; blank until the list changes
     std::vector<std::string> paths; // the rows, stored when the page's window goes

@@ -1,10 +1,8 @@
 // CAddFolderPage: the folder tree over QFileSystemModel, the path box, and Next's check.
 #include "AddFolderPage.h"
 
-#include "AddChoicePage.h"
-#include "AddOptionsPage.h"
 #include "UserSeam.h"
-#include "WizardHost.h"
+#include "WizardSite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,12 +73,12 @@ std::string CAddFolderPage::SelectedFolder() const
 int CAddFolderPage::OnWizardNext()
 {
     if (!SelectedFolder().empty())
-        return CAddOptionsPage::kId;
-    Host()->Seam().MessageBox("Please Choose a folder first");
+        return AddPageId::options;
+    Site()->Seam().MessageBox("Please Choose a folder first");
     return -1;
 }
 
 int CAddFolderPage::OnWizardBack()
 {
-    return CAddChoicePage::kId;
+    return AddPageId::choice;
 }

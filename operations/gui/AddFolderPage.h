@@ -1,6 +1,7 @@
 // CAddFolderPage: the Add wizard's folder choice: a file-system folder tree with a path box kept in step.
 #pragma once
 
+#include "AddPageIds.h"
 #include "WizardPage.h"
 
 #include <string>
@@ -11,7 +12,7 @@ class QTreeView;
 
 class CAddFolderPage : public CWizardPage {
 public:
-    static constexpr int kId = 1026;
+    static constexpr int kId = AddPageId::folder;
 
     std::string folder; // the tree's selected folder, stored when the page's window goes ("" when none)
 

@@ -2,11 +2,6 @@
 // password, and back to the page it came from.
 #include "AddOptionsPage.h"
 
-#include "AddChoicePage.h"
-#include "AddFilesPage.h"
-#include "AddFolderPage.h"
-#include "WizardHost.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -72,9 +67,8 @@ void CAddOptionsPage::BuildPage(QWidget* window)
 
 int CAddOptionsPage::OnWizardBack()
 {
-    const auto* choicePage = dynamic_cast<const CAddChoicePage*>(Host()->PageAt(0));
-    const bool folderMode = !choicePage || choicePage->choice != 0;
-    return folderMode ? CAddFolderPage::kId : CAddFilesPage::kId;
+    // Back to the list of files or the folder, whichever led here.
+    return ReachedFrom() == AddPageId::files ? AddPageId::files : AddPageId::folder;
 }
 
 void CAddOptionsPage::StoreValues()

@@ -1,6 +1,7 @@
 // CAddOptionsPage: the Add wizard's last page: compression level, full paths, password and its encryption.
 #pragma once
 
+#include "AddPageIds.h"
 #include "WizardPage.h"
 
 #include <string>
@@ -11,7 +12,7 @@ class QSlider;
 
 class CAddOptionsPage : public CWizardPage {
 public:
-    static constexpr int kId = 1027;
+    static constexpr int kId = AddPageId::options;
 
     // Stored when the page's window goes.
     int fullPath = 0;

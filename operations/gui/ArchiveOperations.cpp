@@ -34,7 +34,7 @@
 namespace {
 
 // Counts the entries of the current folder's child of that exact name, as a selected folder row stands for.
-void CountChildFolder(CKestruneDoc& doc, const std::string& name, CPropertiesCounts& counts)
+void CountChildFolder(const CKestruneDoc& doc, const std::string& name, CPropertiesCounts& counts)
 {
     const CFolderNode* current = doc.CurrentFolder();
     if (!current)

@@ -3,7 +3,7 @@
 
 #include "FlatButton.h"
 #include "FolderPicker.h"
-#include "WizardHost.h"
+#include "WizardSite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,8 +66,8 @@ void CExtractPage::BuildPage(QWidget* window)
             m_destination->setText(QString::fromStdString(on ? proposedWithPaths : proposedFlat));
     });
     QObject::connect(m_destination, &QLineEdit::textChanged, window, [this] {
-        if (Host())
-            Host()->FinishStateChanged();
+        if (Site())
+            Site()->FinishStateChanged();
     });
 }
 

@@ -17,7 +17,7 @@ constexpr int kClientHeight = 485;
 
 } // namespace
 
-CDynDialogEx::CDynDialogEx(CUserSeam& seam, QWidget* parent) : QDialog(parent), m_seam(seam)
+CDynDialogEx::CDynDialogEx(CUserSeam& seam, QWidget* parent) : QDialog(parent), CWizardSite(this), m_seam(seam)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // Each button's name is its shown text; the text carries the "&" of its Alt+letter key.
@@ -187,6 +187,7 @@ void CDynDialogEx::OnNext()
     CWizardPage* page = TargetPage(current, target, +1);
     if (!page || !ActivatePage(page))
         return;
+    page->SetReachedFrom(current->Id());
     if (page == LastPage()) {
         m_next->setEnabled(false);
         OfferFinish(true);

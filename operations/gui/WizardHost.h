@@ -1,6 +1,8 @@
 // CDynDialogEx: the wizard host: a picture across the top, one page at a time, back/Next/Cancel/Finish below.
 #pragma once
 
+#include "WizardSite.h"
+
 #include <QDialog>
 
 #include <vector>
@@ -9,7 +11,8 @@ class CFlatButton;
 class CUserSeam;
 class CWizardPage;
 
-class CDynDialogEx : public QDialog {
+// The host knows its pages; the pages see it only as their CWizardSite.
+class CDynDialogEx : public QDialog, public CWizardSite {
     Q_OBJECT
 public:
     enum Result { resultFinish = 12325, resultCancel = 2 };
@@ -30,7 +33,7 @@ public:
     CWizardPage* PageAt(size_t position) const;
     CWizardPage* FirstPage() const { return PageAt(0); }
     CWizardPage* LastPage() const { return m_pages.empty() ? nullptr : m_pages.back(); }
-    CUserSeam& Seam() { return m_seam; }
+    CUserSeam& Seam() override { return m_seam; }
 
     CFlatButton* Button(int id) const;
     void OnBack();
@@ -38,7 +41,7 @@ public:
     void OnFinish();
     void OnCancel();
     // A page's CanFinish answer may have changed: Finish follows it.
-    void FinishStateChanged();
+    void FinishStateChanged() override;
 
     // The header picture's size; the pages lie below it.
     static constexpr int kPictureWidth = 450;

@@ -1,7 +1,7 @@
 // CWizardPage: page window creation on the palette's base colour and its destruction with the values stored.
 #include "WizardPage.h"
 
-#include "WizardHost.h"
+#include "WizardSite.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -12,15 +12,15 @@ CWizardPage::~CWizardPage()
     delete m_window;
 }
 
-bool CWizardPage::CreatePage(CDynDialogEx* host)
+bool CWizardPage::CreatePage(CWizardSite* site)
 {
     if (m_created)
         return true;
-    m_host = host;
-    m_window = new QWidget(host);
+    m_site = site;
+    m_window = new QWidget(site->PageParent());
     m_window->setObjectName(QStringLiteral("page%1").arg(m_id));
     m_window->setFixedSize(kWidth, kHeight);
-    // Pages are filled with the palette's base colour (white in a light theme) under the host's picture.
+    // Pages are filled with the palette's base colour (white in a light theme) under the wizard's picture.
     // Roles rather than fixed colours, so a dark theme or a palette changed while the wizard is open
     // keeps the controls' text readable on the page.
     m_window->setBackgroundRole(QPalette::Base);

@@ -4,24 +4,27 @@
 #include <QPointer>
 #include <QWidget>
 
-class CDynDialogEx;
+class CWizardSite;
 
 class CWizardPage {
 public:
     virtual ~CWizardPage();
 
-    // Makes the page's window (hidden, disabled) as a child of the host and builds its controls.
-    bool CreatePage(CDynDialogEx* host);
+    // Makes the page's window (hidden, disabled) in the site's window and builds its controls.
+    bool CreatePage(CWizardSite* site);
     // Stores the controls into the page's fields, then destroys the window.
     void DestroyPage();
 
     QWidget* Window() const { return m_window; }
-    CDynDialogEx* Host() const { return m_host; }
+    CWizardSite* Site() const { return m_site; }
     int Id() const { return m_id; }
     void SetId(int id) { m_id = id; }
     bool Created() const { return m_created; }
     bool Shown() const { return m_shown; }
     void SetShown(bool shown) { m_shown = shown; }
+    // The id of the page whose Next last led here (0 before any): where a page reached from several goes back to.
+    int ReachedFrom() const { return m_reachedFrom; }
+    void SetReachedFrom(int id) { m_reachedFrom = id; }
 
     // The notifications, with their defaults. Back and next return a page id, 0 for the neighbour, -1 to stay.
     virtual bool OnCreatePage() { return true; }
@@ -32,7 +35,7 @@ public:
     virtual int OnWizardBack() { return 0; }
     virtual int OnWizardNext() { return 0; }
     virtual bool OnWizardFinish() { return true; }
-    // Whether the page's input allows Finish now; a page whose answer changes tells the host (FinishStateChanged).
+    // Whether the page's input allows Finish now; a page whose answer changes tells its site (FinishStateChanged).
     virtual bool CanFinish() const { return true; }
 
     // The control that has the focus when the page comes up: by default the first one Tab reaches.
@@ -49,9 +52,10 @@ protected:
     virtual void StoreValues() {}
 
 private:
-    CDynDialogEx* m_host = nullptr;
-    QPointer<QWidget> m_window; // a child of the host: gone with it at the latest
+    CWizardSite* m_site = nullptr;
+    QPointer<QWidget> m_window; // a child of the site's window: gone with it at the latest
     bool m_created = false;
     bool m_shown = false;
     int m_id = 0;
+    int m_reachedFrom = 0;
 };

@@ -10,6 +10,7 @@
 #include "ExtractPage.h"
 #include "FlatButton.h"
 #include "WizardHost.h"
+#include "WizardSite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,16 @@ struct ProbePage : CWizardPage {
 struct Buttons {
     bool back, next, finish;
     bool operator==(const Buttons&) const = default;
+};
+
+// A site of the test's own: the pages work without the wizard host.
+struct RecordingSite : CWizardSite {
+    QWidget window;
+    ScriptedSeam seam;
+    int finishChanges = 0;
+    RecordingSite() : CWizardSite(&window) {}
+    CUserSeam& Seam() override { return seam; }
+    void FinishStateChanged() override { ++finishChanges; }
 };
 
 Buttons StateOf(const CDynDialogEx& w)
@@ -242,6 +253,40 @@ private slots:
         for (const Case& c : cases)
             QCOMPARE(CFlatButton::HoverBackground(c.face), c.hover);
         QCOMPARE(CFlatButton::HoverText(), QColor(0, 128, 0));
+    }
+
+    void pagesReachOnlyTheirSite()
+    {
+        RecordingSite site;
+        // Next of the files page: its refusal goes to the site's seam; with a file listed it names the options.
+        CAddFilesPage files;
+        QVERIFY(files.CreatePage(&site));
+        QCOMPARE(files.Window()->parentWidget(), &site.window);
+        QCOMPARE(files.OnWizardNext(), -1);
+        QCOMPARE(Texts(site.seam), (std::vector<std::string>{"Please Add files first"}));
+        files.AddPaths({QStringLiteral("/x/a")});
+        QCOMPARE(files.OnWizardNext(), CAddOptionsPage::kId);
+        QCOMPARE(files.OnWizardBack(), CAddChoicePage::kId);
+        // The extract page tells the site whenever its destination changes what Finish may do.
+        CExtractPage extract;
+        QVERIFY(extract.CreatePage(&site));
+        auto* destination = extract.Window()->findChild<QLineEdit*>(QStringLiteral("destination"));
+        destination->setText(QStringLiteral("/tmp/out"));
+        QCOMPARE(site.finishChanges, 1);
+        QVERIFY(extract.CanFinish());
+        destination->setText(QStringLiteral("  "));
+        QCOMPARE(site.finishChanges, 2);
+        QVERIFY(!extract.CanFinish());
+        // The options page goes back to whichever page led to it; the folder page when none did.
+        struct Case {
+            int reachedFrom, back;
+        };
+        for (const Case c : {Case{0, CAddFolderPage::kId}, Case{CAddFilesPage::kId, CAddFilesPage::kId},
+                             Case{CAddFolderPage::kId, CAddFolderPage::kId}}) {
+            CAddOptionsPage options;
+            options.SetReachedFrom(c.reachedFrom);
+            QCOMPARE(options.OnWizardBack(), c.back);
+        }
     }
 
     void addPagesListFilesOnceAndFollowTheChoice()
