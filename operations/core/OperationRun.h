@@ -14,7 +14,8 @@
 // stops it; a terminal has Ctrl+C at any moment and no use for it.
 enum class RunStart { afterPause, atOnce };
 
-// How many entries or items of a run ended which way. Every item the run was given is in exactly one count.
+// How many entries or items of a run ended which way. Every item the run was given is in exactly one count
+// (ItemLoop keeps that for test, extract and add).
 struct RunCounts {
     size_t done = 0;
     size_t exists = 0;  // == kept.size()
