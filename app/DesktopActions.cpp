@@ -41,8 +41,9 @@ bool ExtractArchive(CGuiSeam& seam, const std::string& archive, const std::strin
     std::vector<uint32_t> all(engine.GetEntryCount());
     std::iota(all.begin(), all.end(), 0u);
     const std::string destination = ProposedDestination(engine, archive, folder);
-    const bool clean = RunInProgressWindow(seam, ExtractRequest{&engine, std::move(all), destination, true, false},
-                                           "Extracting Files/folders");
+    const bool clean = RunInProgressWindow(
+        seam, ExtractRequest{.engine = &engine, .indexes = std::move(all), .destination = destination, .withFolders = true},
+        "Extracting Files/folders");
     doc.CloseArchive();
     return clean;
 }

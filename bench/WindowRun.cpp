@@ -56,25 +56,23 @@ public:
 // is here.
 RunRequest TestRun(CKestruneDoc& doc)
 {
-    return TestRequest{&doc.Engine()};
+    return TestRequest{.engine = &doc.Engine()};
 }
 
 RunRequest ExtractAll(CKestruneDoc& doc, const std::string& destination)
 {
-    ExtractRequest request{&doc.Engine(), std::vector<uint32_t>(doc.Engine().GetEntryCount()), destination};
-    std::iota(request.indexes.begin(), request.indexes.end(), 0u);
-    request.fullPath = true;
-    request.overwrite = true;
-    return request;
+    std::vector<uint32_t> all(doc.Engine().GetEntryCount());
+    std::iota(all.begin(), all.end(), 0u);
+    return ExtractRequest{.engine = &doc.Engine(),
+                          .indexes = std::move(all),
+                          .destination = destination,
+                          .withFolders = true,
+                          .overwriteExisting = true};
 }
 
 RunRequest AddFile(CKestruneDoc& doc, const std::string& file)
 {
-    AddRequest request;
-    request.engine = &doc.Engine();
-    request.paths = {file};
-    request.level = 9; // the options page's level
-    return request;
+    return AddRequest{.engine = &doc.Engine(), .paths = {file}, .level = 9}; // the options page's level
 }
 
 int CannotOpen(const std::string& archive, const CKestruneDoc& doc)

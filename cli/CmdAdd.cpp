@@ -72,21 +72,20 @@ int RunAddCommand(const ParsedArgs& args)
     else
         args.ExpectPositional(2);
 
-    AddRequest options;
-    options.fullPath = args.Has("--full-path");
-    options.level = ParseLevel(args);
-    options.passwordPerItem = args.Has("--password-stdin");
-    options.aes = args.Has("--aes");
-    if (options.aes && !options.passwordPerItem)
+    const AddRequest options{.storeFullPaths = args.Has("--full-path"),
+                             .level = ParseLevel(args),
+                             .askPasswordPerItem = args.Has("--password-stdin"),
+                             .encryptWithAes = args.Has("--aes")};
+    if (options.encryptWithAes && !options.askPasswordPerItem)
         throw CliArgumentError("--aes encrypts with the password of --password-stdin; give both");
     std::vector<AddRequest> requests;
     if (folderMode) {
         std::string folder = CheckedAbsolute(args.Value("--folder"));
         if (!fs::is_directory(folder))
             throw CliUsageError("--folder '" + args.Value("--folder") + "' is not a folder");
-        options.baseFolder = folder;
-        options.paths = {folder};
-        requests.push_back(options);
+        AddRequest& r = requests.emplace_back(options);
+        r.baseFolder = folder;
+        r.paths = {folder};
     } else {
         // Each item is stored below the folder it lies in, so a folder keeps its name and its tree (as zip -r
         // and 7-Zip store it). With bare names, files of one name in different subfolders replaced each
@@ -94,7 +93,7 @@ int RunAddCommand(const ParsedArgs& args)
         std::vector<std::string> paths;
         for (size_t i = 1; i < positional.size(); ++i)
             paths.push_back(CheckedAbsolute(positional[i]));
-        if (!options.fullPath)
+        if (!options.storeFullPaths)
             RefuseNameClashes(paths);
         for (AddRequest& request : RequestsForItems(nullptr, paths)) {
             AddRequest& r = requests.emplace_back(options);
@@ -108,13 +107,13 @@ int RunAddCommand(const ParsedArgs& args)
     // the files in the clear.
     PasswordSource passwords(PasswordSource::fromStdin);
     std::string password;
-    if (options.passwordPerItem && (!passwords.Get(positional[0], password) || password.empty()))
+    if (options.askPasswordPerItem && (!passwords.Get(positional[0], password) || password.empty()))
         throw CliUsageError("empty password: --password-stdin read no password to encrypt with; nothing added");
 
     ArchiveSession session;
     session.OpenOrCreate(positional[0]);
 
-    CTerminalObserver observer(options.passwordPerItem ? &passwords : nullptr);
+    CTerminalObserver observer(options.askPasswordPerItem ? &passwords : nullptr);
     int status = exitOk;
     for (AddRequest& request : requests) {
         request.engine = &session.Engine();

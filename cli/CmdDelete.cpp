@@ -13,7 +13,8 @@ int RunDeleteCommand(const ParsedArgs& args)
     if (session.Engine().IsReadOnly())
         throw CliUsageError("cannot change '" + positional[0] + "': " + ReadOnlyText(positional[0]));
 
-    const DeleteRequest request{&session.Engine(), session.Resolve({positional.begin() + 1, positional.end()})};
+    const DeleteRequest request{.engine = &session.Engine(),
+                                .indexes = session.Resolve({positional.begin() + 1, positional.end()})};
 
     CTerminalObserver observer(nullptr);
     int status = RunOnTerminal(request, observer);

@@ -23,8 +23,11 @@ int RunExtractCommand(const ParsedArgs& args)
         indexes = session.Resolve(names);
     }
 
-    const ExtractRequest request{&session.Engine(), indexes, positional[1], args.Has("--full-path"),
-                                 args.Has("--overwrite")};
+    const ExtractRequest request{.engine = &session.Engine(),
+                                 .indexes = indexes,
+                                 .destination = positional[1],
+                                 .withFolders = args.Has("--full-path"),
+                                 .overwriteExisting = args.Has("--overwrite")};
 
     PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     CTerminalObserver observer(&passwords);

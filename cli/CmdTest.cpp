@@ -35,5 +35,5 @@ int RunTestCommand(const ParsedArgs& args)
     SetPasswordForEncryptedEntries(session.Engine(), passwords);
 
     CTerminalObserver observer(&passwords);
-    return RunOnTerminal(TestRequest{&session.Engine()}, observer);
+    return RunOnTerminal(TestRequest{.engine = &session.Engine()}, observer);
 }

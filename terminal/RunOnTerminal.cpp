@@ -66,8 +66,8 @@ bool ReportOutcome(const RunOutcome& outcome, const CTerminalObserver& observer)
         PrintLine(stderr, program + CZipEngine::DamageLine(outcome.warnings));
     for (const RunFailure& failure : outcome.failures)
         PrintLine(stderr, failure.name + ": " + failure.message);
-    for (const RunFailure& kept : outcome.kept)
-        PrintLine(stderr, kept.name + ": '" + kept.message + "' exists, kept (use --overwrite to replace it)");
+    for (const KeptItem& kept : outcome.kept)
+        PrintLine(stderr, kept.name + ": '" + kept.existing + "' exists, kept (use --overwrite to replace it)");
     for (const std::string& name : observer.PasswordRefused())
         PrintLine(stderr, name + ": skipped, no password given");
     if (outcome.stopped) {

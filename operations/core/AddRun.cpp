@@ -2,9 +2,12 @@
 #include "Runs.h"
 
 #include "AheadScope.h"
+#include "ItemLoop.h"
 
 #include "WalkFolder.h"
 #include "ZipEngine.h"
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -55,55 +58,61 @@ bool IsOwnFolderItem(const AddItem& item, const std::string& base)
     return item.isFolder && (path == "/" || (!base.empty() && path == TrimSlashes(base)));
 }
 
-} // namespace
-
-namespace {
-
-void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx);
-
-} // namespace
-
-void AddRun(const AddRequest& request, RunContext& ctx)
-{
-    CZipEngine& engine = *request.engine;
-    engine.SetStoredFolder(request.intoFolder);
-    AddItems(engine, request, ctx);
-    engine.SetStoredFolder({});
-    // However the run ended (done, failed, cancelled, disk full), the archive is whole again before it
-    // returns: its directory written and the journal gone, so every other program can read it.
-    try {
-        engine.Flush();
-    } catch (...) {
-        const RunError error = CurrentRunError(engine.GetArchivePath());
-        if (!ctx.outcome.stopped) {
-            ctx.outcome.stopped = RunFailure{engine.GetArchivePath(), error.message};
-            ctx.outcome.diskFull = error.diskFull;
-        }
-    }
-}
-
-namespace {
-
-// Asks for the item's password when the run asks one per item and hands it to the engine. False when the
-// item is not to be added (already recorded), or when Cancel came during the question (the caller ends).
-bool SetItemPassword(CZipEngine& engine, const AddItem& item, CZipEngine::Encryption encryption, RunContext& ctx)
+// Asks for the item's password when the run asks one per item and hands it to the engine. Nullopt when the
+// item is to be added; else how it ended instead (Cancel of the question, a password the engine cannot take,
+// the run's Cancel during the question).
+std::optional<ItemResult> SetItemPassword(CZipEngine& engine, const AddItem& item, CZipEngine::Encryption encryption,
+                                          RunContext& ctx)
 {
     std::string password;
     const bool given = ctx.observer.AskPassword(SplitItemName(item.path).second, password);
     if (ctx.CancelRequested())
-        return false;
-    if (!given) {
-        ctx.End(item.path, ItemEnd::skipped); // Cancel of the question skips the item
-    } else if (password.empty()) {
+        return ItemResult::Cancelled();
+    if (!given)
+        return ItemResult::Skipped(); // Cancel of the question skips the item
+    if (password.empty()) {
         // The engine reads an empty password as none: the item would be stored in the clear.
-        ctx.Fail(item.path, CZipException::ErrorText(CZipException::emptyPassword));
-    } else if (!engine.SetPassword(password.c_str(), encryption)) {
-        // The engine takes only ASCII passwords; the item is left out, and the run says so.
-        ctx.Fail(item.path, CZipException::ErrorText(CZipException::passwordNotAscii));
-    } else {
-        return true;
+        return ItemResult::Failed(CZipException::ErrorText(CZipException::emptyPassword));
     }
-    return false;
+    if (!engine.SetPassword(password.c_str(), encryption)) {
+        // The engine takes only ASCII passwords; the item is left out, and the run says so.
+        return ItemResult::Failed(CZipException::ErrorText(CZipException::passwordNotAscii));
+    }
+    return std::nullopt;
+}
+
+// What the run does with one item. replaceAll: the user's "Yes to all" so far (or the request's own).
+ItemResult AddOne(CZipEngine& engine, const AddItem& item, const AddRequest& request, bool& replaceAll,
+                  RunContext& ctx)
+{
+    // A file beside a folder of its name (or an item below a file's name) would make an archive no
+    // program can extract whole: the item is left out and said, the archive stays as it was.
+    if (const std::string clash = engine.NameClash(item.path, request.storeFullPaths); !clash.empty())
+        return ItemResult::Failed("the archive holds '" + clash + "': a file and a folder of one name cannot both be in it");
+    if (!item.isFolder && !replaceAll && engine.WouldReplace(item.path, request.storeFullPaths)) {
+        const std::string name = engine.AddedNameFor(item.path, false, request.storeFullPaths);
+        const RunObserver::Replace answer = ctx.observer.AskReplace(name);
+        if (answer == RunObserver::Replace::cancel || ctx.CancelRequested())
+            return ItemResult::Cancelled();
+        if (answer == RunObserver::Replace::no)
+            return ItemResult::Kept(name);
+        replaceAll = answer == RunObserver::Replace::yesToAll;
+    }
+    const CZipEngine::Encryption encryption =
+        request.encryptWithAes ? CZipEngine::encryptAes256 : CZipEngine::encryptTraditional;
+    if (request.askPasswordPerItem) {
+        if (auto refused = SetItemPassword(engine, item, encryption, ctx))
+            return *refused;
+    } else if (!request.password.empty() && !engine.SetPassword(request.password.c_str(), encryption)) {
+        // Nothing is stored in the clear in its place: the run stops before this item.
+        return ItemResult::Stopped(CZipException::ErrorText(CZipException::passwordNotAscii));
+    }
+    const bool added = engine.AddFile(item.path, request.level, request.storeFullPaths, 15, 65535);
+    engine.SetPassword(nullptr);
+    // The chosen folder itself is where the items come from, not one of them: never counted.
+    if (IsOwnFolderItem(item, request.baseFolder))
+        return ItemResult::Uncounted();
+    return added ? ItemResult::Done() : ItemResult::Failed(CZipException::ErrorText(CZipException::notAdded));
 }
 
 void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
@@ -127,77 +136,41 @@ void AddItems(CZipEngine& engine, const AddRequest& request, RunContext& ctx)
         total += static_cast<double>(item.size);
     ctx.Begin(total);
 
-    // Items from here to the end, the chosen folder's own item not counted (it stores nothing).
-    std::vector<size_t> leftFrom(items.size() + 1, 0);
-    for (size_t k = items.size(); k-- > 0;)
-        leftFrom[k] = leftFrom[k + 1] + (IsOwnFolderItem(items[k], base) ? 0 : 1);
-
-    const CZipEngine::Encryption encryption =
-        request.aes ? CZipEngine::encryptAes256 : CZipEngine::encryptTraditional;
-    const std::string& archive = engine.GetArchivePath();
     bool replaceAll = request.replaceWithoutAsking;
-    for (size_t k = 0; k < items.size(); ++k) {
-        const AddItem& item = items[k];
-        if (ctx.CancelRequested()) {
-            ctx.outcome.counts.left += leftFrom[k];
-            return;
-        }
-        ShowItemStatus(ctx.observer, "Adding '", item.path);
-        // A file beside a folder of its name (or an item below a file's name) would make an archive no
-        // program can extract whole: the item is left out and said, the archive stays as it was.
-        if (const std::string clash = engine.NameClash(item.path, request.fullPath); !clash.empty()) {
-            ctx.Fail(item.path, "the archive holds '" + clash + "': a file and a folder of one name cannot both be in it");
-            continue;
-        }
-        if (!item.isFolder && !replaceAll && engine.WouldReplace(item.path, request.fullPath)) {
-            const std::string name = engine.AddedNameFor(item.path, false, request.fullPath);
-            const RunObserver::Replace answer = ctx.observer.AskReplace(name);
-            if (answer == RunObserver::Replace::cancel || ctx.CancelRequested()) {
-                ctx.outcome.cancelled = true;
-                ctx.outcome.counts.left += leftFrom[k];
-                return;
-            }
-            if (answer == RunObserver::Replace::no) {
-                ctx.End(item.path, ItemEnd::exists, name);
-                continue;
-            }
-            replaceAll = answer == RunObserver::Replace::yesToAll;
-        }
-        if (request.passwordPerItem && !SetItemPassword(engine, item, encryption, ctx)) {
-            if (!ctx.outcome.cancelled)
-                continue;
-            ctx.outcome.counts.left += leftFrom[k];
-            return;
-        }
-        if (!request.passwordPerItem && !request.password.empty() &&
-            !engine.SetPassword(request.password.c_str(), encryption)) {
-            // Nothing is stored in the clear in its place: the run stops before this item.
-            ctx.outcome.stopped = RunFailure{item.path, CZipException::ErrorText(CZipException::passwordNotAscii)};
-            ctx.outcome.counts.left += leftFrom[k];
-            return;
-        }
-        try {
-            const bool added = engine.AddFile(item.path, request.level, request.fullPath, 15, 65535);
-            engine.SetPassword(nullptr);
-            // The chosen folder itself is where the items come from, not one of them: never counted.
-            if (IsOwnFolderItem(item, base))
-                continue;
-            if (added)
-                ctx.End(item.path, ItemEnd::done);
-            else
-                ctx.Fail(item.path, CZipException::ErrorText(CZipException::notAdded));
-        } catch (...) {
-            const RunError error = CurrentRunError(archive);
-            // The engine has dropped the half-written entry; the archive keeps the ones before it.
-            try {
+    ItemLoop{
+        .count = items.size(),
+        // The chosen folder's own item stores nothing: it is none of the items the run counts.
+        .counted = [&](size_t k) { return !IsOwnFolderItem(items[k], base); },
+        .verb = "Adding '",
+        .archivePath = engine.GetArchivePath(),
+        .start = [&](size_t k) { return ItemStart{.name = items[k].path}; },
+        .work = [&](size_t k) { return AddOne(engine, items[k], request, replaceAll, ctx); },
+        // The engine has dropped the half-written entry; the archive keeps the ones before it.
+        .afterError =
+            [&] {
                 engine.AbortNewEntry(true);
                 engine.SetPassword(nullptr);
-            } catch (...) {
-            }
-            if (ctx.EndByError(item.path, error, leftFrom[k]))
-                return;
-        }
-    }
+            },
+    }.Run(ctx);
 }
 
 } // namespace
+
+void AddRun(const AddRequest& request, RunContext& ctx)
+{
+    CZipEngine& engine = *request.engine;
+    engine.SetStoredFolder(request.intoFolder);
+    AddItems(engine, request, ctx);
+    engine.SetStoredFolder({});
+    // However the run ended (done, failed, cancelled, disk full), the archive is whole again before it
+    // returns: its directory written and the journal gone, so every other program can read it.
+    try {
+        engine.Flush();
+    } catch (...) {
+        const RunError error = CurrentRunError(engine.GetArchivePath());
+        if (!ctx.outcome.stopped) {
+            ctx.outcome.stopped = RunFailure{engine.GetArchivePath(), error.message};
+            ctx.outcome.diskFull = error.diskFull;
+        }
+    }
+}

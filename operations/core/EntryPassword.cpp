@@ -2,19 +2,17 @@
 
 #include "ZipEngine.h"
 
-RunPassword::Result RunPassword::Read(CZipEngine& engine, const EntryInfo& info, RunContext& ctx,
-                                      const std::function<void()>& read)
+std::optional<ItemResult> RunPassword::Read(CZipEngine& engine, const EntryInfo& info, RunContext& ctx,
+                                            const std::function<void()>& read)
 {
     if (info.isFolder || !info.IsEncrypted()) {
         read();
-        return Result::done;
+        return std::nullopt;
     }
     if (m_encryptedLeft > 0)
         --m_encryptedLeft; // now the ones after this entry
-    if (m_skipAll) {
-        ctx.End(info.fileName, ItemEnd::skipped);
-        return Result::skipped;
-    }
+    if (m_skipAll)
+        return ItemResult::Skipped();
     RunObserver::PasswordQuestion question{SplitItemName(info.fileName).second, false, m_encryptedLeft};
     std::string password = m_known;
     std::string failed;
@@ -23,11 +21,10 @@ RunPassword::Result RunPassword::Read(CZipEngine& engine, const EntryInfo& info,
         if (password.empty() || asked) {
             const RunObserver::PasswordAnswer answer = ctx.observer.AskEntryPassword(question, password);
             if (ctx.CancelRequested())
-                return Result::cancelled;
+                return ItemResult::Cancelled();
             if (answer != RunObserver::PasswordAnswer::given) {
                 m_skipAll = answer == RunObserver::PasswordAnswer::skipAll;
-                ctx.End(info.fileName, ItemEnd::skipped); // Cancel of the question skips the entry
-                return Result::skipped;
+                return ItemResult::Skipped(); // Cancel of the question skips the entry
             }
         }
         const bool lastTry = asked && password == failed;
@@ -48,6 +45,6 @@ RunPassword::Result RunPassword::Read(CZipEngine& engine, const EntryInfo& info,
         }
         engine.SetPassword(nullptr);
         m_known = password;
-        return Result::done;
+        return std::nullopt;
     }
 }

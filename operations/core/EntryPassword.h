@@ -2,10 +2,12 @@
 // every later one; an entry it does not open asks again, saying the password was wrong.
 #pragma once
 
+#include "ItemLoop.h"
 #include "RunContext.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 class CZipEngine;
@@ -13,8 +15,6 @@ struct EntryInfo;
 
 class RunPassword {
 public:
-    enum class Result { done, skipped, cancelled };
-
     // encryptedEntries: how many encrypted file entries the run will read, so that a question can say
     // whether any come after the one asked about.
     explicit RunPassword(size_t encryptedEntries = 0) : m_encryptedLeft(encryptedEntries) {}
@@ -22,10 +22,11 @@ public:
     // Calls read() for the entry, with a password set on the engine when the entry is encrypted: the one
     // that served so far, else (or when it is wrong) one asked for. A wrong answer asks again, saying so;
     // the same wrong answer twice lets read's error through (a script that can only repeat itself must not
-    // loop). skipped: Cancel of the question, recorded for the entry; after "skip all" every later
-    // encrypted entry is skipped so without a question. cancelled: the run's Cancel came during the
-    // question; nothing was read and the run ends.
-    Result Read(CZipEngine& engine, const EntryInfo& info, RunContext& ctx, const std::function<void()>& read);
+    // loop). Nullopt once read() has run: how the entry ended is the caller's to say. Else the entry's end
+    // without a read: skipped for Cancel of the question (after "skip all" every later encrypted entry is
+    // skipped so without a question), cancelled when the run's Cancel came during the question.
+    std::optional<ItemResult> Read(CZipEngine& engine, const EntryInfo& info, RunContext& ctx,
+                                   const std::function<void()>& read);
 
 private:
     std::string m_known;

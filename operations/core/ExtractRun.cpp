@@ -3,6 +3,7 @@
 
 #include "AheadScope.h"
 #include "EntryPassword.h"
+#include "ItemLoop.h"
 #include "NewFolders.h"
 
 #include "ZipEngine.h"
@@ -11,34 +12,31 @@
 
 namespace {
 
-// The rest of the run's work on one entry; info is already read and shown. False when a cancel came during
-// the password question: the entry was not started and the run ends.
-// newName: the file name to write under instead of the stored one, or null.
-bool ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const ExtractRequest& request,
-                const char* newName, RunPassword& password, RunContext& ctx)
+// The run's work on one entry; info is already read and shown. newName: the file name to write under
+// instead of the stored one, or null.
+ItemResult ExtractOne(CZipEngine& engine, uint32_t index, const EntryInfo& info, const ExtractRequest& request,
+                      const char* newName, RunPassword& password, RunContext& ctx)
 {
-    const bool fullPath = request.fullPath;
+    const bool fullPath = request.withFolders;
     CZipEngine::ExtractResult result = CZipEngine::extracted;
-    const RunPassword::Result read = password.Read(engine, info, ctx, [&] {
-        result = request.overwrite ? (engine.ExtractEntry(index, request.destination, fullPath, newName, 65535)
-                                          ? CZipEngine::extracted
-                                          : CZipEngine::extractedBadData)
-                                   : engine.ExtractEntryKeeping(index, request.destination, fullPath, newName, 65535);
+    const auto unread = password.Read(engine, info, ctx, [&] {
+        if (!request.overwriteExisting)
+            result = engine.ExtractEntryKeeping(index, request.destination, fullPath, newName, 65535);
+        else if (!engine.ExtractEntry(index, request.destination, fullPath, newName, 65535))
+            result = CZipEngine::extractedBadData;
     });
-    if (read != RunPassword::Result::done)
-        return read == RunPassword::Result::skipped;
+    if (unread)
+        return *unread;
     if (result == CZipEngine::keptExisting && !info.isFolder) {
         // An existing target is kept when not overwriting; said, not hidden.
-        ctx.End(info.fileName, ItemEnd::exists,
-                engine.GetExtractPath(info.fileName, request.destination, fullPath, newName));
-    } else if (result == CZipEngine::extractedBadData) {
-        ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
-        ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::extractedBadData));
-    } else {
-        // A folder that is there already counts as done: nothing of it is missing.
-        ctx.End(info.fileName, ItemEnd::done);
+        return ItemResult::Kept(engine.GetExtractPath(info.fileName, request.destination, fullPath, newName));
     }
-    return true;
+    if (result == CZipEngine::extractedBadData) {
+        ctx.observer.ShowMessage(info.fileName + " " + std::to_string(index));
+        return ItemResult::Failed(CZipException::ErrorText(CZipException::extractedBadData));
+    }
+    // A folder that is there already counts as done: nothing of it is missing.
+    return ItemResult::Done();
 }
 
 // The file name each entry of the run is written under instead of its own ("" for its own), so that no
@@ -52,7 +50,7 @@ std::vector<std::string> NewNames(const CZipEngine& engine, const ExtractRequest
     std::vector<std::string> targets; // with bare names: where each entry lands, below the destination
     std::vector<CZipEngine::RepeatedName> repeated;
     EntryInfo info;
-    if (request.fullPath) {
+    if (request.withFolders) {
         repeated = engine.GetRepeatedNames();
     } else {
         targets.resize(indexes.size());
@@ -68,12 +66,12 @@ std::vector<std::string> NewNames(const CZipEngine& engine, const ExtractRequest
         repeated = CZipEngine::NumberRepeats(std::vector<std::string_view>(targets.begin(), targets.end()));
     }
     for (size_t k = 0; k < indexes.size(); ++k) {
-        const uint32_t at = request.fullPath ? indexes[k] : static_cast<uint32_t>(k);
+        const uint32_t at = request.withFolders ? indexes[k] : static_cast<uint32_t>(k);
         const auto found = std::lower_bound(repeated.begin(), repeated.end(), at,
                                             [](const CZipEngine::RepeatedName& r, uint32_t i) { return r.index < i; });
         if (found == repeated.end() || found->index != at || !engine.GetEntryInfo(indexes[k], info))
             continue;
-        const std::string& name = request.fullPath ? info.fileName : targets[k];
+        const std::string& name = request.withFolders ? info.fileName : targets[k];
         newNames[k] = CZipEngine::NumberedName(SplitItemName(name).second, found->number);
     }
     return newNames;
@@ -107,34 +105,20 @@ void ExtractRun(const ExtractRequest& request, RunContext& ctx)
     const std::vector<std::string> newNames = NewNames(engine, request);
     RunPassword password(encrypted);
     const std::vector<uint32_t>& indexes = request.indexes;
-    for (size_t k = 0; k < indexes.size(); ++k) {
-        const uint32_t index = indexes[k];
-        if (ctx.CancelRequested()) {
-            ctx.outcome.counts.left += indexes.size() - k;
-            break;
-        }
-        if (!engine.GetEntryInfo(index, info)) {
-            ctx.Fail("#" + std::to_string(index), CZipException::ErrorText(CZipException::noSuchEntry));
-            continue;
-        }
-        ShowItemStatus(ctx.observer, "Extracting '", info.fileName);
-        try {
-            const std::string& newName = newNames[k];
-            if (!ExtractOne(engine, index, info, request, newName.empty() ? nullptr : newName.c_str(), password, ctx)) {
-                ctx.outcome.counts.left += indexes.size() - k;
-                break;
-            }
-        } catch (...) {
-            const RunError error = CurrentRunError(engine.GetArchivePath());
-            // The password of a failed entry must not carry over to the next one.
-            try {
-                engine.SetPassword(nullptr);
-            } catch (...) {
-            }
-            if (ctx.EndByError(info.fileName, error, indexes.size() - k))
-                break;
-        }
-    }
+    ItemLoop{
+        .count = indexes.size(),
+        .verb = "Extracting '",
+        .archivePath = engine.GetArchivePath(),
+        .start = [&](size_t k) { return StartEntry(engine, indexes[k], info); },
+        .work =
+            [&](size_t k) {
+                const std::string& newName = newNames[k];
+                return ExtractOne(engine, indexes[k], info, request, newName.empty() ? nullptr : newName.c_str(),
+                                  password, ctx);
+            },
+        // The password of a failed entry must not carry over to the next one.
+        .afterError = [&] { engine.SetPassword(nullptr); },
+    }.Run(ctx);
 
     // Folder times and modes go on after their contents are written, also when the run was cancelled,
     // so that what was extracted is complete.

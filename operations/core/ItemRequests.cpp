@@ -25,11 +25,9 @@ std::vector<AddRequest> RequestsForItems(CZipEngine* engine, const std::vector<s
             if (r.baseFolder == parent)
                 request = &r;
         if (!request) {
-            request = &requests.emplace_back();
-            request->engine = engine;
-            request->baseFolder = parent;
-            request->level = 6; // the speed and size the file managers' own "compress" gives
-            request->intoFolder = intoFolder;
+            // Level 6: the speed and size the file managers' own "compress" gives.
+            request = &requests.emplace_back(
+                AddRequest{.engine = engine, .baseFolder = parent, .intoFolder = intoFolder, .level = 6});
         }
         request->paths.push_back(path);
     }

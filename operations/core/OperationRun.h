@@ -14,7 +14,8 @@
 // stops it; a terminal has Ctrl+C at any moment and no use for it.
 enum class RunStart { afterPause, atOnce };
 
-// How many entries or items of a run ended which way. Every item the run was given is in exactly one count.
+// How many entries or items of a run ended which way. Every item the run was given is in exactly one count
+// (ItemLoop keeps that for test, extract and add).
 struct RunCounts {
     size_t done = 0;
     size_t exists = 0;  // == kept.size()
@@ -25,13 +26,19 @@ struct RunCounts {
     size_t Total() const { return done + exists + skipped + failed + left; }
 };
 
+// An entry or item left undone because what was there already was kept.
+struct KeptItem {
+    std::string name; // stored entry name (extract) or path (add)
+    std::string existing; // what was kept: the target's path (extract), the archive's entry of that name (add)
+};
+
 struct RunOutcome {
     RunKind kind = RunKind::test;       // the run's kind, for the words of its summary
     bool cancelled = false;
     RunCounts counts;
     std::vector<RunFailure> failures;   // every entry or item that failed, with the engine's reason
-    std::vector<RunFailure> kept;       // extract without overwrite: entries skipped because their target
-                                        // exists (message: the path kept)
+    std::vector<KeptItem> kept;         // extract without overwrite: entries whose target exists; add: items
+                                        // whose entry the user chose not to replace
     std::optional<RunFailure> stopped;  // the error that ended the run early (a full disk, an archive that
                                         // cannot be written) and the item it happened on; counted in left
     bool diskFull = false;              // stopped by a full disk or quota

@@ -23,7 +23,7 @@ void RunContext::End(const std::string& name, ItemEnd end, std::string message)
     case ItemEnd::done: ++outcome.counts.done; break;
     case ItemEnd::exists:
         ++outcome.counts.exists;
-        outcome.kept.push_back(RunFailure{name, message});
+        outcome.kept.push_back(KeptItem{name, message});
         message.clear(); // the observer hears of a kept target without a reason
         break;
     case ItemEnd::skipped: ++outcome.counts.skipped; break;
@@ -34,33 +34,6 @@ void RunContext::End(const std::string& name, ItemEnd end, std::string message)
     case ItemEnd::cancelled: ++outcome.counts.left; break;
     }
     observer.OnItemEnd(name, end, message);
-}
-
-void RunContext::Cancelled(const std::string& name, size_t left)
-{
-    outcome.cancelled = true;
-    if (left == 0)
-        return;
-    End(name, ItemEnd::cancelled);
-    outcome.counts.left += left - 1;
-}
-
-bool RunContext::EndByError(const std::string& name, const RunError& error, size_t left)
-{
-    if (error.aborted && callback.cancelled) {
-        Cancelled(name, left);
-        return true;
-    }
-    if (!error.stopsRun) {
-        Fail(name, error.message);
-        return false;
-    }
-    // Not a failure of this item: the run stops here, and the item is among those not done.
-    outcome.stopped = RunFailure{name, error.message};
-    outcome.diskFull = error.diskFull;
-    outcome.counts.left += left;
-    observer.OnItemEnd(name, ItemEnd::failed, error.message);
-    return true;
 }
 
 std::string CurrentExceptionMessage()

@@ -31,19 +31,11 @@ struct RunContext {
         observer.OnStart(100);
     }
 
-    // Records how an item ended (for exists, message is the path kept; for failed, the reason) and tells the
-    // observer.
+    // Records how an item ended (for exists, message is what was kept; for failed, the reason) and tells the
+    // observer. The item-by-item runs record through their ItemLoop, which also counts the items left.
     void End(const std::string& name, ItemEnd end, std::string message = {});
 
     void Fail(const std::string& name, std::string message) { End(name, ItemEnd::failed, std::move(message)); }
-
-    // The run ends before its last `left` items (the current one included): by cancel when the engine
-    // aborted the current item, else by the error in hand, which stops the run when it says so. True when the
-    // run must stop; false when the error was the item's own (recorded as a failure).
-    bool EndByError(const std::string& name, const RunError& error, size_t left);
-
-    // The run stops with `left` items not done; the current one (when current) is told as cancelled.
-    void Cancelled(const std::string& name, size_t left);
 };
 
 // An item's name split at its last '/': folder part up to and including it ("" when none), name part after it.

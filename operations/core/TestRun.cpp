@@ -3,6 +3,7 @@
 
 #include "AheadScope.h"
 #include "EntryPassword.h"
+#include "ItemLoop.h"
 
 #include "ZipEngine.h"
 
@@ -29,44 +30,22 @@ void TestRun(const TestRequest& request, RunContext& ctx)
     for (uint32_t i = 0; i < count; ++i)
         if (!engine.GetEntryInfo(i, info) || !info.isFolder)
             files.push_back(i);
-    const size_t fileCount = files.size();
-    engine.ReadAhead(std::move(files), false);
+    engine.ReadAhead(files, false);
     const AheadScope ahead(engine);
 
-    const std::string& archive = engine.GetArchivePath();
     RunPassword password(encrypted);
-    size_t reached = 0; // files come to so far
-    for (uint32_t i = 0; i < count; ++i) {
-        const bool known = engine.GetEntryInfo(i, info);
-        if (known && info.isFolder)
-            continue;
-        const size_t left = fileCount - reached++; // this file and those after it
-        if (ctx.CancelRequested()) {
-            ctx.outcome.counts.left += left;
-            return;
-        }
-        if (!known) {
-            ctx.Fail("#" + std::to_string(i), CZipException::ErrorText(CZipException::noSuchEntry));
-            continue;
-        }
-        ShowItemStatus(ctx.observer, "Checking '", info.fileName);
-        try {
-            // False: the entry's compressed data goes on past the end of its stream.
-            bool whole = true;
-            const RunPassword::Result read = password.Read(engine, info, ctx, [&] { whole = engine.TestEntry(i, 65535); });
-            if (read == RunPassword::Result::cancelled) {
-                ctx.outcome.counts.left += left;
-                return;
-            }
-            if (read == RunPassword::Result::skipped)
-                continue;
-            if (whole)
-                ctx.End(info.fileName, ItemEnd::done);
-            else
-                ctx.Fail(info.fileName, CZipException::ErrorText(CZipException::dataLeftOver));
-        } catch (...) {
-            if (ctx.EndByError(info.fileName, CurrentRunError(archive), left))
-                return;
-        }
-    }
+    ItemLoop{
+        .count = files.size(),
+        .verb = "Checking '",
+        .archivePath = engine.GetArchivePath(),
+        .start = [&](size_t k) { return StartEntry(engine, files[k], info); },
+        .work =
+            [&](size_t k) {
+                // False: the entry's compressed data goes on past the end of its stream.
+                bool whole = true;
+                if (auto unread = password.Read(engine, info, ctx, [&] { whole = engine.TestEntry(files[k], 65535); }))
+                    return *unread;
+                return whole ? ItemResult::Done() : ItemResult::Failed(CZipException::ErrorText(CZipException::dataLeftOver));
+            },
+    }.Run(ctx);
 }

@@ -70,8 +70,11 @@ void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const st
     COperationDlg dlg(parent);
     dlg.SetCaption("Extracting Files/folders");
     RememberDestination(page.destination);
-    dlg.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), indexes, page.destination, page.fullPath != 0,
-                                          page.overwrite != 0});
+    dlg.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.Engine(),
+                                          .indexes = indexes,
+                                          .destination = page.destination,
+                                          .withFolders = page.fullPath != 0,
+                                          .overwriteExisting = page.overwrite != 0});
     dlg.exec();
     // A run that wrote nothing leaves no folder to open.
     const QString folder = QString::fromStdString(page.destination);
@@ -84,7 +87,7 @@ void CArchiveOperations::RunDelete(CKestruneDoc& doc, QWidget* parent, const std
 {
     COperationDlg dlg(parent);
     dlg.SetCaption(caption);
-    dlg.SetRun(doc.Seam(), DeleteRequest{&doc.Engine(), indexes});
+    dlg.SetRun(doc.Seam(), DeleteRequest{.engine = &doc.Engine(), .indexes = indexes});
     dlg.exec();
 }
 
@@ -114,21 +117,17 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
         return false;
     COperationDlg dlg(parent);
     dlg.SetCaption("Adding Files/folders ...");
-    AddRequest request;
-    request.engine = &doc.Engine();
-    if (choicePage.choice != 0) {
-        request.baseFolder = folderPage.folder;
-        request.paths = {folderPage.folder};
-    } else {
-        request.paths = filesPage.paths;
-    }
-    request.fullPath = optionsPage.fullPath != 0;
-    request.level = optionsPage.level;
-    request.intoFolder = optionsPage.intoFolder;
-    request.passwordPerItem = optionsPage.usePassword != 0 && askEach;
-    request.password = std::move(password);
-    request.aes = optionsPage.usePassword != 0 && optionsPage.aesEncryption != 0;
-    dlg.SetRun(doc.Seam(), std::move(request));
+    const bool folderChosen = choicePage.choice != 0;
+    dlg.SetRun(doc.Seam(),
+               AddRequest{.engine = &doc.Engine(),
+                          .paths = folderChosen ? std::vector<std::string>{folderPage.folder} : filesPage.paths,
+                          .baseFolder = folderChosen ? folderPage.folder : std::string(),
+                          .intoFolder = optionsPage.intoFolder,
+                          .storeFullPaths = optionsPage.fullPath != 0,
+                          .level = optionsPage.level,
+                          .password = std::move(password),
+                          .askPasswordPerItem = optionsPage.usePassword != 0 && askEach,
+                          .encryptWithAes = optionsPage.usePassword != 0 && optionsPage.aesEncryption != 0});
     dlg.exec();
     return true;
 }
@@ -245,7 +244,11 @@ std::vector<std::string> CArchiveOperations::ExtractForDrag(CKestruneDoc& doc, Q
     COperationDlg dlg(parent);
     dlg.SetCaption("Extracting Files/folders");
     dlg.SetQuietWhenClean(true);
-    dlg.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), indexes, folder.toStdString(), true, true});
+    dlg.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.Engine(),
+                                          .indexes = indexes,
+                                          .destination = folder.toStdString(),
+                                          .withFolders = true,
+                                          .overwriteExisting = true});
     dlg.exec();
     if (dlg.Outcome().cancelled)
         return {};

@@ -73,7 +73,11 @@ bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, cons
     COperationDlg extract(parent);
     extract.SetCaption("Extracting Files/folders");
     extract.SetQuietWhenClean(true);
-    extract.SetRun(doc.Seam(), ExtractRequest{&doc.Engine(), {index}, folder, true, true});
+    extract.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.Engine(),
+                                                 .indexes = {index},
+                                                 .destination = folder,
+                                                 .withFolders = true,
+                                                 .overwriteExisting = true});
     extract.exec();
     if (!extract.Outcome().AllDone())
         return false; // skipped (no password) or failed: the dialog has said so
@@ -121,12 +125,11 @@ void CEntryOpener::CheckChangesNow()
                                                     CUserSeam::buttonsYesNo, CUserSeam::iconQuestion);
         if (answer != CUserSeam::answerYes)
             continue;
-        AddRequest request;
-        request.engine = &m_doc->Engine();
-        request.baseFolder = opened.folder.toStdString();
-        request.paths = {path.toStdString()};
-        request.level = 6;
-        request.replaceWithoutAsking = true; // the question above was it
+        AddRequest request{.engine = &m_doc->Engine(),
+                           .paths = {path.toStdString()},
+                           .baseFolder = opened.folder.toStdString(),
+                           .level = 6,
+                           .replaceWithoutAsking = true}; // the question above was it
         COperationDlg add(m_parent);
         add.SetCaption("Adding Files/folders ...");
         add.SetQuietWhenClean(true);

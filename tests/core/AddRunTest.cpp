@@ -31,13 +31,12 @@ protected:
     // paths: the base folder first, then what to add.
     RunOutcome Add(std::vector<std::string> paths, int fullPath = 0, int askPassword = 0, CZipEngine* engine = nullptr)
     {
-        AddRequest request;
-        request.engine = engine ? engine : &doc.Engine();
-        request.baseFolder = paths.at(0);
-        request.paths.assign(paths.begin() + 1, paths.end());
-        request.fullPath = fullPath != 0;
-        request.level = 6;
-        request.passwordPerItem = askPassword != 0;
+        const AddRequest request{.engine = engine ? engine : &doc.Engine(),
+                                 .paths = {paths.begin() + 1, paths.end()},
+                                 .baseFolder = paths.at(0),
+                                 .storeFullPaths = fullPath != 0,
+                                 .level = 6,
+                                 .askPasswordPerItem = askPassword != 0};
         return ExecuteRun(request, observer, cancel);
     }
 
@@ -201,10 +200,8 @@ TEST_F(AddRunTest, OnePasswordForTheRunEncryptsEveryItemWithoutAQuestion)
     } cases[] = {{"pw", 2, false}, {"p\xC3\xA4", 0, true}}; // outside ASCII: nothing stored in the clear instead
     for (const auto& c : cases) {
         ASSERT_TRUE(doc.OpenArchive(MakeZip("run-password.zip", {})));
-        AddRequest request;
-        request.engine = &doc.Engine();
-        request.paths = {Path("p/one.txt"), Path("p/two.txt")};
-        request.password = c.password;
+        const AddRequest request{
+            .engine = &doc.Engine(), .paths = {Path("p/one.txt"), Path("p/two.txt")}, .password = c.password};
         observer = ScriptedObserver{};
         const RunOutcome outcome = ExecuteRun(request, observer, cancel);
         EXPECT_TRUE(observer.passwordQuestions.empty());
@@ -222,11 +219,8 @@ TEST_F(AddRunTest, ItemsGoUnderTheFolderShown)
     const std::string src = MakeSource();
     for (const char* into : {"docs/sub", "/docs/sub/"}) {
         ASSERT_TRUE(doc.OpenArchive(MakeZip("into.zip", {{"docs/sub/a.txt", "old"}})));
-        AddRequest request;
-        request.engine = &doc.Engine();
-        request.baseFolder = src;
-        request.paths = {src + "/a.txt", src + "/sub"};
-        request.intoFolder = into;
+        const AddRequest request{
+            .engine = &doc.Engine(), .paths = {src + "/a.txt", src + "/sub"}, .baseFolder = src, .intoFolder = into};
         observer = ScriptedObserver{};
         EXPECT_TRUE(ExecuteRun(request, observer, cancel).Clean()) << into;
         EXPECT_EQ(observer.replaceQuestions, std::vector<std::string>{"docs/sub/a.txt"});
@@ -240,10 +234,7 @@ TEST_F(AddRunTest, ItemsGoUnderTheFolderShown)
     }
     // The next add, with no folder named, stores at the top again.
     WriteFile(Path("top.txt"), "t");
-    AddRequest request;
-    request.engine = &doc.Engine();
-    request.paths = {Path("top.txt")};
-    EXPECT_TRUE(ExecuteRun(request, observer, cancel).Clean());
+    EXPECT_TRUE(ExecuteRun(AddRequest{.engine = &doc.Engine(), .paths = {Path("top.txt")}}, observer, cancel).Clean());
     ASSERT_TRUE(ReopenArchive(doc));
     EXPECT_TRUE(Entries(doc.Engine()).count("top.txt"));
 }

@@ -148,18 +148,15 @@ protected:
 
     static ExtractRequest Extract(std::vector<uint32_t> indexes, const std::string& destination, bool overwrite)
     {
-        return ExtractRequest{nullptr, std::move(indexes), destination, true, overwrite};
+        return ExtractRequest{
+            .indexes = std::move(indexes), .destination = destination, .withFolders = true, .overwriteExisting = overwrite};
     }
 
     // paths: the base folder first, then what to add.
     static AddRequest Add(std::vector<std::string> paths, bool askPassword = false)
     {
-        AddRequest request;
-        request.baseFolder = paths.at(0);
-        request.paths.assign(paths.begin() + 1, paths.end());
-        request.level = 6;
-        request.passwordPerItem = askPassword;
-        return request;
+        return AddRequest{
+            .paths = {paths.begin() + 1, paths.end()}, .baseFolder = paths.at(0), .level = 6, .askPasswordPerItem = askPassword};
     }
 
     void Check(const RunOutcome& outcome, const Expect& e, const std::string& label)
@@ -334,7 +331,7 @@ TEST_F(RunOutcomeTest, EachRunEndsTheWayItsEntriesDid)
         {"delete: every entry done",
          [&]() -> std::optional<RunRequest> {
              EXPECT_TRUE(doc.OpenArchive(MakeZip("del.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}})));
-             return DeleteRequest{nullptr, {0, 2, 2}};
+             return DeleteRequest{.indexes = {0, 2, 2}};
          },
          {{2, 0, 0, 0, 0}, false, false, false, "Operation done Successful,No errors", ""},
          [&] { EXPECT_EQ(CheckedEntries(Path("del.zip")), std::vector<std::string>{"b"}); }},

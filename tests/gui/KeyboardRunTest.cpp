@@ -246,12 +246,11 @@ private slots:
         QVERIFY(doc.OpenArchive(archive.toStdString()));
         COperationDlg dlg;
         dlg.SetCaption("Adding Files/folders ...");
-        AddRequest add;
-        add.engine = &doc.Engine();
-        add.paths = {added[0].toStdString(), added[1].toStdString()};
-        add.level = 9;
-        add.passwordPerItem = true; // with a password, so the run waits on the first item's question
-        dlg.SetRun(seam, std::move(add));
+        // With a password, so the run waits on the first item's question.
+        dlg.SetRun(seam, AddRequest{.engine = &doc.Engine(),
+                                    .paths = {added[0].toStdString(), added[1].toStdString()},
+                                    .level = 9,
+                                    .askPasswordPerItem = true});
         // Escape while the run goes cancels it (Cancel has the focus); once it stands, Escape closes.
         ScriptedPasswords passwords;
         passwords.answers = {"pw", "pw"};

@@ -112,7 +112,7 @@ private slots:
 
     void emptyRunLeavesBarAndTimesAlone()
     {
-        auto dlg = Dialog(ExtractRequest{nullptr, {}, Path("nothing").toStdString()}, "Extracting Files/folders");
+        auto dlg = Dialog(ExtractRequest{.destination = Path("nothing").toStdString()}, "Extracting Files/folders");
         dlg->exec();
         QCOMPARE(Texts(*m_seam), std::vector<std::string>{"0 extracted"}); // nothing given is not a success
         QCOMPARE(dlg->BarValue(), 0);
@@ -140,10 +140,10 @@ private slots:
         QString namesAtMessage;
         m_seam->onMessage = [&] { namesAtMessage = NamesByPython(m_archive); };
         CloseFinishedRuns closer;
-        AddRequest add;
-        add.paths = {Path("a.txt").toStdString(), Path("b.txt").toStdString(), Path("c.txt").toStdString()};
-        add.level = 9;
-        add.passwordPerItem = true;
+        const AddRequest add{
+            .paths = {Path("a.txt").toStdString(), Path("b.txt").toStdString(), Path("c.txt").toStdString()},
+            .level = 9,
+            .askPasswordPerItem = true};
         auto dlg = Dialog(add, "Adding Files/folders ...");
         dlg->exec();
         QVERIFY(dlg->Outcome().cancelled);
@@ -172,9 +172,7 @@ private slots:
             m_seam->messages.clear();
             m_seam->answers = {answer};
             CloseFinishedRuns closer;
-            AddRequest add;
-            add.paths = {Path("one.txt").toStdString()};
-            add.level = 6;
+            const AddRequest add{.paths = {Path("one.txt").toStdString()}, .level = 6};
             auto dlg = Dialog(add, "Adding Files/folders ...");
             dlg->exec();
             QVERIFY(m_seam->messages.size() >= 1);
@@ -209,7 +207,7 @@ private slots:
             if (auto* d = qobject_cast<COperationDlg*>(parent))
                 linesAtQuestion.push_back(d->ActionLine() + " | " + d->FolderLine());
         };
-        auto dlg = Dialog(ExtractRequest{nullptr, {0, 1}, out.toStdString()}, "Extracting Files/folders");
+        auto dlg = Dialog(ExtractRequest{.indexes = {0, 1}, .destination = out.toStdString()}, "Extracting Files/folders");
         dlg->exec();
         QCOMPARE(passwords.askedFor, (std::vector<std::string>{"s1.txt", "s2.txt", "s2.txt"}));
         QCOMPARE(linesAtQuestion, (std::vector<QString>{"Extracting 's1.txt' | Directory ''",
@@ -234,7 +232,7 @@ private slots:
         CRunBridge bridge(&receiver, {});
         CancelEvent cancel;
         std::future<RunOutcome> run = std::async(std::launch::async, [&] {
-            return ExecuteRun(TestRequest{&m_doc->Engine()}, bridge, cancel, RunStart::atOnce);
+            return ExecuteRun(TestRequest{.engine = &m_doc->Engine()}, bridge, cancel, RunStart::atOnce);
         });
         const bool ended = run.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
@@ -299,9 +297,7 @@ private slots:
         };
         QVERIFY(WriteFile(Path("asked.txt"), QByteArray("asked")));
         CloseFinishedRuns closer;
-        AddRequest add;
-        add.paths = {Path("asked.txt").toStdString()};
-        add.passwordPerItem = true;
+        const AddRequest add{.paths = {Path("asked.txt").toStdString()}, .askPasswordPerItem = true};
         auto dlg = Dialog(add, "Adding Files/folders ...");
         dlg->exec();
         QCOMPARE(waitingAtQuestion, std::vector<bool>{true});

@@ -32,13 +32,7 @@ bool CreateBackupArchive(CKestruneDoc& doc, CZipEngine& engine, const std::strin
 
 AddRequest BackupRequest(CZipEngine& engine, const std::string& folder)
 {
-    AddRequest request;
-    request.engine = &engine;
-    request.baseFolder = folder;
-    request.paths = {folder};
-    request.fullPath = true;
-    request.level = 9;
-    return request;
+    return AddRequest{.engine = &engine, .paths = {folder}, .baseFolder = folder, .storeFullPaths = true, .level = 9};
 }
 
 BackupOutcome RunFolderBackup(CKestruneDoc& doc, const std::string& folder, const std::string& archivePath,

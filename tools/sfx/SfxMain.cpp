@@ -105,8 +105,13 @@ int main(int argc, char** argv)
 
     // The same extract run as kestrune-cli's, on the same terminal observer: full paths, existing files kept
     // unless --overwrite, passwords asked on the terminal, Ctrl-C stopping inside the entry in progress.
-    ExtractRequest request{&engine, std::vector<uint32_t>(count), destination, true, overwrite};
-    std::iota(request.indexes.begin(), request.indexes.end(), 0u);
+    std::vector<uint32_t> all(count);
+    std::iota(all.begin(), all.end(), 0u);
+    const ExtractRequest request{.engine = &engine,
+                                 .indexes = std::move(all),
+                                 .destination = destination,
+                                 .withFolders = true,
+                                 .overwriteExisting = overwrite};
     PasswordSource passwords(PasswordSource::fromTerminal);
     CTerminalObserver observer(&passwords, "kestrune-sfx");
     const int status = RunOnTerminal(request, observer);
