@@ -14,7 +14,7 @@ namespace legacy {
 // Reads bit fields from the source, first bits in the low end of each byte.
 class BitInput {
 public:
-    BitInput(const ByteSource& source, size_t chunk, const char* method)
+    BitInput(const CompressedSource& source, size_t chunk, const char* method)
         : m_source(source), m_buf(chunk), m_method(method) {}
 
     uint32_t Bits(int n)
@@ -58,7 +58,7 @@ private:
         return m_buf[m_pos++];
     }
 
-    const ByteSource& m_source;
+    const CompressedSource& m_source;
     std::vector<uint8_t> m_buf;
     const char* m_method;
     size_t m_pos = 0, m_len = 0;

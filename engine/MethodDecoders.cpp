@@ -19,7 +19,7 @@ constexpr size_t kLzmaPropsSize = 5; // lc/lp/pb byte and the 4-byte dictionary 
 constexpr uint64_t kXzMemoryLimit = 1ull << 30;
 
 // True when the source still has a byte after the stream's end.
-bool MoreInput(const ByteSource& source, size_t unusedInBuffer)
+bool MoreInput(const CompressedSource& source, size_t unusedInBuffer)
 {
     if (unusedInBuffer > 0) return true;
     uint8_t b;
@@ -28,7 +28,7 @@ bool MoreInput(const ByteSource& source, size_t unusedInBuffer)
 
 } // namespace
 
-bool DecodeBzip2(const ByteSource& source, const ByteSink& sink, size_t chunk)
+bool DecodeBzip2(const CompressedSource& source, const ByteSink& sink, size_t chunk)
 {
     bz_stream bz{};
     if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) throw MethodDataError{CZipException::zlibMemory, "bzip2 (libbz2)"};
@@ -62,7 +62,7 @@ namespace {
 
 // Feeds a started liblzma decoder (raw LZMA or XZ) to its end and ends it; errors name the method and the
 // library. True when input follows the stream's end.
-bool RunLzmaStream(lzma_stream& lz, const ByteSource& source, const ByteSink& sink, std::vector<uint8_t>& in,
+bool RunLzmaStream(lzma_stream& lz, const CompressedSource& source, const ByteSink& sink, std::vector<uint8_t>& in,
                    size_t chunk, const std::string& method)
 {
     struct Ender {
@@ -101,7 +101,7 @@ bool RunLzmaStream(lzma_stream& lz, const ByteSource& source, const ByteSink& si
 
 } // namespace
 
-bool DecodeZipLzma(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
+bool DecodeZipLzma(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     // The 4-byte header in front of the properties: version of the LZMA SDK (ignored), properties size.
     std::vector<uint8_t> in(std::max<size_t>(chunk, 64));
@@ -146,7 +146,7 @@ bool DecodeZipLzma(const ByteSource& source, const ByteSink& sink, size_t chunk,
     return RunLzmaStream(lz, source, sink, in, chunk, "LZMA");
 }
 
-bool DecodeXz(const ByteSource& source, const ByteSink& sink, size_t chunk)
+bool DecodeXz(const CompressedSource& source, const ByteSink& sink, size_t chunk)
 {
     lzma_stream lz = LZMA_STREAM_INIT;
     const lzma_ret init = lzma_stream_decoder(&lz, kXzMemoryLimit, 0);
@@ -156,7 +156,7 @@ bool DecodeXz(const ByteSource& source, const ByteSink& sink, size_t chunk)
     return RunLzmaStream(lz, source, sink, in, chunk, "XZ");
 }
 
-bool DecodeZstd(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
+bool DecodeZstd(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     ZSTD_DCtx* dctx = ZSTD_createDCtx();
     if (!dctx) throw MethodDataError{CZipException::zlibMemory, "Zstandard (libzstd)"};

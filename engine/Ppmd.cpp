@@ -13,7 +13,7 @@ namespace {
 
 } // namespace
 
-bool DecodePpmd(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
+bool DecodePpmd(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     std::vector<uint8_t> in(chunk);
     size_t pos = 0, len = 0;
