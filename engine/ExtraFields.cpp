@@ -1,27 +1,18 @@
 // Parsing of the extra-field blocks of a central record: ZIP64, timestamps, WinZip AES, Unicode path.
 #include "ExtraFields.h"
 
-#include "CentralDirectoryReader.h"
+#include "ByteOrder.h"
+#include "ZipRecords.h"
 #include "NameEncoding.h"
 
 #include <zlib.h>
 
 namespace {
 
-uint16_t Le16(std::string_view s, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
-}
-
-uint32_t Le32(std::string_view s, size_t at)
-{
-    return static_cast<uint32_t>(Le16(s, at)) | static_cast<uint32_t>(Le16(s, at + 2)) << 16;
-}
-
-uint64_t Le64(std::string_view s, size_t at)
-{
-    return static_cast<uint64_t>(Le32(s, at)) | static_cast<uint64_t>(Le32(s, at + 4)) << 32;
-}
+// The little-endian field at byte `at` of a block's payload, which the caller has checked is long enough.
+uint16_t Le16(std::string_view s, size_t at) { return GetLE16(s.data() + at); }
+uint32_t Le32(std::string_view s, size_t at) { return GetLE32(s.data() + at); }
+uint64_t Le64(std::string_view s, size_t at) { return GetLE64(s.data() + at); }
 
 } // namespace
 

@@ -17,13 +17,8 @@ constexpr size_t kSearchBuffer = 65536;
 std::string ReadBytes(const ReadAtFn& readAt, uint64_t offset, size_t size, const std::string& path)
 {
     std::string bytes(size, '\0');
-    size_t got = 0;
-    while (got < size) {
-        const size_t n = readAt(offset + got, bytes.data() + got, size - got);
-        if (n == 0)
-            CZipException::Throw(CZipException::badZipFile, path);
-        got += n;
-    }
+    if (!ReadExactly(readAt, UINT64_MAX, offset, bytes.data(), size))
+        CZipException::Throw(CZipException::badZipFile, path);
     return bytes;
 }
 
