@@ -53,19 +53,24 @@ enum class SysClass {
     /* data past the end), and the central directory still leads to the others. */                              \
     X(badZipFile, 101, entry, none, "Damaged or not a zip file")                                                   \
     X(badCrc, 102, entry, none, "Crc mismatched")                                                                  \
+    /* Kept for the list, never raised: split archives are neither read nor written */                             \
     X(noCallback, 103, run, none, "No disk-spanning callback functor set")                                         \
+    /* Kept for the list, never raised: no disk is ever asked for */                                               \
     X(aborted, 104, run, none, "Disk change aborted")                                                              \
     X(abortedAction, 105, run, none, "Action aborted") /* the user's cancel */                                    \
     X(abortedSafely, 106, run, none, "Action aborted safely")                                                      \
-    X(nonRemovable, 107, run, none, "The device selected for the disk spanning archive is non removable")         \
+    /* Kept for the list, never raised: split archives are neither read nor written */                             \
+    X(nonRemovable, 107, run, none, "The device selected for the disk spanning archive is non removable")          \
+    /* Kept for the list, never raised: split archives are neither read nor written */                             \
     X(tooManyVolumes, 108, run, none, "Limit of the maximum volumes reached (999)")                                \
     X(tooLongFileName, 109, entry, none, "The filename of the file being added to the archive is too long")        \
     X(badPassword, 110, entry, none, "Incorrect password set for the file being decrypted")                        \
     X(dirWithSize, 111, entry, none, "During testing found the directory with the size greater than 0")            \
     X(internalError, 112, run, none, "Internal error") /* the engine's own state cannot be trusted */             \
     X(notRemoved, 113, entry, appended, "Error while removing a file")                                             \
-    /* The engine renames only to put a rewritten archive in place. */                                           \
+    /* Kept for the list, never raised: a failed rename is a file error (CFileException) */                        \
     X(notRenamed, 114, run, appended, "Error while renaming a file")                                               \
+    /* Kept for the list, never raised: every file is made for this system */                                      \
     X(platformNotSupported, 115, entry, none, "Cannot create the file for the specified platform")                 \
     X(cdirNotFound, 116, run, none,                                                                                \
       "The central directory was not found in the archive (or you were trying to open not the last disk of a "   \
@@ -83,9 +88,9 @@ enum class SysClass {
     X(zlibErrno, 502, entry, message, "Unknown error")                                                             \
     X(zlibStream, 503, entry, none, "Zlib library error (stream error)")                                           \
     X(zlibData, 504, entry, none, "Zlib library error (data error)")                                               \
-    /* Raised when one entry's decoder asks for more than it may have (an LZMA dictionary past the limit); */     \
-    /* the next entry may need far less. */                                                                      \
-    X(zlibMemory, 505, entry, none, "Not enough memory")                                                           \
+    /* zlib's memory error, and any decoder of one entry asking for more than it may have (an LZMA or PPMd */   \
+    /* dictionary past the limit, a Zstandard window too large); the next entry may need far less. */            \
+    X(notEnoughMemory, 505, entry, none, "Not enough memory")                                                      \
     X(zlibBuffer, 506, entry, none, "Zlib library error (buffer error)")                                           \
     X(zlibVersion, 507, run, none, "Zlib library error (version error)") /* the same for every entry */           \
     /* Data of a method other than deflate that does not decode; the detail names the method and its decoder. */ \

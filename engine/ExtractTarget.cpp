@@ -378,7 +378,7 @@ std::optional<bool> ExtractTarget::PlaceWritten(int fd, const std::string& name,
     try {
         return Place(fd, std::string(), name, replace);
     } catch (const CFileException& e) {
-        if (e.m_lOsError == EXDEV) return std::nullopt;
+        if (e.m_sysError == EXDEV) return std::nullopt;
         throw;
     }
 }

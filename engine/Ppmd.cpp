@@ -60,7 +60,7 @@ bool DecodePpmd(const CompressedSource& source, const ByteSink& sink, size_t chu
             }
         }
     } catch (const std::bad_alloc&) {
-        throw MethodDataError{CZipException::zlibMemory, "PPMd (" + std::to_string(memory >> 20) + " MiB model)"};
+        throw MethodDataError{CZipException::notEnoughMemory, "PPMd (" + std::to_string(memory >> 20) + " MiB model)"};
     } catch (const std::runtime_error&) {
         Bad("is damaged");
     }

@@ -44,7 +44,7 @@ const ErrorRow* FindFile(int cause) { return Find(kFileRows, cause); }
 } // namespace ErrorList
 
 CZipException::CZipException(int code, std::string fileName, int sysError, std::string detail)
-    : m_iCause(code), m_szFileName(std::move(fileName)), m_sysError(sysError), m_detail(std::move(detail))
+    : m_iCause(code), m_fileName(std::move(fileName)), m_sysError(sysError), m_detail(std::move(detail))
 {
     m_what = GetErrorMessage();
 }
@@ -81,7 +81,7 @@ int CZipException::ZlibErrorToCode(int zlibResult)
     case Z_ERRNO: return zlibErrno;
     case Z_STREAM_ERROR: return zlibStream;
     case Z_DATA_ERROR: return zlibData;
-    case Z_MEM_ERROR: return zlibMemory;
+    case Z_MEM_ERROR: return notEnoughMemory;
     case Z_BUF_ERROR: return zlibBuffer;
     case Z_VERSION_ERROR: return zlibVersion;
     default: return generic;
@@ -101,8 +101,8 @@ void CZipException::ThrowZlib(int zlibResult, std::string fileName)
 
 // ---- CFileException ----
 
-CFileException::CFileException(int cause, int osError, std::string fileName)
-    : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName))
+CFileException::CFileException(int cause, int sysError, std::string fileName)
+    : m_cause(cause), m_sysError(sysError), m_fileName(std::move(fileName))
 {
     m_what = GetErrorMessage();
 }
@@ -112,15 +112,15 @@ std::string CFileException::GetErrorMessage() const
     const ErrorRow* row = ErrorList::FindFile(m_cause);
     if (!row) row = ErrorList::FindFile(genericException);
     std::string text = row->text;
-    const std::string name = m_strFileName.empty() ? std::string("an unnamed file") : m_strFileName;
+    const std::string name = m_fileName.empty() ? std::string("an unnamed file") : m_fileName;
     if (auto pos = text.find("%1"); pos != std::string::npos) text.replace(pos, 2, name);
-    if (m_lOsError != 0 && row->sys == SysClass::appended) text += std::string(" (") + std::strerror(m_lOsError) + ")";
+    if (m_sysError != 0 && row->sys == SysClass::appended) text += std::string(" (") + std::strerror(m_sysError) + ")";
     return text;
 }
 
 ErrorKind CFileException::Kind() const
 {
-    if (const ErrorRow* row = ErrorList::FindZip(m_lOsError); row && row->sys == SysClass::isCode) return row->kind;
+    if (const ErrorRow* row = ErrorList::FindZip(m_sysError); row && row->sys == SysClass::isCode) return row->kind;
     const ErrorRow* row = ErrorList::FindFile(m_cause);
     return row ? row->kind : ErrorKind::run;
 }
@@ -151,7 +151,7 @@ std::string DescribeException(const std::exception& e)
 {
     if (auto* z = dynamic_cast<const CZipException*>(&e)) return z->GetErrorMessage();
     if (auto* f = dynamic_cast<const CFileException*>(&e)) return f->GetErrorMessage();
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return CZipException::ErrorText(CZipException::zlibMemory);
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return CZipException::ErrorText(CZipException::notEnoughMemory);
     return e.what();
 }
 

@@ -23,8 +23,8 @@ public:
     explicit CZipException(int code, std::string fileName = {}, int sysError = 0, std::string detail = {});
 
     int m_iCause;
-    std::string m_szFileName;
-    int m_sysError;
+    std::string m_fileName; // the archive's or the entry's, as the message names it; may be empty
+    int m_sysError;         // errno of the call that failed, 0 when none did
     std::string m_detail; // extra words for our own codes (method name, path), may be empty
 
     // The user-facing message for this exception.
@@ -54,11 +54,11 @@ public:
         KESTRUNE_FILE_ERRORS(KESTRUNE_FILE_CAUSE)
 #undef KESTRUNE_FILE_CAUSE
     };
-    CFileException(int cause, int osError, std::string fileName);
+    CFileException(int cause, int sysError, std::string fileName);
 
     int m_cause;
-    int m_lOsError;
-    std::string m_strFileName;
+    int m_sysError;         // errno of the call that failed
+    std::string m_fileName; // the path the call was given
 
     // The standard file-error text with the path put in.
     std::string GetErrorMessage() const;
