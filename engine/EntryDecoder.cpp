@@ -26,11 +26,10 @@ constexpr size_t kMinChunk = 256 * 1024;
 
 constexpr uint16_t kMethodAes = 99;
 
+// Damage met while decoding, raised once the cipher has had its say (see VerifyDecoded).
 struct Failure {
-    Failure(int c, const char* d) : code(c), detail(d ? d : "") {}
-    Failure(int c, std::string d) : code(c), detail(std::move(d)) {}
     int code;
-    std::string detail;
+    ErrorDetail detail;
 };
 
 // Feeds decoded pieces to the sink and the callback, keeping the CRC and the count.
@@ -43,7 +42,7 @@ public:
     {
         if (n == 0) return;
         m_total += n;
-        if (m_total > m_declared) throw Failure{CZipException::badZipFile, "the entry holds more data than its size says"};
+        if (m_total > m_declared) throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
         m_crc = Crc32(m_crc, p, n);
         m_sink(p, n);
         if (m_req.callback && !m_req.callback->Step(n)) m_aborted = true;
@@ -82,7 +81,7 @@ namespace {
 uint64_t DataOffsetAfter(const CentralRecord& r, const uint8_t (&h)[30], size_t got)
 {
     if (got != sizeof h || GetLE32(h) != sigLocalHeader)
-        CZipException::Throw(CZipException::badZipFile, std::string(r.Name()), 0, "the entry's local header is missing");
+        CZipException::Throw(CZipException::badZipFile, std::string(r.Name()), 0, ZipDetail::localHeaderMissing);
     return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
 }
 
@@ -132,18 +131,19 @@ uint64_t NextLocalHeader(const std::vector<CentralRecord>& records, uint32_t ind
 void CheckDecodable(const CentralRecord& r, const std::string& name)
 {
     if (r.flags & flagStrongEncryption)
-        CZipException::Throw(CZipException::unsupportedEncryption, name, 0, "strong encryption");
+        CZipException::Throw(CZipException::unsupportedEncryption, name, 0, ZipDetail::strongEncryption);
     uint16_t method = r.method;
     if (method == kMethodAes) {
         AesExtra aes;
         if (!(r.flags & flagEncrypted) || !AesFromExtra(r.Extra(), aes) || WinZipAes::SaltSize(aes.strength) == 0)
-            CZipException::Throw(CZipException::unsupportedEncryption, name, 0, "AES without a valid AES field");
+            CZipException::Throw(CZipException::unsupportedEncryption, name, 0, ZipDetail::aesFieldInvalid);
         method = aes.actualMethod;
     }
     const CompressionMethod* row = FindCompressionMethod(method);
     if (!row || !row->decodable)
         CZipException::Throw(CZipException::unsupportedMethod, name, 0,
-                             row ? std::string(row->name) : "method " + std::to_string(method));
+                             row ? ErrorDetail(ZipDetail::methodByName, row->name)
+                                 : ErrorDetail(ZipDetail::methodByNumber, std::to_string(method)));
 }
 
 
@@ -182,7 +182,7 @@ EntryCipherState SetUpCipher(ReadWindow& in, const CentralRecord& r, const Decod
         AesFromExtra(r.Extra(), field); // CheckDecodable made sure it is there
         const size_t saltSize = WinZipAes::SaltSize(field.strength);
         if (c.size < saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize)
-            CZipException::Throw(CZipException::badZipFile, name, 0, "the AES header is missing");
+            CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::aesHeaderMissing);
         uint8_t head[16 + WinZipAes::kVerifierSize];
         in.ReadExactAt(c.offset, head, saltSize + WinZipAes::kVerifierSize);
         c.aes = std::make_unique<WinZipAes>(*req.password, field.strength, head);
@@ -193,7 +193,7 @@ EntryCipherState SetUpCipher(ReadWindow& in, const CentralRecord& r, const Decod
         if (field.vendorVersion == 2) c.checkCrc = false;
     } else if (encrypted) {
         if (c.size < ZipCrypto::kHeaderSize)
-            CZipException::Throw(CZipException::badZipFile, name, 0, "the encryption header is missing");
+            CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::encryptionHeaderMissing);
         uint8_t header[ZipCrypto::kHeaderSize];
         in.ReadExactAt(c.offset, header, sizeof header);
         c.crypto.emplace(*req.password);
@@ -246,7 +246,7 @@ private:
 
 bool DecodeStored(CompressedReader& reader, uint64_t csize, Output& out, size_t chunk, uint64_t size)
 {
-    if (csize != size) throw Failure{CZipException::badZipFile, "the entry's sizes disagree"};
+    if (csize != size) throw Failure{CZipException::badZipFile, ZipDetail::sizesDisagree};
     std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(chunk, csize)));
     while (!reader.AtEnd()) {
         const size_t n = reader.Next(buf.data(), buf.size());
@@ -264,8 +264,8 @@ bool InflateInOnePiece(CompressedReader& reader, uint64_t csize, Output& out, si
     ScratchBuffer data(1, static_cast<size_t>(size));
     size_t produced = 0, consumed = 0;
     switch (InflateWhole(in.data(), in.size(), data.data(), data.size(), produced, consumed)) {
-    case InflateWholeResult::badData: throw Failure{CZipException::zlibData, nullptr};
-    case InflateWholeResult::tooLarge: throw Failure{CZipException::badZipFile, "the entry holds more data than its size says"};
+    case InflateWholeResult::badData: throw Failure{CZipException::zlibData, {}};
+    case InflateWholeResult::tooLarge: throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
     case InflateWholeResult::ok: break;
     }
     PutInPieces(out, data.data(), produced, chunk);
@@ -290,9 +290,9 @@ bool InflateStreamed(CompressedReader& reader, Output& out, size_t chunk)
         out.Put(outBuf.data(), produced);
         if (z == Z_STREAM_END) break;
         if (z == Z_NEED_DICT || z == Z_DATA_ERROR || z == Z_STREAM_ERROR || z == Z_MEM_ERROR)
-            throw Failure{CZipException::ZlibErrorToCode(z), nullptr};
+            throw Failure{CZipException::ZlibErrorToCode(z), {}};
         if (produced == 0 && before == inLeft && reader.AtEnd())
-            throw Failure{CZipException::zlibData, "the compressed data ends too early"};
+            throw Failure{CZipException::zlibData, {ZipDetail::dataEndsEarly, "compressed"}};
         out.CheckAbort(false);
     }
     return inLeft > 0 || !reader.AtEnd();
@@ -331,7 +331,7 @@ void VerifyDecoded(const std::optional<Failure>& failure, CompressedReader& read
                    const Output& out, const CentralRecord& r, const std::string& name, size_t chunk)
 {
     if (cipher.aes && !reader.Authenticated(chunk))
-        CZipException::Throw(CZipException::badZipFile, name, 0, "the AES authentication code does not match");
+        CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::aesAuthCodeMismatch);
     if (failure) {
         // With a password that passed the one-byte check by chance, the data comes out as garbage.
         if (cipher.crypto) CZipException::Throw(CZipException::badPassword, name);
@@ -357,9 +357,9 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     const uint64_t csize = r.compressedSize;
     const uint64_t fileSize = in.Size();
     if (offset > fileSize || csize > fileSize - offset)
-        CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data goes past the end of the archive");
+        CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::dataPastArchiveEnd);
     if (offset > req.dataEnd || csize > req.dataEnd - offset)
-        CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data overlaps another entry");
+        CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::dataOverlapsEntry);
 
     EntryCipherState cipher = SetUpCipher(in, r, req, name, offset, csize);
     CompressedReader reader(in, cipher);
@@ -370,7 +370,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     try {
         leftover = DecodeByMethod(reader, cipher, r, out, chunk);
         if (out.Total() != r.uncompressedSize)
-            throw Failure{CZipException::badZipFile, "the entry's size does not match its data"};
+            throw Failure{CZipException::badZipFile, ZipDetail::sizeNotItsData};
     } catch (const Failure& f) {
         failure = f;
     }

@@ -129,6 +129,55 @@ enum class SysClass {
     /* Nothing on that file system can be written: said as such, not as a denied access. */                     \
     X(readOnlyFileSystem, 15, run, kept, "%1 cannot be written: the file system is read-only.")
 
+// The details a message carries after its code's text, in parentheses, that more than one place raises or
+// that callers tell apart: X(name, number, text). "%1" stands for the word that varies (a method's name, a
+// number, a path), given where the detail is raised. A detail said once, in words of its own place, stays free
+// text with no code.
+#define KESTRUNE_ZIP_DETAILS(X)                                                                                     \
+    /* Where an entry's data lies and what it holds. */                                                            \
+    X(localHeaderMissing, 1, "the entry's local header is missing")                                                \
+    X(dataPastArchiveEnd, 2, "the entry's data goes past the end of the archive")                                  \
+    X(dataOverlapsEntry, 3, "the entry's data overlaps another entry")                                             \
+    X(moreDataThanSize, 4, "the entry holds more data than its size says")                                         \
+    X(sizesDisagree, 5, "the entry's sizes disagree")                                                              \
+    X(sizeNotItsData, 6, "the entry's size does not match its data")                                               \
+    /* Encryption. */                                                                                              \
+    X(strongEncryption, 10, "strong encryption")                                                                   \
+    X(aesFieldInvalid, 11, "AES without a valid AES field")                                                        \
+    X(aesStrength, 12, "AES strength %1")                                                                          \
+    X(aesHeaderMissing, 13, "the AES header is missing")                                                           \
+    X(encryptionHeaderMissing, 14, "the encryption header is missing")                                             \
+    X(aesAuthCodeMismatch, 15, "the AES authentication code does not match")                                       \
+    X(aesKeyRefused, 16, "AES key refused")                                                                        \
+    X(noRandomSalt, 17, "no random salt")                                                                          \
+    /* Compression methods. A decoder over a library names it after the text, in parentheses. */                   \
+    X(methodByName, 20, "%1")       /* a method the engine knows but does not decode */                            \
+    X(methodByNumber, 21, "method %1") /* a method the engine does not know */                                     \
+    X(dataEndsEarly, 22, "the %1 data ends too early")                                                             \
+    X(dataDamaged, 23, "the %1 data is damaged")                                                                   \
+    X(decoderMemory, 24, "%1")      /* with 505: the method whose decoder asked for too much */                    \
+    X(notAStream, 25, "the data is not an %1 stream")                                                              \
+    X(methodOptions, 26, "the %1 options are not supported")                                                       \
+    X(methodHeaderMissing, 27, "the %1 header is missing")                                                         \
+    /* The archive file and the files added to it. */                                                              \
+    X(archiveBusy, 30, "the archive is being changed by another program")                                          \
+    X(notRegularFile, 31, "it is not a regular file")                                                              \
+    X(journalNotApplied, 32, "a journal beside it was not applied")                                                \
+    X(fileSystemReadOnly, 33, "the file system is read-only")                                                      \
+    X(fileGrew, 34, "the file grew while being added")                                                             \
+    X(fileGrewPast4GiB, 35, "the file grew past 4 GiB while being added")                                          \
+    X(offsetPast4GiB, 36, "an offset would pass 4 GiB and the archive has no ZIP64 field for it")                  \
+    /* Where an entry would be extracted. */                                                                       \
+    X(nameUnusable, 40, "the entry's name has no usable part")                                                     \
+    X(nameHoldsNul, 41, "the name holds a NUL byte")                                                               \
+    X(folderOnWayIsLink, 42, "a folder on the way is a symbolic link or a file")                                   \
+    X(somethingInTheWay, 43, "a file or symbolic link of that name is in the way")                                 \
+    X(linkTargetTooLong, 44, "the link target is too long")                                                        \
+    X(linkPointsOutside, 45, "the symbolic link points outside the destination (%1)")                              \
+    /* The engine's own state. */                                                                                  \
+    X(noArchiveOpen, 50, "no archive is open")                                                                     \
+    X(noEntry, 51, "no entry %1")
+
 // One row of either list, for lookups and for walking the lists.
 struct ErrorRow {
     int code;
@@ -138,8 +187,16 @@ struct ErrorRow {
     const char* text;
 };
 
+// One row of the detail list.
+struct DetailRow {
+    int number;
+    const char* name;
+    const char* text;
+};
+
 namespace ErrorList {
 std::span<const ErrorRow> ZipRows();
+std::span<const DetailRow> DetailRows();
 std::span<const ErrorRow> FileRows();
 // The row of a code, or null when the list has none.
 const ErrorRow* FindZip(int code);

@@ -53,7 +53,7 @@ private:
         if (m_pos == m_len) {
             m_len = m_source(m_buf.data(), m_buf.size());
             m_pos = 0;
-            if (m_len == 0) Bad("ends too early");
+            if (m_len == 0) throw MethodDataError{CZipException::methodData, {ZipDetail::dataEndsEarly, m_method}};
         }
         return m_buf[m_pos++];
     }

@@ -2,6 +2,8 @@
 // bzip2 (12), LZMA (14), Zstandard (93), XZ (95) and PPMd (98).
 #pragma once
 
+#include "ZipException.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,7 @@ using ByteSink = std::function<void(const uint8_t* data, size_t size)>;
 // detail names the method and the library that decoded it.
 struct MethodDataError {
     int code;
-    std::string detail;
+    ErrorDetail detail;
 };
 
 // Each decodes one whole stream into the sink in pieces of at most chunk bytes. Returns true when compressed

@@ -24,8 +24,7 @@ std::string ReadBytes(const ReadAtFn& readAt, uint64_t offset, size_t size, cons
 
 [[noreturn]] void ThrowPast4GiB(const std::string& path)
 {
-    CZipException::Throw(CZipException::generic, path, EFBIG,
-                         "an offset would pass 4 GiB and the archive has no ZIP64 field for it");
+    CZipException::Throw(CZipException::generic, path, EFBIG, ZipDetail::offsetPast4GiB);
 }
 
 // A 32-bit field at p moved to value; the sentinel when ZIP64 records carry the value instead.

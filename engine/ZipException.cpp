@@ -13,6 +13,9 @@ namespace {
 constexpr ErrorRow kZipRows[] = {KESTRUNE_ZIP_ERRORS(KESTRUNE_ROW)};
 constexpr ErrorRow kFileRows[] = {KESTRUNE_FILE_ERRORS(KESTRUNE_ROW)};
 #undef KESTRUNE_ROW
+#define KESTRUNE_DETAIL_ROW(name, number, text) DetailRow{number, #name, text},
+constexpr DetailRow kDetailRows[] = {KESTRUNE_ZIP_DETAILS(KESTRUNE_DETAIL_ROW)};
+#undef KESTRUNE_DETAIL_ROW
 
 // The C-library rows carry Linux's numbers; the file errors' kinds are looked up by errno through them.
 static_assert(CZipException::clibNoEnt == ENOENT && CZipException::clibAccess == EACCES &&
@@ -38,13 +41,30 @@ namespace ErrorList {
 
 std::span<const ErrorRow> ZipRows() { return kZipRows; }
 std::span<const ErrorRow> FileRows() { return kFileRows; }
+std::span<const DetailRow> DetailRows() { return kDetailRows; }
 const ErrorRow* FindZip(int code) { return Find(kZipRows, code); }
 const ErrorRow* FindFile(int cause) { return Find(kFileRows, cause); }
 
 } // namespace ErrorList
 
-CZipException::CZipException(int code, std::string fileName, int sysError, std::string detail)
-    : m_iCause(code), m_fileName(std::move(fileName)), m_sysError(sysError), m_detail(std::move(detail))
+ErrorDetail::ErrorDetail(ZipDetail detail, std::string_view word) : code(detail)
+{
+    for (const DetailRow& row : kDetailRows) {
+        if (row.number != static_cast<int>(detail)) continue;
+        text = row.text;
+        if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, word);
+        break;
+    }
+}
+
+ErrorDetail::ErrorDetail(ZipDetail detail, std::string_view word, std::string_view library) : ErrorDetail(detail, word)
+{
+    if (!library.empty()) (text += " (").append(library) += ")";
+}
+
+CZipException::CZipException(int code, std::string fileName, int sysError, ErrorDetail detail)
+    : m_iCause(code), m_fileName(std::move(fileName)), m_sysError(sysError), m_detail(std::move(detail.text)),
+      m_detailCode(detail.code)
 {
     m_what = GetErrorMessage();
 }
@@ -88,7 +108,7 @@ int CZipException::ZlibErrorToCode(int zlibResult)
     }
 }
 
-void CZipException::Throw(int code, std::string fileName, int sysError, std::string detail)
+void CZipException::Throw(int code, std::string fileName, int sysError, ErrorDetail detail)
 {
     throw CZipException(code, std::move(fileName), sysError, std::move(detail));
 }

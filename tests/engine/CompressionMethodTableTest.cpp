@@ -85,6 +85,7 @@ TEST(CompressionMethodTable, UnlistedIdIsUnsupportedThroughTheEngine)
             ADD_FAILURE() << "method " << id << " passed";
         } catch (const CZipException& e) {
             EXPECT_EQ(e.m_iCause, CZipException::unsupportedMethod) << e.what();
+            EXPECT_EQ(e.m_detailCode, ZipDetail::methodByNumber);
             EXPECT_EQ(e.m_detail, "method " + std::to_string(id));
         }
     }
