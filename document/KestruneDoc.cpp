@@ -203,7 +203,7 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
             // Read-only or write-locked archives open read-only.
             if (mode == CZipEngine::zipOpen &&
                 (e.m_cause == CFileException::accessDenied || e.m_cause == CFileException::readOnlyFileSystem ||
-                 e.m_lOsError == EROFS)) {
+                 e.m_sysError == EROFS)) {
                 mode = CZipEngine::zipOpenReadOnly;
                 continue;
             }

@@ -40,8 +40,7 @@ void WaitExclusive(const ArchiveFile& file)
     const auto giveUp = steady_clock::now() + seconds(5);
     while (!TryExclusive(file)) {
         if (steady_clock::now() > giveUp)
-            CZipException::Throw(CZipException::archiveChanged, file.Path(), 0,
-                                 "the archive is being changed by another program");
+            CZipException::Throw(CZipException::archiveChanged, file.Path(), 0, ZipDetail::archiveBusy);
         std::this_thread::sleep_for(milliseconds(10));
     }
 }
@@ -74,7 +73,7 @@ void HoldForWrite(OpenArchive& s)
 
 std::string ReadOnlyDetail(const OpenArchive& s)
 {
-    if (!s.journalNotice.empty()) return "a journal beside it was not applied";
+    if (!s.journalNotice.empty()) return ErrorDetail(ZipDetail::journalNotApplied).text;
     return ReadOnlyReason(s.file.Path());
 }
 

@@ -159,7 +159,7 @@ CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int f
                 if (refusal.empty()) throw;
                 // What stands may be a change cut short: the failure says which journal was left alone.
                 const std::string notice = JournalFile::NotAppliedNotice(path, refusal);
-                CZipException::Throw(e.m_iCause, e.m_szFileName, e.m_sysError,
+                CZipException::Throw(e.m_iCause, e.m_fileName, e.m_sysError,
                                      e.m_detail.empty() ? notice : e.m_detail + "; " + notice);
             } catch (...) {
                 ArchiveLock::Unlock(file);

@@ -1,6 +1,7 @@
 // Finding the end records and reading the central directory of an archive file.
 #include "CentralDirectoryReader.h"
 
+#include "ByteOrder.h"
 #include "ExtraFields.h"
 #include "LocalHeaderWalk.h"
 #include "NameEncoding.h"
@@ -20,14 +21,11 @@ constexpr uint64_t kMaxTailScan = kEndRecordSize + 0xFFFF + (uint64_t(1) << 20);
 // costing a parse each.
 constexpr int kMaxParsedCandidates = 16;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(Le16(p)) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
-uint64_t Le64(const uint8_t* p) { return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
-
-// Buffered random access over the caller's read function, bounded by the file size.
-class ByteSource {
+// The archive's bytes as the directory's parse reads them: buffered random access over the caller's read
+// function, bounded by the file size.
+class DirectoryBytes {
 public:
-    ByteSource(const ReadAtFn& readAt, uint64_t fileSize, size_t bufferSize)
+    DirectoryBytes(const ReadAtFn& readAt, uint64_t fileSize, size_t bufferSize)
         : m_readAt(readAt), m_fileSize(fileSize), m_bufferSize(std::max<size_t>(bufferSize, 4096))
     {
     }
@@ -35,20 +33,7 @@ public:
     uint64_t Size() const { return m_fileSize; }
 
     // Exactly n bytes at offset into dst; false when they are not all in the file.
-    bool ReadExact(uint64_t offset, void* dst, size_t n)
-    {
-        if (offset > m_fileSize || n > m_fileSize - offset)
-            return false;
-        auto* out = static_cast<uint8_t*>(dst);
-        size_t got = 0;
-        while (got < n) {
-            const size_t r = m_readAt(offset + got, out + got, n - got);
-            if (r == 0)
-                return false; // the file is shorter than its size said
-            got += r;
-        }
-        return true;
-    }
+    bool ReadExact(uint64_t offset, void* dst, size_t n) { return ReadExactly(m_readAt, m_fileSize, offset, dst, n); }
 
     // A view of n bytes at offset, valid until the next call; null when they are not all in the file.
     const uint8_t* View(uint64_t offset, size_t n)
@@ -133,7 +118,7 @@ void PlaceWarnings(const EndValues& ev, const Candidate& c, std::vector<std::str
 
 class DirectoryFinder {
 public:
-    explicit DirectoryFinder(ByteSource& src) : m_src(src) {}
+    explicit DirectoryFinder(DirectoryBytes& src) : m_src(src) {}
 
     std::optional<Candidate> Evaluate(uint64_t pos);
     // For an end record whose stated count or size does not hold: the central records walked from the
@@ -155,14 +140,14 @@ private:
     bool CountMatches(const EndValues& ev, size_t parsed) const;
     bool HasSignature(uint64_t pos, uint32_t sig);
 
-    ByteSource& m_src;
+    DirectoryBytes& m_src;
     int m_parsed = 0;
 };
 
 bool DirectoryFinder::HasSignature(uint64_t pos, uint32_t sig)
 {
     uint8_t b[4];
-    return m_src.ReadExact(pos, b, 4) && Le32(b) == sig;
+    return m_src.ReadExact(pos, b, 4) && GetLE32(b) == sig;
 }
 
 bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& locatorSeen)
@@ -170,28 +155,28 @@ bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& loc
     uint8_t loc[kZip64LocatorSize];
     locatorSeen = false;
     if (locatorPos < kZip64EndSize || !m_src.ReadExact(locatorPos, loc, kZip64LocatorSize) ||
-        Le32(loc) != sigZip64Locator)
+        GetLE32(loc) != sigZip64Locator)
         return false;
     locatorSeen = true;
-    const uint32_t z64Disk = Le32(loc + 4);
-    const uint64_t storedPos = Le64(loc + kZip64LocatorEndOffsetAt);
-    const uint32_t totalDisks = Le32(loc + 16);
+    const uint32_t z64Disk = GetLE32(loc + 4);
+    const uint64_t storedPos = GetLE64(loc + kZip64LocatorEndOffsetAt);
+    const uint32_t totalDisks = GetLE32(loc + 16);
     if (z64Disk != 0 || totalDisks > 1)
         return false; // a split archive's, or bytes that only look like a locator: the caller decides
     // The stored position, then the place right before the locator (data in front shifts the first).
     const uint64_t tries[2] = {storedPos, locatorPos - kZip64EndSize};
     for (uint64_t at : tries) {
         uint8_t r[kZip64EndSize];
-        if (at > locatorPos - kZip64EndSize || !m_src.ReadExact(at, r, kZip64EndSize) || Le32(r) != sigZip64EndOfCentralDir)
+        if (at > locatorPos - kZip64EndSize || !m_src.ReadExact(at, r, kZip64EndSize) || GetLE32(r) != sigZip64EndOfCentralDir)
             continue;
-        const uint64_t recordSize = Le64(r + 4); // what follows this field
+        const uint64_t recordSize = GetLE64(r + 4); // what follows this field
         if (recordSize < kZip64EndSize - 12 || recordSize > locatorPos - at - 12)
             continue;
-        ev.disk = Le32(r + 16);
-        ev.cdDisk = Le32(r + 20);
-        ev.entries = Le64(r + 32);
-        ev.cdSize = Le64(r + 40);
-        ev.cdOffset = Le64(r + kZip64EndDirectoryOffsetAt);
+        ev.disk = GetLE32(r + 16);
+        ev.cdDisk = GetLE32(r + 20);
+        ev.entries = GetLE64(r + 32);
+        ev.cdSize = GetLE64(r + 40);
+        ev.cdOffset = GetLE64(r + kZip64EndDirectoryOffsetAt);
         ev.cdEnd = at;
         ev.zip64 = true;
         return true;
@@ -202,16 +187,16 @@ bool DirectoryFinder::FindZip64End(uint64_t locatorPos, EndValues& ev, bool& loc
 bool DirectoryFinder::ReadEndValues(uint64_t pos, EndValues& ev, bool withZip64)
 {
     uint8_t r[kEndRecordSize];
-    if (!m_src.ReadExact(pos, r, kEndRecordSize) || Le32(r) != sigEndOfCentralDir)
+    if (!m_src.ReadExact(pos, r, kEndRecordSize) || GetLE32(r) != sigEndOfCentralDir)
         return false;
     ev.position = pos;
     ev.cdEnd = pos;
-    ev.disk = Le16(r + 4);
-    ev.cdDisk = Le16(r + 6);
-    ev.entries = Le16(r + 10);
-    ev.cdSize = Le32(r + 12);
-    ev.cdOffset = Le32(r + kEndDirectoryOffsetAt);
-    const uint16_t commentLen = Le16(r + 20);
+    ev.disk = GetLE16(r + 4);
+    ev.cdDisk = GetLE16(r + 6);
+    ev.entries = GetLE16(r + 10);
+    ev.cdSize = GetLE32(r + 12);
+    ev.cdOffset = GetLE32(r + kEndDirectoryOffsetAt);
+    const uint16_t commentLen = GetLE16(r + 20);
 
     // A comment running past the end of the file is cut to what is there (the file lost its tail).
     const uint64_t available = m_src.Size() - pos - kEndRecordSize;
@@ -254,26 +239,26 @@ bool DirectoryFinder::ParseRecords(uint64_t start, uint64_t end, std::vector<Cen
     std::string name; // each record's decoded name, in one string's room
     while (end - pos >= kCentralHeaderSize) {
         const uint8_t* h = m_src.View(pos, kCentralHeaderSize);
-        if (!h || Le32(h) != sigCentralHeader)
+        if (!h || GetLE32(h) != sigCentralHeader)
             break; // bytes after the last record: the count check below decides
         CentralRecord rec;
-        rec.versionMadeBy = Le16(h + 4);
-        rec.versionNeeded = Le16(h + 6);
-        rec.flags = Le16(h + 8);
-        rec.method = Le16(h + 10);
-        rec.dosTime = Le16(h + 12);
-        rec.dosDate = Le16(h + 14);
-        rec.crc = Le32(h + 16);
+        rec.versionMadeBy = GetLE16(h + 4);
+        rec.versionNeeded = GetLE16(h + 6);
+        rec.flags = GetLE16(h + 8);
+        rec.method = GetLE16(h + 10);
+        rec.dosTime = GetLE16(h + 12);
+        rec.dosDate = GetLE16(h + 14);
+        rec.crc = GetLE32(h + 16);
         Zip64Fields big;
-        big.compressedSize = Le32(h + kCentralCompressedSizeAt);
-        big.uncompressedSize = Le32(h + kCentralUncompressedSizeAt);
-        const size_t nameLen = Le16(h + kCentralNameLengthAt);
-        const size_t extraLen = Le16(h + kCentralExtraLengthAt);
-        const size_t commentLen = Le16(h + kCentralCommentLengthAt);
-        big.diskStart = Le16(h + 34);
-        rec.internalAttr = Le16(h + 36);
-        rec.externalAttr = Le32(h + 38);
-        big.localHeaderOffset = Le32(h + kCentralLocalOffsetAt);
+        big.compressedSize = GetLE32(h + kCentralCompressedSizeAt);
+        big.uncompressedSize = GetLE32(h + kCentralUncompressedSizeAt);
+        const size_t nameLen = GetLE16(h + kCentralNameLengthAt);
+        const size_t extraLen = GetLE16(h + kCentralExtraLengthAt);
+        const size_t commentLen = GetLE16(h + kCentralCommentLengthAt);
+        big.diskStart = GetLE16(h + 34);
+        rec.internalAttr = GetLE16(h + 36);
+        rec.externalAttr = GetLE32(h + 38);
+        big.localHeaderOffset = GetLE32(h + kCentralLocalOffsetAt);
 
         const size_t varLen = nameLen + extraLen + commentLen;
         if (varLen > end - pos - kCentralHeaderSize)
@@ -496,7 +481,7 @@ constexpr size_t kMaxEndPositionsKept = 64;
 // When no end record's directory holds as stated: the directory walked leniently from its stated start,
 // else from where the local headers end, else the entries the local headers give. Nothing when no end
 // record of a single-disk archive is there (another disk's entries must not pass for this archive's).
-std::optional<Candidate> Recover(ByteSource& src, const ReadAtFn& readAt, const std::vector<uint64_t>& ends)
+std::optional<Candidate> Recover(DirectoryBytes& src, const ReadAtFn& readAt, const std::vector<uint64_t>& ends)
 {
     DirectoryFinder stated(src);
     std::optional<uint64_t> singleDiskEnd;
@@ -542,7 +527,7 @@ CentralDirectory ReadCentralDirectory(const ReadAtFn& readAt, uint64_t fileSize,
     if (fileSize < kEndRecordSize)
         CZipException::Throw(CZipException::cdirNotFound, pathForErrors);
 
-    ByteSource src(readAt, fileSize, searchBuffer);
+    DirectoryBytes src(readAt, fileSize, searchBuffer);
     DirectoryFinder finder(src);
     std::optional<Candidate> best;
     bool sawEndSignature = false;

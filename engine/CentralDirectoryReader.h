@@ -1,16 +1,13 @@
 // Finding the end records and reading the central directory of an archive file.
 #pragma once
 
+#include "ReadAt.h"
 #include "ZipRecords.h"
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
-
-// Reads `size` bytes at `offset` into buf; returns bytes read (short at end of file). Throws on I/O error.
-using ReadAtFn = std::function<size_t(uint64_t offset, void* buf, size_t size)>;
 
 // Where the end records of the directory read lie in the file (absolute positions).
 struct EndRecordPlaces {
@@ -40,10 +37,3 @@ void DecodeEntryName(std::string_view raw, uint16_t flags, uint8_t host, std::st
 // path field). A name that is not text of that set keeps its automatic decoding.
 class NameCharset;
 void DecodeNamesWith(CentralDirectory& cd, const NameCharset& charset);
-
-// The Unicode path extra field (0x7075), when present and its CRC matches the stored name.
-bool UnicodePathFromExtra(std::string_view extra, std::string_view rawName, std::string& utf8Out);
-
-// DOS date/time <-> local calendar time.
-std::time_t DosDateTimeToTime(uint16_t dosDate, uint16_t dosTime);
-void TimeToDosDateTime(std::time_t t, uint16_t& dosDate, uint16_t& dosTime);

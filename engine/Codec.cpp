@@ -37,7 +37,7 @@ libdeflate_compressor* CompressorFor(int zipLevel)
     auto& c = compressors[level];
     if (!c) {
         c.reset(libdeflate_alloc_compressor(level));
-        if (!c) CZipException::Throw(CZipException::zlibMemory);
+        if (!c) CZipException::Throw(CZipException::notEnoughMemory);
     }
     return c.get();
 }
@@ -47,7 +47,7 @@ libdeflate_decompressor* Decompressor()
     thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d;
     if (!d) {
         d.reset(libdeflate_alloc_decompressor());
-        if (!d) CZipException::Throw(CZipException::zlibMemory);
+        if (!d) CZipException::Throw(CZipException::notEnoughMemory);
     }
     return d.get();
 }

@@ -178,7 +178,7 @@ void DynamicCodes(BitReader& in, Huffman& litLen, Huffman& dist)
 
 } // namespace
 
-bool DecodeDeflate64(const ByteSource& source, const ByteSink& sink, size_t chunk)
+bool DecodeDeflate64(const CompressedSource& source, const ByteSink& sink, size_t chunk)
 {
     BitReader in(source, chunk, "Deflate64");
     Window out(sink);

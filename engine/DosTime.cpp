@@ -1,5 +1,5 @@
 // MS-DOS date and time fields <-> local calendar time.
-#include "CentralDirectoryReader.h"
+#include "DosTime.h"
 
 #include <algorithm>
 #include <cstdint>

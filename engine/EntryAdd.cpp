@@ -8,6 +8,7 @@
 #include "ByteOrder.h"
 #include "CentralDirectoryReader.h"
 #include "Codec.h"
+#include "DosTime.h"
 #include "EntryCipher.h"
 #include "ExtraFields.h"
 #include "FileUtil.h"

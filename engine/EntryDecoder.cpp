@@ -6,8 +6,8 @@
 #include "ByteBuffer.h"
 #include "ByteOrder.h"
 #include "Codec.h"
+#include "CompressionMethods.h"
 #include "ExtraFields.h"
-#include "MethodDecoders.h"
 #include "ProgressCallback.h"
 #include "ReadWindow.h"
 #include "WinZipAes.h"
@@ -24,44 +24,12 @@ namespace {
 constexpr uint64_t kWholeBufferLimit = 16u << 20; // entries up to this size are decoded in one piece
 constexpr size_t kMinChunk = 256 * 1024;
 
-const char* MethodName(uint16_t method)
-{
-    switch (method) {
-    case 1: return "Shrink";
-    case 2: case 3: case 4: case 5: return "Reduce";
-    case 6: return "Implode";
-    case 9: return "Deflate64";
-    case 10: return "PKWARE DCL Implode";
-    case 12: return "bzip2";
-    case 14: return "LZMA";
-    case 18: return "IBM TERSE";
-    case 19: return "IBM LZ77";
-    case 93: return "Zstandard";
-    case 94: return "MP3";
-    case 95: return "XZ";
-    case 96: return "JPEG";
-    case 97: return "WavPack";
-    case 98: return "PPMd";
-    default: return nullptr;
-    }
-}
-
 constexpr uint16_t kMethodAes = 99;
 
-bool IsDecodableMethod(uint16_t method)
-{
-    switch (method) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 12: case 14: case 93: case 95: case 98:
-        return true;
-    default: return false;
-    }
-}
-
+// Damage met while decoding, raised once the cipher has had its say (see VerifyDecoded).
 struct Failure {
-    Failure(int c, const char* d) : code(c), detail(d ? d : "") {}
-    Failure(int c, std::string d) : code(c), detail(std::move(d)) {}
     int code;
-    std::string detail;
+    ErrorDetail detail;
 };
 
 // Feeds decoded pieces to the sink and the callback, keeping the CRC and the count.
@@ -74,7 +42,7 @@ public:
     {
         if (n == 0) return;
         m_total += n;
-        if (m_total > m_declared) throw Failure{CZipException::badZipFile, "the entry holds more data than its size says"};
+        if (m_total > m_declared) throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
         m_crc = Crc32(m_crc, p, n);
         m_sink(p, n);
         if (m_req.callback && !m_req.callback->Step(n)) m_aborted = true;
@@ -113,7 +81,7 @@ namespace {
 uint64_t DataOffsetAfter(const CentralRecord& r, const uint8_t (&h)[30], size_t got)
 {
     if (got != sizeof h || GetLE32(h) != sigLocalHeader)
-        CZipException::Throw(CZipException::badZipFile, std::string(r.Name()), 0, "the entry's local header is missing");
+        CZipException::Throw(CZipException::badZipFile, std::string(r.Name()), 0, ZipDetail::localHeaderMissing);
     return r.localHeaderOffset + sizeof h + GetLE16(h + 26) + GetLE16(h + 28);
 }
 
@@ -163,20 +131,220 @@ uint64_t NextLocalHeader(const std::vector<CentralRecord>& records, uint32_t ind
 void CheckDecodable(const CentralRecord& r, const std::string& name)
 {
     if (r.flags & flagStrongEncryption)
-        CZipException::Throw(CZipException::unsupportedEncryption, name, 0, "strong encryption");
+        CZipException::Throw(CZipException::unsupportedEncryption, name, 0, ZipDetail::strongEncryption);
     uint16_t method = r.method;
     if (method == kMethodAes) {
         AesExtra aes;
         if (!(r.flags & flagEncrypted) || !AesFromExtra(r.Extra(), aes) || WinZipAes::SaltSize(aes.strength) == 0)
-            CZipException::Throw(CZipException::unsupportedEncryption, name, 0, "AES without a valid AES field");
+            CZipException::Throw(CZipException::unsupportedEncryption, name, 0, ZipDetail::aesFieldInvalid);
         method = aes.actualMethod;
     }
-    if (!IsDecodableMethod(method)) {
-        const char* m = MethodName(method);
+    const CompressionMethod* row = FindCompressionMethod(method);
+    if (!row || !row->decodable)
         CZipException::Throw(CZipException::unsupportedMethod, name, 0,
-                             m ? std::string(m) : "method " + std::to_string(method));
+                             row ? ErrorDetail(ZipDetail::methodByName, row->name)
+                                 : ErrorDetail(ZipDetail::methodByNumber, std::to_string(method)));
+}
+
+
+namespace {
+
+// Where an entry's compressed bytes are and how they are decrypted, once the encryption header is read.
+struct EntryCipherState {
+    uint64_t offset = 0;  // of the compressed bytes, past any encryption header
+    uint64_t size = 0;    // compressed bytes, without encryption header and authentication code
+    uint16_t method = 0;  // of the data itself (an AES entry names it in its field)
+    bool checkCrc = true; // AE-2 stores no CRC; the authentication code stands for it
+    std::optional<ZipCrypto> crypto;
+    std::unique_ptr<WinZipAes> aes;
+
+    void Decrypt(uint8_t* p, size_t n)
+    {
+        if (crypto) crypto->Decrypt(p, n);
+        else if (aes) aes->Decrypt(p, n);
+    }
+};
+
+// The password checked and the cipher made from the encryption header: 110 for no or a wrong password, 101
+// when the header is not there.
+EntryCipherState SetUpCipher(ReadWindow& in, const CentralRecord& r, const DecodeRequest& req,
+                             const std::string& name, uint64_t offset, uint64_t csize)
+{
+    EntryCipherState c;
+    c.offset = offset;
+    c.size = csize;
+    c.method = r.method;
+    c.checkCrc = !req.ignoreCrc;
+    const bool encrypted = (r.flags & flagEncrypted) != 0;
+    if (encrypted && (!req.password || req.password->empty())) CZipException::Throw(CZipException::badPassword, name);
+    if (r.method == kMethodAes) {
+        AesExtra field;
+        AesFromExtra(r.Extra(), field); // CheckDecodable made sure it is there
+        const size_t saltSize = WinZipAes::SaltSize(field.strength);
+        if (c.size < saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize)
+            CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::aesHeaderMissing);
+        uint8_t head[16 + WinZipAes::kVerifierSize];
+        in.ReadExactAt(c.offset, head, saltSize + WinZipAes::kVerifierSize);
+        c.aes = std::make_unique<WinZipAes>(*req.password, field.strength, head);
+        if (!c.aes->VerifierMatches(head + saltSize)) CZipException::Throw(CZipException::badPassword, name);
+        c.offset += saltSize + WinZipAes::kVerifierSize;
+        c.size -= saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize;
+        c.method = field.actualMethod;
+        if (field.vendorVersion == 2) c.checkCrc = false;
+    } else if (encrypted) {
+        if (c.size < ZipCrypto::kHeaderSize)
+            CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::encryptionHeaderMissing);
+        uint8_t header[ZipCrypto::kHeaderSize];
+        in.ReadExactAt(c.offset, header, sizeof header);
+        c.crypto.emplace(*req.password);
+        // Writers take the check byte from the CRC, or from the time when sizes follow the data; accept either.
+        ZipCrypto probe = *c.crypto;
+        const bool byCrc = probe.CheckHeader(header, static_cast<uint8_t>(r.crc >> 24));
+        const bool byTime = c.crypto->CheckHeader(header, static_cast<uint8_t>(r.dosTime >> 8));
+        if (!byCrc && !byTime) CZipException::Throw(CZipException::badPassword, name);
+        if (byCrc) c.crypto = probe;
+        c.offset += ZipCrypto::kHeaderSize;
+        c.size -= ZipCrypto::kHeaderSize;
+    }
+    return c;
+}
+
+// The compressed bytes in order, decrypted.
+class CompressedReader {
+public:
+    CompressedReader(ReadWindow& in, EntryCipherState& cipher) : m_in(in), m_cipher(cipher) {}
+
+    // Up to cap bytes into buf; 0 at the end of the data.
+    size_t Next(uint8_t* buf, size_t cap)
+    {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(cap, m_cipher.size - m_read));
+        if (n == 0) return 0;
+        m_in.ReadExactAt(m_cipher.offset + m_read, buf, n);
+        m_cipher.Decrypt(buf, n);
+        m_read += n;
+        return n;
+    }
+    bool AtEnd() const { return m_read >= m_cipher.size; }
+    uint64_t Left() const { return m_cipher.size - m_read; }
+
+    // Whether the AES authentication code matches: it covers all the encrypted data, read or not.
+    bool Authenticated(size_t chunk)
+    {
+        std::vector<uint8_t> rest(static_cast<size_t>(std::min<uint64_t>(chunk, Left())));
+        while (Next(rest.data(), rest.size()) > 0) {
+        }
+        uint8_t stored[WinZipAes::kAuthCodeSize];
+        m_in.ReadExactAt(m_cipher.offset + m_cipher.size, stored, sizeof stored);
+        return m_cipher.aes->AuthCode() == std::string(reinterpret_cast<const char*>(stored), sizeof stored);
+    }
+
+private:
+    ReadWindow& m_in;
+    EntryCipherState& m_cipher;
+    uint64_t m_read = 0;
+};
+
+bool DecodeStored(CompressedReader& reader, uint64_t csize, Output& out, size_t chunk, uint64_t size)
+{
+    if (csize != size) throw Failure{CZipException::badZipFile, ZipDetail::sizesDisagree};
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(chunk, csize)));
+    while (!reader.AtEnd()) {
+        const size_t n = reader.Next(buf.data(), buf.size());
+        out.Put(buf.data(), n);
+        out.CheckAbort(reader.AtEnd());
+    }
+    return false;
+}
+
+// Deflate of a small entry in one piece with libdeflate.
+bool InflateInOnePiece(CompressedReader& reader, uint64_t csize, Output& out, size_t chunk, uint64_t size)
+{
+    ScratchBuffer in(0, static_cast<size_t>(csize));
+    reader.Next(in.data(), in.size());
+    ScratchBuffer data(1, static_cast<size_t>(size));
+    size_t produced = 0, consumed = 0;
+    switch (InflateWhole(in.data(), in.size(), data.data(), data.size(), produced, consumed)) {
+    case InflateWholeResult::badData: throw Failure{CZipException::zlibData, {}};
+    case InflateWholeResult::tooLarge: throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
+    case InflateWholeResult::ok: break;
+    }
+    PutInPieces(out, data.data(), produced, chunk);
+    return consumed < in.size();
+}
+
+// Deflate of a big entry streamed through zlib.
+bool InflateStreamed(CompressedReader& reader, Output& out, size_t chunk)
+{
+    StreamInflater inflater;
+    std::vector<uint8_t> inBuf(chunk), outBuf(chunk);
+    const uint8_t* inPtr = inBuf.data();
+    size_t inLeft = 0;
+    for (;;) {
+        if (inLeft == 0 && !reader.AtEnd()) {
+            inLeft = reader.Next(inBuf.data(), inBuf.size());
+            inPtr = inBuf.data();
+        }
+        size_t produced = 0;
+        const size_t before = inLeft;
+        const int z = inflater.Inflate(inPtr, inLeft, outBuf.data(), outBuf.size(), produced);
+        out.Put(outBuf.data(), produced);
+        if (z == Z_STREAM_END) break;
+        if (z == Z_NEED_DICT || z == Z_DATA_ERROR || z == Z_STREAM_ERROR || z == Z_MEM_ERROR)
+            throw Failure{CZipException::ZlibErrorToCode(z), {}};
+        if (produced == 0 && before == inLeft && reader.AtEnd())
+            throw Failure{CZipException::zlibData, {ZipDetail::dataEndsEarly, "compressed"}};
+        out.CheckAbort(false);
+    }
+    return inLeft > 0 || !reader.AtEnd();
+}
+
+// Decodes the data by its method into out; true when compressed data is left over after the stream's end.
+// Damage is thrown as a Failure, for the verification to weigh against the cipher.
+bool DecodeByMethod(CompressedReader& reader, const EntryCipherState& cipher, const CentralRecord& r, Output& out,
+                    size_t chunk)
+{
+    const uint64_t size = r.uncompressedSize;
+    if (cipher.method == methodStored) return DecodeStored(reader, cipher.size, out, chunk, size);
+    if (cipher.method == methodDeflated) {
+        if (cipher.size <= kWholeBufferLimit && size <= kWholeBufferLimit)
+            return InflateInOnePiece(reader, cipher.size, out, chunk, size);
+        return InflateStreamed(reader, out, chunk);
+    }
+    const CompressionMethod* row = FindCompressionMethod(cipher.method);
+    // CheckDecodable lets only the table's decodable methods through, and each of those has its decoder.
+    if (!row || !row->decoder) CZipException::Throw(CZipException::internalError, std::string(r.Name()));
+    const ByteSink put = [&](const uint8_t* p, size_t n) {
+        out.Put(p, n);
+        out.CheckAbort(out.Total() == size);
+    };
+    const CompressedSource source = [&](uint8_t* buf, size_t cap) { return reader.Next(buf, cap); };
+    try {
+        return row->decoder(source, put, chunk, StreamParams{cipher.method, r.flags, size});
+    } catch (const MethodDataError& e) {
+        throw Failure{e.code, e.detail};
     }
 }
+
+// The checks after decoding: AES authentication first (damaged AES data shows there), then the failure
+// the decoding met, the CRC and the callback's stop.
+void VerifyDecoded(const std::optional<Failure>& failure, CompressedReader& reader, const EntryCipherState& cipher,
+                   const Output& out, const CentralRecord& r, const std::string& name, size_t chunk)
+{
+    if (cipher.aes && !reader.Authenticated(chunk))
+        CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::aesAuthCodeMismatch);
+    if (failure) {
+        // With a password that passed the one-byte check by chance, the data comes out as garbage.
+        if (cipher.crypto) CZipException::Throw(CZipException::badPassword, name);
+        CZipException::Throw(failure->code, name, 0, failure->detail);
+    }
+    if (out.Crc() != r.crc && cipher.checkCrc) {
+        if (cipher.crypto) CZipException::Throw(CZipException::badPassword, name);
+        CZipException::Throw(CZipException::badCrc, name);
+    }
+    if (out.Aborted()) CZipException::Throw(CZipException::abortedSafely, name);
+}
+
+} // namespace
 
 bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const DecodeRequest& req,
                      const std::function<void(const uint8_t*, size_t)>& sink)
@@ -185,160 +353,27 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     CheckDecodable(r, name);
     std::optional<ReadWindow> direct;
     ReadWindow& in = req.window ? *req.window : direct.emplace(file);
-    uint64_t offset = EntryDataOffset(in, r);
-    uint64_t csize = r.compressedSize;
+    const uint64_t offset = EntryDataOffset(in, r);
+    const uint64_t csize = r.compressedSize;
     const uint64_t fileSize = in.Size();
     if (offset > fileSize || csize > fileSize - offset)
-        CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data goes past the end of the archive");
+        CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::dataPastArchiveEnd);
     if (offset > req.dataEnd || csize > req.dataEnd - offset)
-        CZipException::Throw(CZipException::badZipFile, name, 0, "the entry's data overlaps another entry");
+        CZipException::Throw(CZipException::badZipFile, name, 0, ZipDetail::dataOverlapsEntry);
 
-    const bool encrypted = (r.flags & flagEncrypted) != 0;
-    uint16_t method = r.method;
-    bool checkCrc = !req.ignoreCrc;
-    std::optional<ZipCrypto> crypto;
-    std::unique_ptr<WinZipAes> aes;
-    if (encrypted && (!req.password || req.password->empty())) CZipException::Throw(CZipException::badPassword, name);
-    if (method == kMethodAes) {
-        AesExtra field;
-        AesFromExtra(r.Extra(), field); // CheckDecodable made sure it is there
-        const size_t saltSize = WinZipAes::SaltSize(field.strength);
-        if (csize < saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize)
-            CZipException::Throw(CZipException::badZipFile, name, 0, "the AES header is missing");
-        uint8_t head[16 + WinZipAes::kVerifierSize];
-        in.ReadExactAt(offset, head, saltSize + WinZipAes::kVerifierSize);
-        aes = std::make_unique<WinZipAes>(*req.password, field.strength, head);
-        if (!aes->VerifierMatches(head + saltSize)) CZipException::Throw(CZipException::badPassword, name);
-        offset += saltSize + WinZipAes::kVerifierSize;
-        csize -= saltSize + WinZipAes::kVerifierSize + WinZipAes::kAuthCodeSize;
-        method = field.actualMethod;
-        // AE-2 stores no CRC; the authentication code stands for it.
-        if (field.vendorVersion == 2) checkCrc = false;
-    } else if (encrypted) {
-        if (csize < ZipCrypto::kHeaderSize)
-            CZipException::Throw(CZipException::badZipFile, name, 0, "the encryption header is missing");
-        uint8_t header[ZipCrypto::kHeaderSize];
-        in.ReadExactAt(offset, header, sizeof header);
-        crypto.emplace(*req.password);
-        // Writers take the check byte from the CRC, or from the time when sizes follow the data; accept either.
-        ZipCrypto probe = *crypto;
-        const bool byCrc = probe.CheckHeader(header, static_cast<uint8_t>(r.crc >> 24));
-        const bool byTime = crypto->CheckHeader(header, static_cast<uint8_t>(r.dosTime >> 8));
-        if (!byCrc && !byTime) CZipException::Throw(CZipException::badPassword, name);
-        if (byCrc) crypto = probe;
-        offset += ZipCrypto::kHeaderSize;
-        csize -= ZipCrypto::kHeaderSize;
-    }
-    const auto decrypt = [&](uint8_t* p, size_t n) {
-        if (crypto) crypto->Decrypt(p, n);
-        else if (aes) aes->Decrypt(p, n);
-    };
-
+    EntryCipherState cipher = SetUpCipher(in, r, req, name, offset, csize);
+    CompressedReader reader(in, cipher);
     const size_t chunk = std::max(req.bufferSize, kMinChunk);
     Output out(req, sink, r.uncompressedSize);
     bool leftover = false;
-    uint64_t readSoFar = 0; // compressed bytes read (and decrypted) so far
-    // Reads the compressed data in order, decrypted; 0 at its end.
-    const auto readNext = [&](uint8_t* buf, size_t cap) -> size_t {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(cap, csize - readSoFar));
-        if (n == 0) return 0;
-        in.ReadExactAt(offset + readSoFar, buf, n);
-        decrypt(buf, n);
-        readSoFar += n;
-        return n;
-    };
-    // The authentication code covers all the encrypted data, read or not.
-    const auto authenticated = [&]() {
-        std::vector<uint8_t> rest(static_cast<size_t>(std::min<uint64_t>(chunk, csize - readSoFar)));
-        while (readNext(rest.data(), rest.size()) > 0) {
-        }
-        uint8_t stored[WinZipAes::kAuthCodeSize];
-        in.ReadExactAt(offset + csize, stored, sizeof stored);
-        return aes->AuthCode() == std::string(reinterpret_cast<const char*>(stored), sizeof stored);
-    };
+    std::optional<Failure> failure;
     try {
-        if (method == 0) {
-            if (csize != r.uncompressedSize)
-                throw Failure{CZipException::badZipFile, "the entry's sizes disagree"};
-            std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(chunk, csize)));
-            while (readSoFar < csize) {
-                const size_t n = readNext(buf.data(), buf.size());
-                out.Put(buf.data(), n);
-                out.CheckAbort(readSoFar == csize);
-            }
-        } else if (method == 8 && csize <= kWholeBufferLimit && r.uncompressedSize <= kWholeBufferLimit) {
-            ScratchBuffer in(0, static_cast<size_t>(csize));
-            readNext(in.data(), in.size());
-            ScratchBuffer data(1, static_cast<size_t>(r.uncompressedSize));
-            size_t produced = 0, consumed = 0;
-            switch (InflateWhole(in.data(), in.size(), data.data(), data.size(), produced, consumed)) {
-            case InflateWholeResult::badData: throw Failure{CZipException::zlibData, nullptr};
-            case InflateWholeResult::tooLarge:
-                throw Failure{CZipException::badZipFile, "the entry holds more data than its size says"};
-            case InflateWholeResult::ok: break;
-            }
-            leftover = consumed < in.size();
-            PutInPieces(out, data.data(), produced, chunk);
-        } else if (method == 8) {
-            StreamInflater inflater;
-            std::vector<uint8_t> inBuf(chunk), outBuf(chunk);
-            const uint8_t* inPtr = inBuf.data();
-            size_t inLeft = 0;
-            for (;;) {
-                if (inLeft == 0 && readSoFar < csize) {
-                    inLeft = readNext(inBuf.data(), inBuf.size());
-                    inPtr = inBuf.data();
-                }
-                size_t produced = 0;
-                const size_t before = inLeft;
-                const int z = inflater.Inflate(inPtr, inLeft, outBuf.data(), outBuf.size(), produced);
-                out.Put(outBuf.data(), produced);
-                if (z == Z_STREAM_END) break;
-                if (z == Z_NEED_DICT || z == Z_DATA_ERROR || z == Z_STREAM_ERROR || z == Z_MEM_ERROR)
-                    throw Failure{CZipException::ZlibErrorToCode(z), nullptr};
-                if (produced == 0 && before == inLeft && readSoFar >= csize)
-                    throw Failure{CZipException::zlibData, "the compressed data ends too early"};
-                out.CheckAbort(false);
-            }
-            leftover = inLeft > 0 || readSoFar < csize;
-        } else {
-            const ByteSink put = [&](const uint8_t* p, size_t n) {
-                out.Put(p, n);
-                out.CheckAbort(out.Total() == r.uncompressedSize);
-            };
-            try {
-                const uint64_t size = r.uncompressedSize;
-                switch (method) {
-                case 1: leftover = DecodeShrink(readNext, put, chunk, size); break;
-                case 2: case 3: case 4: case 5: leftover = DecodeReduce(readNext, put, chunk, method, size); break;
-                case 6: leftover = DecodeImplode(readNext, put, chunk, r.flags, size); break;
-                case 9: leftover = DecodeDeflate64(readNext, put, chunk); break;
-                case 12: leftover = DecodeBzip2(readNext, put, chunk); break;
-                case 14: leftover = DecodeZipLzma(readNext, put, chunk, size); break;
-                case 93: leftover = DecodeZstd(readNext, put, chunk, size); break;
-                case 98: leftover = DecodePpmd(readNext, put, chunk, size); break;
-                default: leftover = DecodeXz(readNext, put, chunk); break;
-                }
-            } catch (const MethodDataError& e) {
-                throw Failure{e.code, e.detail};
-            }
-        }
+        leftover = DecodeByMethod(reader, cipher, r, out, chunk);
         if (out.Total() != r.uncompressedSize)
-            throw Failure{CZipException::badZipFile, "the entry's size does not match its data"};
+            throw Failure{CZipException::badZipFile, ZipDetail::sizeNotItsData};
     } catch (const Failure& f) {
-        // Damaged AES data shows in its authentication code; the check of the data comes second.
-        if (aes && !authenticated())
-            CZipException::Throw(CZipException::badZipFile, name, 0, "the AES authentication code does not match");
-        // With a password that passed the one-byte check by chance, the data comes out as garbage.
-        if (crypto) CZipException::Throw(CZipException::badPassword, name);
-        CZipException::Throw(f.code, name, 0, f.detail);
+        failure = f;
     }
-    if (aes && !authenticated())
-        CZipException::Throw(CZipException::badZipFile, name, 0, "the AES authentication code does not match");
-    if (out.Crc() != r.crc && checkCrc) {
-        if (crypto) CZipException::Throw(CZipException::badPassword, name);
-        CZipException::Throw(CZipException::badCrc, name);
-    }
-    if (out.Aborted()) CZipException::Throw(CZipException::abortedSafely, name);
+    VerifyDecoded(failure, reader, cipher, out, r, name, chunk);
     return !leftover;
 }

@@ -53,19 +53,24 @@ enum class SysClass {
     /* data past the end), and the central directory still leads to the others. */                              \
     X(badZipFile, 101, entry, none, "Damaged or not a zip file")                                                   \
     X(badCrc, 102, entry, none, "Crc mismatched")                                                                  \
+    /* Kept for the list, never raised: split archives are neither read nor written */                             \
     X(noCallback, 103, run, none, "No disk-spanning callback functor set")                                         \
+    /* Kept for the list, never raised: no disk is ever asked for */                                               \
     X(aborted, 104, run, none, "Disk change aborted")                                                              \
     X(abortedAction, 105, run, none, "Action aborted") /* the user's cancel */                                    \
     X(abortedSafely, 106, run, none, "Action aborted safely")                                                      \
-    X(nonRemovable, 107, run, none, "The device selected for the disk spanning archive is non removable")         \
+    /* Kept for the list, never raised: split archives are neither read nor written */                             \
+    X(nonRemovable, 107, run, none, "The device selected for the disk spanning archive is non removable")          \
+    /* Kept for the list, never raised: split archives are neither read nor written */                             \
     X(tooManyVolumes, 108, run, none, "Limit of the maximum volumes reached (999)")                                \
     X(tooLongFileName, 109, entry, none, "The filename of the file being added to the archive is too long")        \
     X(badPassword, 110, entry, none, "Incorrect password set for the file being decrypted")                        \
     X(dirWithSize, 111, entry, none, "During testing found the directory with the size greater than 0")            \
     X(internalError, 112, run, none, "Internal error") /* the engine's own state cannot be trusted */             \
     X(notRemoved, 113, entry, appended, "Error while removing a file")                                             \
-    /* The engine renames only to put a rewritten archive in place. */                                           \
+    /* Kept for the list, never raised: a failed rename is a file error (CFileException) */                        \
     X(notRenamed, 114, run, appended, "Error while renaming a file")                                               \
+    /* Kept for the list, never raised: every file is made for this system */                                      \
     X(platformNotSupported, 115, entry, none, "Cannot create the file for the specified platform")                 \
     X(cdirNotFound, 116, run, none,                                                                                \
       "The central directory was not found in the archive (or you were trying to open not the last disk of a "   \
@@ -83,9 +88,9 @@ enum class SysClass {
     X(zlibErrno, 502, entry, message, "Unknown error")                                                             \
     X(zlibStream, 503, entry, none, "Zlib library error (stream error)")                                           \
     X(zlibData, 504, entry, none, "Zlib library error (data error)")                                               \
-    /* Raised when one entry's decoder asks for more than it may have (an LZMA dictionary past the limit); */     \
-    /* the next entry may need far less. */                                                                      \
-    X(zlibMemory, 505, entry, none, "Not enough memory")                                                           \
+    /* zlib's memory error, and any decoder of one entry asking for more than it may have (an LZMA or PPMd */   \
+    /* dictionary past the limit, a Zstandard window too large); the next entry may need far less. */            \
+    X(notEnoughMemory, 505, entry, none, "Not enough memory")                                                      \
     X(zlibBuffer, 506, entry, none, "Zlib library error (buffer error)")                                           \
     X(zlibVersion, 507, run, none, "Zlib library error (version error)") /* the same for every entry */           \
     /* Data of a method other than deflate that does not decode; the detail names the method and its decoder. */ \
@@ -124,6 +129,55 @@ enum class SysClass {
     /* Nothing on that file system can be written: said as such, not as a denied access. */                     \
     X(readOnlyFileSystem, 15, run, kept, "%1 cannot be written: the file system is read-only.")
 
+// The details a message carries after its code's text, in parentheses, that more than one place raises or
+// that callers tell apart: X(name, number, text). "%1" stands for the word that varies (a method's name, a
+// number, a path), given where the detail is raised. A detail said once, in words of its own place, stays free
+// text with no code.
+#define KESTRUNE_ZIP_DETAILS(X)                                                                                     \
+    /* Where an entry's data lies and what it holds. */                                                            \
+    X(localHeaderMissing, 1, "the entry's local header is missing")                                                \
+    X(dataPastArchiveEnd, 2, "the entry's data goes past the end of the archive")                                  \
+    X(dataOverlapsEntry, 3, "the entry's data overlaps another entry")                                             \
+    X(moreDataThanSize, 4, "the entry holds more data than its size says")                                         \
+    X(sizesDisagree, 5, "the entry's sizes disagree")                                                              \
+    X(sizeNotItsData, 6, "the entry's size does not match its data")                                               \
+    /* Encryption. */                                                                                              \
+    X(strongEncryption, 10, "strong encryption")                                                                   \
+    X(aesFieldInvalid, 11, "AES without a valid AES field")                                                        \
+    X(aesStrength, 12, "AES strength %1")                                                                          \
+    X(aesHeaderMissing, 13, "the AES header is missing")                                                           \
+    X(encryptionHeaderMissing, 14, "the encryption header is missing")                                             \
+    X(aesAuthCodeMismatch, 15, "the AES authentication code does not match")                                       \
+    X(aesKeyRefused, 16, "AES key refused")                                                                        \
+    X(noRandomSalt, 17, "no random salt")                                                                          \
+    /* Compression methods. A decoder over a library names it after the text, in parentheses. */                   \
+    X(methodByName, 20, "%1")       /* a method the engine knows but does not decode */                            \
+    X(methodByNumber, 21, "method %1") /* a method the engine does not know */                                     \
+    X(dataEndsEarly, 22, "the %1 data ends too early")                                                             \
+    X(dataDamaged, 23, "the %1 data is damaged")                                                                   \
+    X(decoderMemory, 24, "%1")      /* with 505: the method whose decoder asked for too much */                    \
+    X(notAStream, 25, "the data is not an %1 stream")                                                              \
+    X(methodOptions, 26, "the %1 options are not supported")                                                       \
+    X(methodHeaderMissing, 27, "the %1 header is missing")                                                         \
+    /* The archive file and the files added to it. */                                                              \
+    X(archiveBusy, 30, "the archive is being changed by another program")                                          \
+    X(notRegularFile, 31, "it is not a regular file")                                                              \
+    X(journalNotApplied, 32, "a journal beside it was not applied")                                                \
+    X(fileSystemReadOnly, 33, "the file system is read-only")                                                      \
+    X(fileGrew, 34, "the file grew while being added")                                                             \
+    X(fileGrewPast4GiB, 35, "the file grew past 4 GiB while being added")                                          \
+    X(offsetPast4GiB, 36, "an offset would pass 4 GiB and the archive has no ZIP64 field for it")                  \
+    /* Where an entry would be extracted. */                                                                       \
+    X(nameUnusable, 40, "the entry's name has no usable part")                                                     \
+    X(nameHoldsNul, 41, "the name holds a NUL byte")                                                               \
+    X(folderOnWayIsLink, 42, "a folder on the way is a symbolic link or a file")                                   \
+    X(somethingInTheWay, 43, "a file or symbolic link of that name is in the way")                                 \
+    X(linkTargetTooLong, 44, "the link target is too long")                                                        \
+    X(linkPointsOutside, 45, "the symbolic link points outside the destination (%1)")                              \
+    /* The engine's own state. */                                                                                  \
+    X(noArchiveOpen, 50, "no archive is open")                                                                     \
+    X(noEntry, 51, "no entry %1")
+
 // One row of either list, for lookups and for walking the lists.
 struct ErrorRow {
     int code;
@@ -133,8 +187,16 @@ struct ErrorRow {
     const char* text;
 };
 
+// One row of the detail list.
+struct DetailRow {
+    int number;
+    const char* name;
+    const char* text;
+};
+
 namespace ErrorList {
 std::span<const ErrorRow> ZipRows();
+std::span<const DetailRow> DetailRows();
 std::span<const ErrorRow> FileRows();
 // The row of a code, or null when the list has none.
 const ErrorRow* FindZip(int code);

@@ -1,37 +1,19 @@
 // Parsing of the extra-field blocks of a central record: ZIP64, timestamps, WinZip AES, Unicode path.
 #include "ExtraFields.h"
 
-#include "CentralDirectoryReader.h"
+#include "ByteOrder.h"
 #include "NameEncoding.h"
+#include "ZipRecords.h"
 
 #include <zlib.h>
-
-namespace {
-
-uint16_t Le16(std::string_view s, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
-}
-
-uint32_t Le32(std::string_view s, size_t at)
-{
-    return static_cast<uint32_t>(Le16(s, at)) | static_cast<uint32_t>(Le16(s, at + 2)) << 16;
-}
-
-uint64_t Le64(std::string_view s, size_t at)
-{
-    return static_cast<uint64_t>(Le32(s, at)) | static_cast<uint64_t>(Le32(s, at + 4)) << 32;
-}
-
-} // namespace
 
 std::vector<ExtraBlock> SplitExtra(std::string_view extra)
 {
     std::vector<ExtraBlock> blocks;
     size_t pos = 0;
     while (extra.size() - pos >= 4) {
-        const uint16_t id = Le16(extra, pos);
-        const size_t len = Le16(extra, pos + 2);
+        const uint16_t id = GetLE16(extra.data() + pos);
+        const size_t len = GetLE16(extra.data() + pos + 2);
         if (len > extra.size() - pos - 4)
             break;
         blocks.push_back({id, extra.substr(pos + 4, len)});
@@ -44,10 +26,10 @@ std::optional<std::string_view> FindExtraBlock(std::string_view extra, uint16_t 
 {
     size_t pos = 0;
     while (extra.size() - pos >= 4) {
-        const size_t len = Le16(extra, pos + 2);
+        const size_t len = GetLE16(extra.data() + pos + 2);
         if (len > extra.size() - pos - 4)
             break;
-        if (Le16(extra, pos) == id)
+        if (GetLE16(extra.data() + pos) == id)
             return extra.substr(pos + 4, len);
         pos += 4 + len;
     }
@@ -60,10 +42,10 @@ std::string RemoveExtraBlocks(std::string_view extra, uint16_t id)
     out.reserve(extra.size());
     size_t pos = 0;
     while (extra.size() - pos >= 4) {
-        const size_t len = Le16(extra, pos + 2);
+        const size_t len = GetLE16(extra.data() + pos + 2);
         if (len > extra.size() - pos - 4)
             break;
-        if (Le16(extra, pos) != id)
+        if (GetLE16(extra.data() + pos) != id)
             out.append(extra.substr(pos, 4 + len));
         pos += 4 + len;
     }
@@ -85,14 +67,14 @@ void ApplyZip64Extra(std::string_view extra, Zip64Fields& fields)
             pos = d.size();
             return;
         }
-        field = Le64(d, pos);
+        field = GetLE64(d.data() + pos);
         pos += 8;
     };
     take64(fields.uncompressedSize);
     take64(fields.compressedSize);
     take64(fields.localHeaderOffset);
     if (fields.diskStart == 0xFFFF && d.size() - pos >= 4)
-        fields.diskStart = Le32(d, pos);
+        fields.diskStart = GetLE32(d.data() + pos);
 }
 
 int64_t UtcModTimeFromExtra(std::string_view extra)
@@ -103,12 +85,12 @@ int64_t UtcModTimeFromExtra(std::string_view extra)
         const std::string_view d = *ntfs;
         size_t pos = 4;
         while (d.size() - pos >= 4) {
-            const uint16_t tag = Le16(d, pos);
-            const size_t len = Le16(d, pos + 2);
+            const uint16_t tag = GetLE16(d.data() + pos);
+            const size_t len = GetLE16(d.data() + pos + 2);
             if (len > d.size() - pos - 4)
                 break;
             if (tag == 1 && len >= 8) {
-                const uint64_t fileTime = Le64(d, pos + 4); // 100 ns ticks since 1601-01-01 UTC
+                const uint64_t fileTime = GetLE64(d.data() + pos + 4); // 100 ns ticks since 1601-01-01 UTC
                 constexpr int64_t kEpochDelta = 11644473600; // seconds from 1601 to 1970
                 return static_cast<int64_t>(fileTime / 10000000u) - kEpochDelta;
             }
@@ -118,10 +100,10 @@ int64_t UtcModTimeFromExtra(std::string_view extra)
     // The central copy of 0x5455 holds at most the modification time, and only when flag bit 0 says so.
     if (const std::optional<std::string_view> ut = FindExtraBlock(extra, extraExtTimestamp);
         ut && ut->size() >= 5 && (static_cast<uint8_t>((*ut)[0]) & 1))
-        return static_cast<int64_t>(Le32(*ut, 1)); // unsigned: reaches past 2038
+        return static_cast<int64_t>(GetLE32(ut->data() + 1)); // unsigned: reaches past 2038
     // Old Info-ZIP Unix field: access time, then modification time (uid and gid follow in the local copy).
     if (const std::optional<std::string_view> ux = FindExtraBlock(extra, extraInfoZipUnix1); ux && ux->size() >= 8)
-        return static_cast<int64_t>(Le32(*ux, 4));
+        return static_cast<int64_t>(GetLE32(ux->data() + 4));
     return -1;
 }
 
@@ -131,7 +113,7 @@ uint16_t AesMethodFromExtra(std::string_view extra)
     // vendor version (2), vendor id "AE" (2), strength (1), actual method (2)
     if (!aes || aes->size() < 7)
         return 0;
-    return Le16(*aes, 5);
+    return GetLE16(aes->data() + 5);
 }
 
 bool AesFromExtra(std::string_view extra, AesExtra& out)
@@ -139,9 +121,9 @@ bool AesFromExtra(std::string_view extra, AesExtra& out)
     const std::optional<std::string_view> aes = FindExtraBlock(extra, extraWinZipAes);
     if (!aes || aes->size() < 7 || aes->substr(2, 2) != "AE")
         return false;
-    out.vendorVersion = Le16(*aes, 0);
+    out.vendorVersion = GetLE16(aes->data());
     out.strength = static_cast<uint8_t>((*aes)[4]);
-    out.actualMethod = Le16(*aes, 5);
+    out.actualMethod = GetLE16(aes->data() + 5);
     return true;
 }
 
@@ -159,7 +141,7 @@ bool UnicodePathFromExtra(std::string_view extra, std::string_view rawName, std:
     // version (1) = 1, CRC-32 of the stored name (4), the name in UTF-8
     if (!up || up->size() < 5 || static_cast<uint8_t>((*up)[0]) != 1)
         return false;
-    const uint32_t storedCrc = Le32(*up, 1);
+    const uint32_t storedCrc = GetLE32(up->data() + 1);
     const uint32_t nameCrc = static_cast<uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()), static_cast<uInt>(rawName.size())));
     // The field is stale when a tool renamed the entry without updating it.

@@ -50,6 +50,9 @@ int64_t UtcModTimeFromExtra(std::string_view extra);
 // The real compression method inside a WinZip AES block (0x9901), 0 when there is none.
 uint16_t AesMethodFromExtra(std::string_view extra);
 
+// The Unicode path extra field (0x7075), when present and its CRC matches the stored name.
+bool UnicodePathFromExtra(std::string_view extra, std::string_view rawName, std::string& utf8Out);
+
 // The fields of a WinZip AES block (0x9901).
 struct AesExtra {
     uint16_t vendorVersion = 0; // 1 = AE-1 (CRC kept), 2 = AE-2 (CRC 0)

@@ -31,14 +31,14 @@ mode_t ProcessUmask()
     return mask;
 }
 
-[[noreturn]] void ThrowUnsafe(const std::string& path, const char* why)
+[[noreturn]] void ThrowUnsafe(const std::string& path, ZipDetail why)
 {
     CZipException::Throw(CZipException::unsafePath, path, 0, why);
 }
 
 void RequireNoNul(const std::string& path)
 {
-    if (path.find('\0') != std::string::npos) ThrowUnsafe(path, "the name holds a NUL byte");
+    if (path.find('\0') != std::string::npos) ThrowUnsafe(path, ZipDetail::nameHoldsNul);
 }
 
 void MakeFolders(const std::string& path)
@@ -62,7 +62,7 @@ int OpenFolderAt(int dirFd, const std::string& name, const std::string& full)
 {
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
-        ThrowUnsafe(full, "a folder on the way is a symbolic link or a file");
+        ThrowUnsafe(full, ZipDetail::folderOnWayIsLink);
     return fd;
 }
 
@@ -290,7 +290,7 @@ void ExtractTarget::MakeFolder(const std::string& name)
     if (::mkdirat(m_fd, name.c_str(), 0777) != 0 && errno != EEXIST) CFileException::ThrowErrno(errno, full);
     struct stat st;
     if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) CFileException::ThrowErrno(errno, full);
-    if (!S_ISDIR(st.st_mode)) ThrowUnsafe(full, "a file or symbolic link of that name is in the way");
+    if (!S_ISDIR(st.st_mode)) ThrowUnsafe(full, ZipDetail::somethingInTheWay);
 }
 
 bool ExtractTarget::Place(int fd, const std::string& temp, const std::string& name, bool replace)
@@ -378,7 +378,7 @@ std::optional<bool> ExtractTarget::PlaceWritten(int fd, const std::string& name,
     try {
         return Place(fd, std::string(), name, replace);
     } catch (const CFileException& e) {
-        if (e.m_lOsError == EXDEV) return std::nullopt;
+        if (e.m_sysError == EXDEV) return std::nullopt;
         throw;
     }
 }

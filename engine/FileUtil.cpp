@@ -45,7 +45,7 @@ int FileExists(const std::string& path)
 std::string ReadOnlyReason(const std::string& path)
 {
     struct statvfs fs {};
-    if (::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return "the file system is read-only";
+    if (::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return ErrorDetail(ZipDetail::fileSystemReadOnly).text;
     return {};
 }
 

@@ -83,7 +83,7 @@ private:
 
 } // namespace
 
-bool DecodeImplode(const ByteSource& source, const ByteSink& sink, size_t chunk, uint16_t flags,
+bool DecodeImplode(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint16_t flags,
                    uint64_t uncompressedSize)
 {
     BitInput in(source, chunk, "Implode");

@@ -94,7 +94,7 @@ JournalFile::Found JournalFile::OpenTrusted(const ArchiveFile& archive, ArchiveF
         // Non-blocking, so a FIFO of that name cannot hold the open; no link is followed.
         journal.Open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     } catch (const CFileException& e) {
-        switch (e.m_lOsError) {
+        switch (e.m_sysError) {
         case ENOENT:
             return Found::none;
         case ELOOP:
@@ -105,7 +105,7 @@ JournalFile::Found JournalFile::OpenTrusted(const ArchiveFile& archive, ArchiveF
             why = "it is not a regular file";
             break;
         default:
-            why = std::string("it cannot be opened (") + std::strerror(e.m_lOsError) + ")";
+            why = std::string("it cannot be opened (") + std::strerror(e.m_sysError) + ")";
         }
         return Found::refused;
     }

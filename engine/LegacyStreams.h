@@ -14,7 +14,7 @@ namespace legacy {
 // Reads bit fields from the source, first bits in the low end of each byte.
 class BitInput {
 public:
-    BitInput(const ByteSource& source, size_t chunk, const char* method)
+    BitInput(const CompressedSource& source, size_t chunk, const char* method)
         : m_source(source), m_buf(chunk), m_method(method) {}
 
     uint32_t Bits(int n)
@@ -53,12 +53,12 @@ private:
         if (m_pos == m_len) {
             m_len = m_source(m_buf.data(), m_buf.size());
             m_pos = 0;
-            if (m_len == 0) Bad("ends too early");
+            if (m_len == 0) throw MethodDataError{CZipException::methodData, {ZipDetail::dataEndsEarly, m_method}};
         }
         return m_buf[m_pos++];
     }
 
-    const ByteSource& m_source;
+    const CompressedSource& m_source;
     std::vector<uint8_t> m_buf;
     const char* m_method;
     size_t m_pos = 0, m_len = 0;

@@ -2,6 +2,7 @@
 #include "LocalHeaderWalk.h"
 
 #include "ByteOrder.h"
+#include "CentralDirectoryReader.h"
 #include "ExtraFields.h"
 
 #include <algorithm>
@@ -18,19 +19,7 @@ class Reader {
 public:
     Reader(const ReadAtFn& readAt, uint64_t limit) : m_readAt(readAt), m_limit(limit) {}
 
-    bool Read(uint64_t offset, void* dst, size_t n) const
-    {
-        if (offset > m_limit || n > m_limit - offset)
-            return false;
-        auto* out = static_cast<uint8_t*>(dst);
-        for (size_t got = 0; got < n;) {
-            const size_t r = m_readAt(offset + got, out + got, n - got);
-            if (r == 0)
-                return false;
-            got += r;
-        }
-        return true;
-    }
+    bool Read(uint64_t offset, void* dst, size_t n) const { return ReadExactly(m_readAt, m_limit, offset, dst, n); }
 
     bool Signature(uint64_t offset, uint32_t sig) const
     {

@@ -2,7 +2,7 @@
 // headers from the first one, each header's sizes (or its data descriptor) leading to the next.
 #pragma once
 
-#include "CentralDirectoryReader.h"
+#include "ReadAt.h"
 #include "ZipRecords.h"
 
 #include <cstdint>

@@ -19,7 +19,7 @@ constexpr size_t kLzmaPropsSize = 5; // lc/lp/pb byte and the 4-byte dictionary 
 constexpr uint64_t kXzMemoryLimit = 1ull << 30;
 
 // True when the source still has a byte after the stream's end.
-bool MoreInput(const ByteSource& source, size_t unusedInBuffer)
+bool MoreInput(const CompressedSource& source, size_t unusedInBuffer)
 {
     if (unusedInBuffer > 0) return true;
     uint8_t b;
@@ -28,10 +28,10 @@ bool MoreInput(const ByteSource& source, size_t unusedInBuffer)
 
 } // namespace
 
-bool DecodeBzip2(const ByteSource& source, const ByteSink& sink, size_t chunk)
+bool DecodeBzip2(const CompressedSource& source, const ByteSink& sink, size_t chunk)
 {
     bz_stream bz{};
-    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) throw MethodDataError{CZipException::zlibMemory, "bzip2 (libbz2)"};
+    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) throw MethodDataError{CZipException::notEnoughMemory, {ZipDetail::decoderMemory, "bzip2", "libbz2"}};
     struct Ender {
         bz_stream* s;
         ~Ender() { BZ2_bzDecompressEnd(s); }
@@ -51,10 +51,10 @@ bool DecodeBzip2(const ByteSource& source, const ByteSink& sink, size_t chunk)
         const size_t produced = out.size() - bz.avail_out;
         if (produced) sink(out.data(), produced);
         if (rc == BZ_STREAM_END) return MoreInput(source, bz.avail_in);
-        if (rc == BZ_MEM_ERROR) throw MethodDataError{CZipException::zlibMemory, "bzip2 (libbz2)"};
-        if (rc != BZ_OK) throw MethodDataError{CZipException::methodData, "the bzip2 data is damaged (libbz2)"};
+        if (rc == BZ_MEM_ERROR) throw MethodDataError{CZipException::notEnoughMemory, {ZipDetail::decoderMemory, "bzip2", "libbz2"}};
+        if (rc != BZ_OK) throw MethodDataError{CZipException::methodData, {ZipDetail::dataDamaged, "bzip2", "libbz2"}};
         if (inputDone && bz.avail_in == 0 && produced == 0)
-            throw MethodDataError{CZipException::methodData, "the bzip2 data ends too early (libbz2)"};
+            throw MethodDataError{CZipException::methodData, {ZipDetail::dataEndsEarly, "bzip2", "libbz2"}};
     }
 }
 
@@ -62,16 +62,13 @@ namespace {
 
 // Feeds a started liblzma decoder (raw LZMA or XZ) to its end and ends it; errors name the method and the
 // library. True when input follows the stream's end.
-bool RunLzmaStream(lzma_stream& lz, const ByteSource& source, const ByteSink& sink, std::vector<uint8_t>& in,
+bool RunLzmaStream(lzma_stream& lz, const CompressedSource& source, const ByteSink& sink, std::vector<uint8_t>& in,
                    size_t chunk, const std::string& method)
 {
     struct Ender {
         lzma_stream* s;
         ~Ender() { lzma_end(s); }
     } ender{&lz};
-    const auto bad = [&method](const std::string& what) {
-        return MethodDataError{CZipException::methodData, "the " + method + " " + what + " (liblzma)"};
-    };
     std::vector<uint8_t> out(chunk);
     bool inputDone = false;
     for (;;) {
@@ -90,25 +87,25 @@ bool RunLzmaStream(lzma_stream& lz, const ByteSource& source, const ByteSink& si
         case LZMA_OK: break;
         case LZMA_STREAM_END: return MoreInput(source, lz.avail_in);
         case LZMA_MEM_ERROR:
-        case LZMA_MEMLIMIT_ERROR: throw MethodDataError{CZipException::zlibMemory, method + " (liblzma)"};
-        case LZMA_FORMAT_ERROR: throw MethodDataError{CZipException::methodData, "the data is not an " + method + " stream (liblzma)"};
-        case LZMA_OPTIONS_ERROR: throw bad("options are not supported");
-        case LZMA_BUF_ERROR: throw bad("data ends too early");
-        default: throw bad("data is damaged");
+        case LZMA_MEMLIMIT_ERROR: throw MethodDataError{CZipException::notEnoughMemory, {ZipDetail::decoderMemory, method, "liblzma"}};
+        case LZMA_FORMAT_ERROR: throw MethodDataError{CZipException::methodData, {ZipDetail::notAStream, method, "liblzma"}};
+        case LZMA_OPTIONS_ERROR: throw MethodDataError{CZipException::methodData, {ZipDetail::methodOptions, method, "liblzma"}};
+        case LZMA_BUF_ERROR: throw MethodDataError{CZipException::methodData, {ZipDetail::dataEndsEarly, method, "liblzma"}};
+        default: throw MethodDataError{CZipException::methodData, {ZipDetail::dataDamaged, method, "liblzma"}};
         }
     }
 }
 
 } // namespace
 
-bool DecodeZipLzma(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
+bool DecodeZipLzma(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     // The 4-byte header in front of the properties: version of the LZMA SDK (ignored), properties size.
     std::vector<uint8_t> in(std::max<size_t>(chunk, 64));
     size_t have = 0;
     while (have < 4) {
         const size_t n = source(in.data() + have, 4 - have);
-        if (n == 0) throw MethodDataError{CZipException::methodData, "the LZMA header is missing"};
+        if (n == 0) throw MethodDataError{CZipException::methodData, {ZipDetail::methodHeaderMissing, "LZMA"}};
         have += n;
     }
     const size_t propsSize = static_cast<size_t>(in[2] | in[3] << 8);
@@ -141,25 +138,25 @@ bool DecodeZipLzma(const ByteSource& source, const ByteSink& sink, size_t chunk,
 
     lzma_stream lz = LZMA_STREAM_INIT;
     const lzma_ret init = lzma_raw_decoder(&lz, filters);
-    if (init == LZMA_MEM_ERROR) throw MethodDataError{CZipException::zlibMemory, "LZMA (liblzma)"};
+    if (init == LZMA_MEM_ERROR) throw MethodDataError{CZipException::notEnoughMemory, {ZipDetail::decoderMemory, "LZMA", "liblzma"}};
     if (init != LZMA_OK) throw MethodDataError{CZipException::methodData, "the LZMA properties are not supported (liblzma)"};
     return RunLzmaStream(lz, source, sink, in, chunk, "LZMA");
 }
 
-bool DecodeXz(const ByteSource& source, const ByteSink& sink, size_t chunk)
+bool DecodeXz(const CompressedSource& source, const ByteSink& sink, size_t chunk)
 {
     lzma_stream lz = LZMA_STREAM_INIT;
     const lzma_ret init = lzma_stream_decoder(&lz, kXzMemoryLimit, 0);
-    if (init == LZMA_MEM_ERROR) throw MethodDataError{CZipException::zlibMemory, "XZ (liblzma)"};
+    if (init == LZMA_MEM_ERROR) throw MethodDataError{CZipException::notEnoughMemory, {ZipDetail::decoderMemory, "XZ", "liblzma"}};
     if (init != LZMA_OK) throw MethodDataError{CZipException::methodData, "the XZ decoder does not start (liblzma)"};
     std::vector<uint8_t> in(chunk);
     return RunLzmaStream(lz, source, sink, in, chunk, "XZ");
 }
 
-bool DecodeZstd(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
+bool DecodeZstd(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     ZSTD_DCtx* dctx = ZSTD_createDCtx();
-    if (!dctx) throw MethodDataError{CZipException::zlibMemory, "Zstandard (libzstd)"};
+    if (!dctx) throw MethodDataError{CZipException::notEnoughMemory, {ZipDetail::decoderMemory, "Zstandard", "libzstd"}};
     struct Freer {
         ZSTD_DCtx* d;
         ~Freer() { ZSTD_freeDCtx(d); }
@@ -175,7 +172,7 @@ bool DecodeZstd(const ByteSource& source, const ByteSink& sink, size_t chunk, ui
         if (input.pos == input.size && !outputFull) {
             const size_t n = source(in.data(), in.size());
             if (n == 0) {
-                if (inFrame) throw MethodDataError{CZipException::methodData, "the Zstandard data ends too early (libzstd)"};
+                if (inFrame) throw MethodDataError{CZipException::methodData, {ZipDetail::dataEndsEarly, "Zstandard", "libzstd"}};
                 return false;
             }
             input = ZSTD_inBuffer{in.data(), n, 0};
@@ -190,9 +187,9 @@ bool DecodeZstd(const ByteSource& source, const ByteSink& sink, size_t chunk, ui
         if (ZSTD_isError(rc)) {
             const ZSTD_ErrorCode code = ZSTD_getErrorCode(rc);
             if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
-                throw MethodDataError{CZipException::zlibMemory, "Zstandard (libzstd)"};
-            throw MethodDataError{CZipException::methodData,
-                                  std::string("the Zstandard data is damaged (libzstd: ") + ZSTD_getErrorName(rc) + ")"};
+                throw MethodDataError{CZipException::notEnoughMemory, {ZipDetail::decoderMemory, "Zstandard", "libzstd"}};
+            throw MethodDataError{CZipException::methodData, {ZipDetail::dataDamaged, "Zstandard",
+                                                               std::string("libzstd: ") + ZSTD_getErrorName(rc)}};
         }
         inFrame = rc != 0;
         // The data may hold several frames one after another; once a frame ends with the entry's size out,

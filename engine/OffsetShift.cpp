@@ -17,20 +17,14 @@ constexpr size_t kSearchBuffer = 65536;
 std::string ReadBytes(const ReadAtFn& readAt, uint64_t offset, size_t size, const std::string& path)
 {
     std::string bytes(size, '\0');
-    size_t got = 0;
-    while (got < size) {
-        const size_t n = readAt(offset + got, bytes.data() + got, size - got);
-        if (n == 0)
-            CZipException::Throw(CZipException::badZipFile, path);
-        got += n;
-    }
+    if (!ReadExactly(readAt, UINT64_MAX, offset, bytes.data(), size))
+        CZipException::Throw(CZipException::badZipFile, path);
     return bytes;
 }
 
 [[noreturn]] void ThrowPast4GiB(const std::string& path)
 {
-    CZipException::Throw(CZipException::generic, path, EFBIG,
-                         "an offset would pass 4 GiB and the archive has no ZIP64 field for it");
+    CZipException::Throw(CZipException::generic, path, EFBIG, ZipDetail::offsetPast4GiB);
 }
 
 // A 32-bit field at p moved to value; the sentinel when ZIP64 records carry the value instead.

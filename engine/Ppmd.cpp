@@ -9,11 +9,12 @@
 
 namespace {
 
+[[noreturn]] void Bad(ZipDetail detail) { throw MethodDataError{CZipException::methodData, {detail, "PPMd"}}; }
 [[noreturn]] void Bad(const std::string& what) { throw MethodDataError{CZipException::methodData, "the PPMd data " + what}; }
 
 } // namespace
 
-bool DecodePpmd(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
+bool DecodePpmd(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     std::vector<uint8_t> in(chunk);
     size_t pos = 0, len = 0;
@@ -51,8 +52,9 @@ bool DecodePpmd(const ByteSource& source, const ByteSink& sink, size_t chunk, ui
         if (!model.Start()) Bad("does not start a range-coded stream");
         for (uint64_t done = 0; done < uncompressedSize; ++done) {
             const int symbol = model.DecodeSymbol();
-            if (pastEnd) Bad("ends too early");
-            if (symbol < 0) Bad(symbol == -1 ? "ends before the entry's size" : "is damaged");
+            if (pastEnd) Bad(ZipDetail::dataEndsEarly);
+            if (symbol == -1) Bad("ends before the entry's size");
+            if (symbol < 0) Bad(ZipDetail::dataDamaged);
             out.push_back(static_cast<uint8_t>(symbol));
             if (out.size() == chunk) {
                 sink(out.data(), out.size());
@@ -60,9 +62,10 @@ bool DecodePpmd(const ByteSource& source, const ByteSink& sink, size_t chunk, ui
             }
         }
     } catch (const std::bad_alloc&) {
-        throw MethodDataError{CZipException::zlibMemory, "PPMd (" + std::to_string(memory >> 20) + " MiB model)"};
+        throw MethodDataError{CZipException::notEnoughMemory,
+                              {ZipDetail::decoderMemory, "PPMd", std::to_string(memory >> 20) + " MiB model"}};
     } catch (const std::runtime_error&) {
-        Bad("is damaged");
+        Bad(ZipDetail::dataDamaged);
     }
     if (!out.empty()) sink(out.data(), out.size());
     return false;

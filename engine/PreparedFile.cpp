@@ -30,7 +30,7 @@ PreparedFile PrepareFileFrom(int fd, const std::string& path, const struct stat&
     out.st = st;
     ScratchBuffer data(2, static_cast<size_t>(st.st_size) + 1);
     const size_t n = ReadFull(fd, data.data(), data.size(), path);
-    if (n == data.size()) CZipException::Throw(CZipException::generic, path, EAGAIN, "the file grew while being added");
+    if (n == data.size()) CZipException::Throw(CZipException::generic, path, EAGAIN, ZipDetail::fileGrew);
     out.size = n;
     out.crc = Crc32(0, data.data(), n);
     if (level > 0 && n > 0) {

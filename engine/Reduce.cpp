@@ -19,7 +19,7 @@ int IndexBits(size_t n)
 
 } // namespace
 
-bool DecodeReduce(const ByteSource& source, const ByteSink& sink, size_t chunk, uint16_t method,
+bool DecodeReduce(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint16_t method,
                   uint64_t uncompressedSize)
 {
     legacy::BitInput in(source, chunk, "Reduce");

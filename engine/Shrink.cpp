@@ -70,7 +70,7 @@ private:
 
 } // namespace
 
-bool DecodeShrink(const ByteSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
+bool DecodeShrink(const CompressedSource& source, const ByteSink& sink, size_t chunk, uint64_t uncompressedSize)
 {
     legacy::BitInput in(source, chunk, "Shrink");
     legacy::SizedOutput out(sink, chunk, uncompressedSize);

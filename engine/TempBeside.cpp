@@ -113,13 +113,13 @@ void Create(const std::string& target, ArchiveFile& out)
         out.Open(p.folder.empty() ? "." : p.folder, O_TMPFILE | O_RDWR, 0600);
         out.Renamed(target);
     } catch (const CFileException& e) {
-        if (e.m_lOsError != EOPNOTSUPP && e.m_lOsError != EISDIR && e.m_lOsError != EINVAL) throw;
+        if (e.m_sysError != EOPNOTSUPP && e.m_sysError != EISDIR && e.m_sysError != EINVAL) throw;
         FirstFreeName(p, [&](const std::string& name) {
             try {
                 out.Open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
                 return 0;
             } catch (const CFileException& e) {
-                return e.m_lOsError;
+                return e.m_sysError;
             }
         });
     }

@@ -24,10 +24,7 @@ constexpr size_t kSha1Block = 64;
 
 size_t KeySize(uint8_t strength) { return strength >= 1 && strength <= 3 ? 8 + 8 * size_t(strength) : 0; }
 
-[[noreturn]] void CryptoFailure(const char* what)
-{
-    CZipException::Throw(CZipException::internalError, {}, 0, std::string("") + what);
-}
+[[noreturn]] void CryptoFailure(ZipDetail what) { CZipException::Throw(CZipException::internalError, {}, 0, what); }
 
 // HMAC-SHA1 (RFC 2104) with the key's inner and outer pads hashed once, so each message costs two blocks.
 class HmacSha1 {
@@ -114,13 +111,13 @@ WinZipAes::WinZipAes(const std::string& password, uint8_t strength, const uint8_
 {
     State& s = *m_state;
     const size_t keySize = KeySize(strength);
-    if (keySize == 0) CZipException::Throw(CZipException::unsupportedEncryption, {}, 0, "AES strength " + std::to_string(strength));
+    if (keySize == 0) CZipException::Throw(CZipException::unsupportedEncryption, {}, 0, {ZipDetail::aesStrength, std::to_string(strength)});
     const size_t saltSize = SaltSize(strength);
     s.salt.assign(salt, salt + saltSize);
     // Derived in order: the AES key, the HMAC key, the password verifier.
     std::vector<uint8_t> derived(2 * keySize + kVerifierSize);
     Pbkdf2Sha1(password, salt, saltSize, derived.data(), derived.size());
-    if (AES_set_encrypt_key(derived.data(), static_cast<int>(keySize * 8), &s.key) != 0) CryptoFailure("AES key refused");
+    if (AES_set_encrypt_key(derived.data(), static_cast<int>(keySize * 8), &s.key) != 0) CryptoFailure(ZipDetail::aesKeyRefused);
     s.mac = std::make_unique<HmacSha1>(derived.data() + keySize, keySize);
     std::memcpy(s.verifier, derived.data() + 2 * keySize, kVerifierSize);
     std::fill(derived.begin(), derived.end(), 0);
@@ -137,7 +134,7 @@ std::unique_ptr<WinZipAes> WinZipAes::ForWriting(const std::string& password, ui
     while (got < n) {
         const ssize_t r = ::getrandom(salt + got, n - got, 0);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) CryptoFailure("no random salt");
+        if (r <= 0) CryptoFailure(ZipDetail::noRandomSalt);
         got += static_cast<size_t>(r);
     }
     return std::make_unique<WinZipAes>(password, strength, salt);

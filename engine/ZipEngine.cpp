@@ -4,6 +4,7 @@
 #include "AddAhead.h"
 #include "ArchiveOpen.h"
 #include "DecodeAhead.h"
+#include "DosTime.h"
 #include "ExtractTarget.h"
 #include "FileUtil.h"
 #include "CentralDirectoryReader.h"

@@ -13,6 +13,9 @@ namespace {
 constexpr ErrorRow kZipRows[] = {KESTRUNE_ZIP_ERRORS(KESTRUNE_ROW)};
 constexpr ErrorRow kFileRows[] = {KESTRUNE_FILE_ERRORS(KESTRUNE_ROW)};
 #undef KESTRUNE_ROW
+#define KESTRUNE_DETAIL_ROW(name, number, text) DetailRow{number, #name, text},
+constexpr DetailRow kDetailRows[] = {KESTRUNE_ZIP_DETAILS(KESTRUNE_DETAIL_ROW)};
+#undef KESTRUNE_DETAIL_ROW
 
 // The C-library rows carry Linux's numbers; the file errors' kinds are looked up by errno through them.
 static_assert(CZipException::clibNoEnt == ENOENT && CZipException::clibAccess == EACCES &&
@@ -38,13 +41,30 @@ namespace ErrorList {
 
 std::span<const ErrorRow> ZipRows() { return kZipRows; }
 std::span<const ErrorRow> FileRows() { return kFileRows; }
+std::span<const DetailRow> DetailRows() { return kDetailRows; }
 const ErrorRow* FindZip(int code) { return Find(kZipRows, code); }
 const ErrorRow* FindFile(int cause) { return Find(kFileRows, cause); }
 
 } // namespace ErrorList
 
-CZipException::CZipException(int code, std::string fileName, int sysError, std::string detail)
-    : m_iCause(code), m_szFileName(std::move(fileName)), m_sysError(sysError), m_detail(std::move(detail))
+ErrorDetail::ErrorDetail(ZipDetail detail, std::string_view word) : code(detail)
+{
+    for (const DetailRow& row : kDetailRows) {
+        if (row.number != static_cast<int>(detail)) continue;
+        text = row.text;
+        if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, word);
+        break;
+    }
+}
+
+ErrorDetail::ErrorDetail(ZipDetail detail, std::string_view word, std::string_view library) : ErrorDetail(detail, word)
+{
+    if (!library.empty()) (text += " (").append(library) += ")";
+}
+
+CZipException::CZipException(int code, std::string fileName, int sysError, ErrorDetail detail)
+    : m_iCause(code), m_fileName(std::move(fileName)), m_sysError(sysError), m_detail(std::move(detail.text)),
+      m_detailCode(detail.code)
 {
     m_what = GetErrorMessage();
 }
@@ -81,14 +101,14 @@ int CZipException::ZlibErrorToCode(int zlibResult)
     case Z_ERRNO: return zlibErrno;
     case Z_STREAM_ERROR: return zlibStream;
     case Z_DATA_ERROR: return zlibData;
-    case Z_MEM_ERROR: return zlibMemory;
+    case Z_MEM_ERROR: return notEnoughMemory;
     case Z_BUF_ERROR: return zlibBuffer;
     case Z_VERSION_ERROR: return zlibVersion;
     default: return generic;
     }
 }
 
-void CZipException::Throw(int code, std::string fileName, int sysError, std::string detail)
+void CZipException::Throw(int code, std::string fileName, int sysError, ErrorDetail detail)
 {
     throw CZipException(code, std::move(fileName), sysError, std::move(detail));
 }
@@ -101,8 +121,8 @@ void CZipException::ThrowZlib(int zlibResult, std::string fileName)
 
 // ---- CFileException ----
 
-CFileException::CFileException(int cause, int osError, std::string fileName)
-    : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName))
+CFileException::CFileException(int cause, int sysError, std::string fileName)
+    : m_cause(cause), m_sysError(sysError), m_fileName(std::move(fileName))
 {
     m_what = GetErrorMessage();
 }
@@ -112,15 +132,15 @@ std::string CFileException::GetErrorMessage() const
     const ErrorRow* row = ErrorList::FindFile(m_cause);
     if (!row) row = ErrorList::FindFile(genericException);
     std::string text = row->text;
-    const std::string name = m_strFileName.empty() ? std::string("an unnamed file") : m_strFileName;
+    const std::string name = m_fileName.empty() ? std::string("an unnamed file") : m_fileName;
     if (auto pos = text.find("%1"); pos != std::string::npos) text.replace(pos, 2, name);
-    if (m_lOsError != 0 && row->sys == SysClass::appended) text += std::string(" (") + std::strerror(m_lOsError) + ")";
+    if (m_sysError != 0 && row->sys == SysClass::appended) text += std::string(" (") + std::strerror(m_sysError) + ")";
     return text;
 }
 
 ErrorKind CFileException::Kind() const
 {
-    if (const ErrorRow* row = ErrorList::FindZip(m_lOsError); row && row->sys == SysClass::isCode) return row->kind;
+    if (const ErrorRow* row = ErrorList::FindZip(m_sysError); row && row->sys == SysClass::isCode) return row->kind;
     const ErrorRow* row = ErrorList::FindFile(m_cause);
     return row ? row->kind : ErrorKind::run;
 }
@@ -151,7 +171,7 @@ std::string DescribeException(const std::exception& e)
 {
     if (auto* z = dynamic_cast<const CZipException*>(&e)) return z->GetErrorMessage();
     if (auto* f = dynamic_cast<const CFileException*>(&e)) return f->GetErrorMessage();
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return CZipException::ErrorText(CZipException::zlibMemory);
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return CZipException::ErrorText(CZipException::notEnoughMemory);
     return e.what();
 }
 

@@ -5,6 +5,28 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
+
+// The codes of the detail list (ErrorList.h); none marks a detail in free words, or no detail.
+enum class ZipDetail {
+    none = 0,
+#define KESTRUNE_DETAIL_CODE(name, number, text) name = number,
+    KESTRUNE_ZIP_DETAILS(KESTRUNE_DETAIL_CODE)
+#undef KESTRUNE_DETAIL_CODE
+};
+
+// The detail of one message: a row of the detail list with its word put in, or free words of one place.
+struct ErrorDetail {
+    ErrorDetail() = default;
+    ErrorDetail(const char* words) : text(words ? words : "") {}
+    ErrorDetail(std::string words) : text(std::move(words)) {}
+    ErrorDetail(ZipDetail detail, std::string_view word = {});
+    // The same with the library that decoded the data named after it, in parentheses.
+    ErrorDetail(ZipDetail detail, std::string_view word, std::string_view library);
+
+    ZipDetail code = ZipDetail::none;
+    std::string text;
+};
 
 // Raised by the engine for ZIP-level failures. The code picks the message and the kind from the one
 // error list (ErrorList.h), so a code and its text cannot drift apart.
@@ -20,12 +42,13 @@ public:
 
     // sysError: the errno of the call that failed, for the codes whose class takes one; 0 when no call
     // failed. It is never taken from errno here: by the time an exception is made errno may be anyone's.
-    explicit CZipException(int code, std::string fileName = {}, int sysError = 0, std::string detail = {});
+    explicit CZipException(int code, std::string fileName = {}, int sysError = 0, ErrorDetail detail = {});
 
     int m_iCause;
-    std::string m_szFileName;
-    int m_sysError;
-    std::string m_detail; // extra words for our own codes (method name, path), may be empty
+    std::string m_fileName; // the archive's or the entry's, as the message names it; may be empty
+    int m_sysError;         // errno of the call that failed, 0 when none did
+    std::string m_detail;   // extra words for our own codes (method name, path), may be empty
+    ZipDetail m_detailCode; // the detail's row in the detail list; none for free words or no detail
 
     // The user-facing message for this exception.
     std::string GetErrorMessage() const;
@@ -38,7 +61,7 @@ public:
     // Whether the code ends a run or one entry; an unknown code ends the run.
     static ErrorKind Kind(int code);
 
-    [[noreturn]] static void Throw(int code, std::string fileName = {}, int sysError = 0, std::string detail = {});
+    [[noreturn]] static void Throw(int code, std::string fileName = {}, int sysError = 0, ErrorDetail detail = {});
     [[noreturn]] static void ThrowZlib(int zlibResult, std::string fileName = {});
 
 private:
@@ -54,11 +77,11 @@ public:
         KESTRUNE_FILE_ERRORS(KESTRUNE_FILE_CAUSE)
 #undef KESTRUNE_FILE_CAUSE
     };
-    CFileException(int cause, int osError, std::string fileName);
+    CFileException(int cause, int sysError, std::string fileName);
 
     int m_cause;
-    int m_lOsError;
-    std::string m_strFileName;
+    int m_sysError;         // errno of the call that failed
+    std::string m_fileName; // the path the call was given
 
     // The standard file-error text with the path put in.
     std::string GetErrorMessage() const;

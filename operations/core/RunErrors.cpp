@@ -24,11 +24,11 @@ RunError ClassifyRunError(const std::exception_ptr& error, const std::string& ar
         out.diskFull = IsDiskFull(e.m_iCause) || (e.m_iCause == CZipException::generic && IsDiskFull(e.m_sysError));
     } catch (const CFileException& e) {
         out.message = e.GetErrorMessage();
-        out.diskFull = IsDiskFull(e.m_lOsError);
+        out.diskFull = IsDiskFull(e.m_sysError);
         out.stopsRun = e.Kind() == ErrorKind::run;
         // An I/O error reading a file being added is that file's trouble; on the archive nothing more can
         // be written or read.
-        if (e.m_lOsError == EIO && e.m_strFileName != archivePath)
+        if (e.m_sysError == EIO && e.m_fileName != archivePath)
             out.stopsRun = false;
     } catch (const std::exception& e) {
         out.message = DescribeException(e);

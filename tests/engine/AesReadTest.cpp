@@ -128,7 +128,7 @@ TEST(AesDamagedData, FailsItsAuthenticationCodeAsDamagedData)
         ADD_FAILURE() << "damaged AES data passed";
     } catch (const CZipException& e) {
         EXPECT_EQ(e.m_iCause, CZipException::badZipFile) << e.what();
-        EXPECT_NE(e.m_detail.find("authentication"), std::string::npos) << e.m_detail;
+        EXPECT_EQ(e.m_detailCode, ZipDetail::aesAuthCodeMismatch) << e.m_detail;
     }
 }
 

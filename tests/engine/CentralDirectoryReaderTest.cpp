@@ -1,6 +1,7 @@
 // Reading the central directory from small archives built byte by byte: layouts other tools write,
 // name decoding, extra fields, hostile input, and the DOS time conversion.
 #include "CentralDirectoryReader.h"
+#include "DosTime.h"
 #include "ExtraFields.h"
 #include "ZipException.h"
 

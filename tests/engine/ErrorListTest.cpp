@@ -59,6 +59,49 @@ TEST(ErrorList, EveryRowHasOneCodeATextAKindAndASystemClass)
     }
 }
 
+// The detail list: one number and one name a row, and a detail raised by its code carries both the code and
+// the row's text with its word put in, after the code's text in parentheses.
+TEST(ErrorList, DetailsCarryTheirCodeAndTheirText)
+{
+    std::set<int> numbers;
+    std::set<std::string> names;
+    for (const DetailRow& row : ErrorList::DetailRows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_GT(row.number, 0);
+        EXPECT_TRUE(numbers.insert(row.number).second);
+        EXPECT_TRUE(names.insert(row.name).second);
+        ASSERT_NE(row.text, nullptr);
+        EXPECT_NE(std::string(row.text), "");
+        const CZipException e(CZipException::badZipFile, "f", 0, static_cast<ZipDetail>(row.number));
+        EXPECT_EQ(static_cast<int>(e.m_detailCode), row.number);
+        std::string text = row.text;
+        if (const auto at = text.find("%1"); at != std::string::npos) text.erase(at, 2);
+        EXPECT_EQ(e.m_detail, text);
+    }
+    const struct {
+        ErrorDetail detail;
+        ZipDetail code;
+        const char* message;
+    } cases[] = {
+        {ZipDetail::dataPastArchiveEnd, ZipDetail::dataPastArchiveEnd,
+         "Damaged or not a zip file (the entry's data goes past the end of the archive)"},
+        {{ZipDetail::methodByNumber, "7"}, ZipDetail::methodByNumber, "Damaged or not a zip file (method 7)"},
+        {{ZipDetail::linkPointsOutside, "../x"}, ZipDetail::linkPointsOutside,
+         "Damaged or not a zip file (the symbolic link points outside the destination (../x))"},
+        {{ZipDetail::dataEndsEarly, "bzip2", "libbz2"}, ZipDetail::dataEndsEarly,
+         "Damaged or not a zip file (the bzip2 data ends too early (libbz2))"},
+        {{ZipDetail::decoderMemory, "PPMd", "16 MiB model"}, ZipDetail::decoderMemory,
+         "Damaged or not a zip file (PPMd (16 MiB model))"},
+        {"words of one place", ZipDetail::none, "Damaged or not a zip file (words of one place)"},
+        {{}, ZipDetail::none, "Damaged or not a zip file"},
+    };
+    for (const auto& c : cases) {
+        const CZipException e(CZipException::badZipFile, "f", 0, c.detail);
+        EXPECT_EQ(e.GetErrorMessage(), c.message);
+        EXPECT_EQ(e.m_detailCode, c.code) << c.message;
+    }
+}
+
 // The fixed wording, byte for byte (the misspellings and the capital L of 500 included), written out here
 // rather than read from the list so that an edit of the list shows.
 TEST(ErrorList, QuotedTextsStandAsWritten)

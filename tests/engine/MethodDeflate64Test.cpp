@@ -121,7 +121,7 @@ TEST(Deflate64Stream, BrokenStreamsAreDataErrors)
             Inflate64(w->bytes);
             ADD_FAILURE() << "a broken stream decoded";
         } catch (const MethodDataError& e) {
-            EXPECT_EQ(e.code, CZipException::methodData) << e.detail;
+            EXPECT_EQ(e.code, CZipException::methodData) << e.detail.text;
         }
     }
 }

@@ -170,6 +170,7 @@ TEST_P(LegacyDamage, CutShortDataIsADataErrorNamingTheMethod)
         ADD_FAILURE() << "cut data passed";
     } catch (const CZipException& e) {
         EXPECT_EQ(e.m_iCause, CZipException::methodData) << e.what();
+        EXPECT_EQ(e.m_detailCode, ZipDetail::dataEndsEarly) << e.what();
         EXPECT_NE(e.m_detail.find(c.expected), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find("Zlib"), std::string::npos) << e.what();
     }

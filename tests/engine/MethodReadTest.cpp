@@ -117,6 +117,7 @@ TEST(MethodUnsupported, WavPackIsCode117WithItsName)
         ADD_FAILURE() << "WavPack passed";
     } catch (const CZipException& e) {
         EXPECT_EQ(e.m_iCause, CZipException::unsupportedMethod);
+        EXPECT_EQ(e.m_detailCode, ZipDetail::methodByName);
         EXPECT_EQ(e.m_detail, "WavPack");
     }
 }

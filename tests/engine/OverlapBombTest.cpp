@@ -24,8 +24,8 @@ int Verdict(CZipEngine& engine, uint32_t index)
     try {
         return engine.TestEntry(index) ? kGood : -1;
     } catch (const CZipException& e) {
-        const bool overlap = e.m_iCause == CZipException::badZipFile &&
-                             std::string(e.what()).find("overlaps another entry") != std::string::npos;
+        const bool overlap =
+            e.m_iCause == CZipException::badZipFile && e.m_detailCode == ZipDetail::dataOverlapsEntry;
         return overlap ? kOverlap : 1000 + e.m_iCause;
     }
 }
