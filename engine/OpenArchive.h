@@ -1,4 +1,5 @@
-// The open archive as the engine keeps it: the file, its central directory and the write position.
+// OpenArchive: the open archive as the engine's pieces share it: the file, its central directory and where
+// the next write goes. The reader makes it, the writer and the compactor change it, the extractor reads it.
 #pragma once
 
 #include "ArchiveFile.h"
@@ -6,22 +7,31 @@
 #include "ZipRecords.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class NameCharset;
+
 struct OpenArchive {
+    std::string path; // as the caller named it: errors name it, and a rewrite replaces the file it leads to
     ArchiveFile file;
     bool readOnly = false;
-    CentralDirectory cd;
-    uint64_t appendOffset = 0; // where the next entry, then the central directory, is written
-    bool dirty = false;        // the central directory on disk is out of date
-    bool journalActive = false; // the old tail is saved; the archive's tail may be overwritten
-    bool entryOpen = false;    // an AddFile is writing an entry
-    bool writeLocked = false;  // this engine holds the archive's exclusive lock (ArchiveLock.h)
+    CentralDirectory directory;
+    // What stored names without a UTF-8 mark were decoded with (null: UTF-8 when valid, else code page 437).
+    std::shared_ptr<const NameCharset> nameCharset;
+    uint64_t appendOffset = 0;     // where the next entry, then the central directory, is written
+    bool directoryChanged = false; // the central directory on disk is out of date
+    bool journalActive = false;    // the old tail is saved; the archive's tail may be overwritten
+    bool addingEntry = false;      // an add is writing an entry
+    bool writeLocked = false;      // this engine holds the archive's exclusive lock (ArchiveLock.h)
+    // A change was committed but could not be finished here: the engine closes the archive, and its next
+    // open finishes the change from the journal.
+    bool lost = false;
     // Records an add replaced: out of the directory already, their data still in the file until the
     // directory without them is written and the space they held is closed up.
     std::vector<CentralRecord> replaced;
-    NameIndex names; // built for adds only
+    NameIndex nameIndex; // built for adds only
     std::string journalNotice; // a journal beside the archive was not carried out (the archive is read-only)
 };
 

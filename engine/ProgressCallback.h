@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // Callback kinds, one bit each; RegisterCallback binds an object for a mask of them.
 enum CallbackKind : int {
@@ -24,10 +23,9 @@ public:
     // The program's handler: true continues, false aborts (the engine then raises 105 or 106).
     virtual bool OnProgress(uint64_t step) = 0;
 
-    virtual void Init(const char* entryName = nullptr, const char* externalPath = nullptr)
+    // The entry's name and the file on disk are passed for a class that shows them; the base keeps neither.
+    virtual void Init(const char* /*entryName*/ = nullptr, const char* /*externalPath*/ = nullptr)
     {
-        m_szFileInZip = entryName ? entryName : "";
-        m_szExternalFile = externalPath ? externalPath : "";
         m_uTotalToDo = 0;
         m_uTotalSoFar = 0;
     }
@@ -39,9 +37,28 @@ public:
         return OnProgress(step);
     }
 
-    std::string m_szExternalFile;
-    int m_iType = 0;
-    uint64_t m_uTotalToDo = 0;
-    uint64_t m_uTotalSoFar = 0;
-    std::string m_szFileInZip;
+    uint64_t m_uTotalToDo = 0;  // the work of this kind to come (bytes, or entries while deleting)
+    uint64_t m_uTotalSoFar = 0; // the steps reported since Init
+};
+
+// The object bound to each callback kind, as RegisterCallback left it.
+class ProgressCallbacks {
+public:
+    // Binds callback (null unbinds) for every kind bit in kindMask.
+    void Bind(ProgressCallback* callback, int kindMask)
+    {
+        for (int bit = 0; bit < kKinds; ++bit)
+            if (kindMask & (1 << bit)) m_byKind[bit] = callback;
+    }
+    // The object bound to kind (one bit); null when there is none.
+    ProgressCallback* For(int kind) const
+    {
+        for (int bit = 0; bit < kKinds; ++bit)
+            if (kind == (1 << bit)) return m_byKind[bit];
+        return nullptr;
+    }
+
+private:
+    static constexpr int kKinds = 8;
+    ProgressCallback* m_byKind[kKinds] = {};
 };

@@ -82,8 +82,8 @@ std::vector<CZipEngine::RepeatedName> CZipEngine::NumberRepeats(const std::vecto
 
 std::vector<CZipEngine::RepeatedName> CZipEngine::GetRepeatedNames() const
 {
-    if (!m_state) return {};
-    const auto& records = m_state->cd.records;
+    if (!m_archive) return {};
+    const auto& records = m_archive->directory.records;
     std::vector<std::string_view> names;
     names.reserve(records.size());
     for (const CentralRecord& r : records) names.push_back(r.Name());

@@ -1,6 +1,7 @@
 // CZipEngine: one ZIP archive opened, created or changed; the engine every other layer goes through.
 #pragma once
 
+#include "EngineSettings.h"
 #include "EntryInfo.h"
 #include "ProgressCallback.h"
 #include "ZipCrypto.h"
@@ -14,15 +15,15 @@
 #include <string_view>
 #include <vector>
 
-struct CentralRecord;
-struct stat;
 class NameCharset;
-class AddAhead;
-class DecodeAhead;
-struct DecodedEntry;
-class ExtractFolderCache;
-struct OpenArchive; // the open archive: file, central directory, pending entry (OpenArchive.h)
+// The pieces the engine is a face for, each with one job; they share the open archive.
+class ArchiveReader;  // opens an archive and hands out its entry information
+class EntryExtractor; // extracts and tests entries
+class ArchiveWriter;  // adds, deletes, writes comments, flushes, under the write journal
+struct OpenArchive;   // the open archive: file, central directory, write position (OpenArchive.h)
 
+// Operations keep the signatures the program was written against; parameters that are kept only for that
+// and ignored say so.
 class CZipEngine {
 public:
     enum OpenMode { zipOpen = 0, zipOpenReadOnly = 1, zipCreate = 2 };
@@ -36,30 +37,34 @@ public:
     // Document-level open flag (the document's OpenZip/CloseZip policy keeps it on the engine).
     int m_openFlag = 0;
 
+    // Only while closed. The search buffer is the size of the chunks the end records are looked for in
+    // (raised to at least 1024); the write and data buffers are ignored (writes and reads size their own).
     void SetBufferSizes(int writeBuffer, int dataBuffer, int searchBuffer);
 
     // mode 0 read-write, 1 read-only, 2 create. Raises CFileException (missing file, access denied = 5),
     // CZipException 116 (no central directory) or 101 (malformed). Does nothing when already open.
-    // Opening for writing first rolls back an interrupted write (see WriteJournal.h).
+    // Opening for writing first rolls back an interrupted write (see WriteJournal.h). volumeSize is ignored:
+    // an archive is always one file.
     void Open(const std::string& path, int mode = zipOpen, uint64_t volumeSize = 0);
 
     // Stored names without a UTF-8 mark are decoded with the character set of iconv's name ("CP866",
     // "SHIFT_JIS") from the next Open on; "" (the default) decodes them as UTF-8 when valid, else as code
-    // page 437. False, and nothing changed, when the name is not known. (ZipEngineNames.cpp)
+    // page 437. False, and nothing changed, when the name is not known.
     bool SetNameEncoding(const std::string& name);
     // Asked at every Open with the archive's path: its answer (null: automatic) decodes that archive's names
     // instead of the set character set. A window keeps a choice per archive with it.
     using NameCharsetChooser = std::function<std::shared_ptr<const NameCharset>(const std::string& path)>;
-    void SetNameCharsetChooser(NameCharsetChooser chooser) { m_charsetChooser = std::move(chooser); }
+    void SetNameCharsetChooser(NameCharsetChooser chooser);
     // The character set the open archive's names were decoded with; "" for the automatic decoding.
     std::string GetNameEncoding() const;
 
-    void SetIgnoreCrc(bool ignore) { m_ignoreCrc = ignore; }
-    bool GetIgnoreCrc() const { return m_ignoreCrc; }
+    void SetIgnoreCrc(bool ignore);
+    bool GetIgnoreCrc() const;
 
+    // archive is ignored: the engine keeps no other thing that could be closed.
     bool IsClosed(bool archive = true) const;
     bool IsReadOnly() const;
-    const std::string& GetArchivePath() const { return m_path; }
+    const std::string& GetArchivePath() const { return m_archivePath; }
 
     // Writes the central directory now if it changed; the archive stays open.
     void Flush();
@@ -93,7 +98,8 @@ public:
 
     // Extracts one entry under destination (file, folder or symlink), replacing what is there. False when
     // the data failed its check. A name that cannot be written safely (a NUL byte in it, a link or file on
-    // the way) raises CZipException 119 and nothing is written for it.
+    // the way) raises CZipException 119 and nothing is written for it. bufferSize, here and in the other
+    // reading calls, is ignored: the decoder reads in chunks of its own.
     bool ExtractEntry(uint32_t index, const std::string& destination, bool fullPath = true,
                       const char* newName = nullptr, size_t bufferSize = 65535);
     enum ExtractResult { extracted = 0, extractedBadData = 1, keptExisting = 2 };
@@ -105,6 +111,7 @@ public:
     std::string GetExtractPath(const std::string& entryName, const std::string& destination, bool fullPath = true,
                                const char* newName = nullptr) const;
     // Whole entry into memory; stops with CZipException 122 past limit bytes. False on a failed check.
+    // bufferSize is ignored, as for ExtractEntry.
     bool ExtractEntryToMemory(uint32_t index, std::vector<uint8_t>& out, size_t bufferSize = 65535,
                               uint64_t limit = UINT64_MAX);
     // Folder times and modes are set after their contents: extraction collects them, this applies them.
@@ -118,8 +125,11 @@ public:
     // name is replaced: the new record takes its place in the directory at once (indexes after it move down
     // by one), and the next Flush writes the directory without it and then closes up the space it held, each
     // step safe against a crash, so the archive holds the old entry or the new one, never both or neither.
+    // options and bufferSize are ignored: the level alone chooses the method, and files are read in chunks
+    // of the engine's own.
     bool AddFile(const std::string& path, int level = -1, bool fullPath = true, int options = 15,
                  size_t bufferSize = 65535);
+    // afterError is ignored: an add that fails discards its half-written entry itself, whatever the cause.
     void AbortNewEntry(bool afterError = true);
     // Whether AddFile(path, ..., fullPath) would replace an entry the archive holds.
     bool WouldReplace(const std::string& path, bool fullPath);
@@ -152,6 +162,7 @@ public:
     void DeleteEntries(std::vector<uint32_t> indexes);
 
     // True when good; false when compressed data is left over; 102 on CRC mismatch; 111 folder with size.
+    // bufferSize is ignored, as for ExtractEntry.
     bool TestEntry(uint32_t index, size_t bufferSize = 65535);
 
     std::string GetArchiveComment() const;
@@ -161,60 +172,19 @@ public:
     void RegisterCallback(ProgressCallback* callback, int kindMask = cbAll);
 
 private:
-    ProgressCallback* CallbackFor(int kind) const;
-    static EntryInfo MakeEntryInfo(const CentralRecord& r);
-    static void FillEntryInfo(const CentralRecord& r, EntryInfo& info);
-    // Undoes the writes since the last consistent state (journal) and reloads the directory.
-    void RollBack();
-    // Rewrites the archive holding just kept (in file order) after the front bytes, in place or into a new
-    // file; either way a crash leaves the old archive or the new one.
-    void Compact(std::vector<CentralRecord> kept, uint64_t front, ProgressCallback* mover);
-    // Where the entries' data begins: bytes before it (a self-extractor's stub) are kept as they are.
-    uint64_t DataFront(const std::vector<CentralRecord>& records) const;
-    // After a Flush: closes up the space of the entries adds replaced.
-    void CloseUpReplaced();
-    // Stops the work ahead of add and read runs (before the directory changes or the archive closes).
+    // The open archive, or "no archive is open" (CZipException internalError).
+    OpenArchive& Archive();
+    // Runs a change on the open archive. A change committed but not finished (the archive marked lost) closes
+    // the archive here; its next open finishes the change.
+    void Change(const std::function<void(OpenArchive&)>& change);
+    // Ends the work ahead of add and read runs (before the directory changes or the archive closes).
     void EndAhead();
-    // Saves the archive's tail before the first byte of it is overwritten.
-    void BeginWrite();
-    const CentralRecord& Record(uint32_t index) const;
-    // Decodes an entry with the callback of that kind around it.
-    // taken: an entry already taken from the work ahead (then not asked for again). sink may be empty when
-    // only the progress is reported.
-    bool DecodeWithProgress(uint32_t index, const CentralRecord& r, const EntryInfo& info, int kind,
-                            const char* externalPath, size_t bufferSize,
-                            const std::function<void(const uint8_t*, size_t)>& sink,
-                            std::optional<DecodedEntry>* taken = nullptr);
-    // The permission bits an extracted file gets (0: what a new file gets).
-    static uint32_t ExtractedFileMode(const EntryInfo& info);
-    std::string StoredNameFor(const std::string& path, bool fullPath) const;
-    uint64_t WriteFileEntry(CentralRecord& r, const std::string& path, const struct stat& st, int level);
-    uint64_t StreamFileEntry(CentralRecord& r, int fd, const std::string& path, const struct stat& st, int level,
-                             class EntryCipher* cipher, const std::function<void(uint64_t, bool)>& step);
 
-    std::unique_ptr<OpenArchive> m_state;
-    std::unique_ptr<AddAhead> m_ahead;
-    std::unique_ptr<DecodeAhead> m_readAhead;
-    std::unique_ptr<ExtractFolderCache> m_extractFolder; // the folder the last extracted entry went into
-    std::string m_path;
-    std::string m_password;
-    std::string m_baseFolder;
-    std::string m_storedFolder; // normalised, no slash at either end
-    bool m_ignoreCrc = false;
-    Encryption m_encryption = encryptTraditional;
-    std::shared_ptr<const NameCharset> m_nameCharset, m_openCharset;
-    NameCharsetChooser m_charsetChooser;
-    int m_writeBuffer = 65536, m_dataBuffer = 65536, m_searchBuffer = 65536;
-    ProgressCallback* m_callbacks[8] = {};
-    // How many leading parts of a name the base folder covers when the name lies below it, else 0.
-    size_t BaseFolderDepth(const std::vector<std::string>& parts) const;
-    ExtractResult ExtractEntryTo(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
-                                 size_t bufferSize, bool replace);
-    struct PendingFolder {
-        std::string destination;
-        std::vector<std::string> parts; // below destination, as the extraction walked them
-        uint32_t mode;
-        std::time_t mtime;
-    };
-    std::vector<PendingFolder> m_pendingFolders;
+    // Declared first: the pieces read it, and the pieces with work ahead go before the archive they read.
+    EngineSettings m_settings;
+    std::unique_ptr<OpenArchive> m_archive; // null while closed
+    std::string m_archivePath;              // the last archive opened; kept after Close
+    std::unique_ptr<ArchiveReader> m_reader;
+    std::unique_ptr<EntryExtractor> m_extractor;
+    std::unique_ptr<ArchiveWriter> m_writer;
 };

@@ -126,11 +126,12 @@ TEST(EngineRoundTrip, ProgressStepsAddUpAndAbortRaises105Or106)
     WriteFile(dir / "big.bin", big);
     CZipEngine zip;
     zip.Open(dir / "a.zip", CZipEngine::zipCreate);
-    CountingCallback add;
+    CountingCallback add, otherKinds;
+    zip.RegisterCallback(&otherKinds, cbAll);
     zip.RegisterCallback(&add, cbAdd);
     zip.AddFile(dir / "big.bin", 1, false);
     EXPECT_EQ(add.steps, big.size());
-    EXPECT_EQ(add.m_iType, cbAdd);
+    EXPECT_EQ(otherKinds.calls, 0) << "an add reports as an add only";
     zip.RegisterCallback(nullptr);
 
     CountingCallback test;

@@ -1,4 +1,6 @@
 // Changing archives without losing them: the write journal, delete by rewrite, data in front, read-only.
+#include "IoFaultHook.h"
+#include "JournalFile.h"
 #include "TempTree.h"
 #include "WriteJournal.h"
 #include "ZipEngine.h"
@@ -7,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -37,6 +41,27 @@ void MakeArchive(const TempDir& dir, const std::string& archive, int files)
     }
     zip.Close();
 }
+
+struct InjectedFault {};
+
+// Once a journal is published (its link), every later write, copy and open for writing fails: the moves
+// cannot start and the journal cannot be opened again to finish them.
+bool g_published = false;
+void FailAfterPublish(const char* op)
+{
+    if (std::strcmp(op, "link") == 0) g_published = true;
+    else if (g_published && (!std::strcmp(op, "write") || !std::strcmp(op, "copy") || !std::strcmp(op, "open")))
+        throw InjectedFault{};
+}
+
+struct FaultAfterPublish {
+    FaultAfterPublish()
+    {
+        g_published = false;
+        SetIoFaultHook(FailAfterPublish);
+    }
+    ~FaultAfterPublish() { SetIoFaultHook(nullptr); }
+};
 
 } // namespace
 
@@ -145,6 +170,62 @@ TEST(EngineWriteSafety, DataInFrontSurvivesAddAndDelete)
     expected["more.txt"] = "more";
     EXPECT_EQ(ReadAll(dir / "sfx.zip"), expected);
     EXPECT_EQ(ReadFile(dir / "sfx.zip").substr(0, stub.size()), stub);
+}
+
+// A compaction in place committed (its move journal published) that then cannot go on: the engine lets go
+// of the archive rather than hold a directory that no longer matches the file, and the next open finishes
+// the change from the journal.
+TEST(EngineWriteSafety, CompactionCutShortAfterItsCommitClosesTheArchiveAndTheNextOpenFinishesIt)
+{
+    const std::string replacement = "new content of the first file";
+    struct Case {
+        const char* what;
+        std::function<void(CZipEngine&, const TempDir&)> prepare; // before the fault
+        std::function<void(CZipEngine&)> change;                  // compacts, and is cut short
+        bool replaces;                                            // r0.bin then holds the replacement
+    };
+    const Case cases[] = {
+        {"a delete", [](CZipEngine&, const TempDir&) {}, [](CZipEngine& zip) { zip.DeleteEntries({0}); }, false},
+        {"the close-up after a replace",
+         [&](CZipEngine& zip, const TempDir& dir) {
+             WriteFile(dir / "in/r0.bin", replacement);
+             ASSERT_TRUE(zip.AddFile(dir / "in/r0.bin", 6, false));
+         },
+         [](CZipEngine& zip) { zip.Flush(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string archive = dir / "a.zip";
+        {
+            CZipEngine zip;
+            zip.Open(archive, CZipEngine::zipCreate);
+            for (int i = 0; i < 4; ++i) {
+                const std::string f = dir / ("in/r" + std::to_string(i) + ".bin");
+                WriteFile(f, PseudoRandomBytes(30000, i + 1));
+                zip.AddFile(f, 0, false);
+            }
+            zip.Close();
+        }
+        std::map<std::string, std::string> expected = ReadAll(archive);
+        if (c.replaces) expected["r0.bin"] = replacement;
+        else expected.erase("r0.bin");
+
+        CZipEngine zip;
+        zip.Open(archive);
+        c.prepare(zip, dir);
+        {
+            FaultAfterPublish fault;
+            EXPECT_THROW(c.change(zip), InjectedFault);
+            EXPECT_TRUE(g_published) << "the compaction was to be in place, under a move journal";
+        }
+        EXPECT_TRUE(zip.IsClosed()) << "the engine still holds an archive it could not finish changing";
+        EXPECT_EQ(zip.GetEntryCount(), 0u);
+        EXPECT_TRUE(JournalFile::Exists(archive));
+
+        EXPECT_EQ(ReadAll(archive), expected);
+        EXPECT_FALSE(JournalFile::Exists(archive));
+    }
 }
 
 TEST(EngineWriteSafety, CommentsAreWrittenAndReadBack)

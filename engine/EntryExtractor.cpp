@@ -1,22 +1,29 @@
-// CZipEngine's reading operations: extract to disk or memory, test, and where an entry would be written.
-#include "ZipEngine.h"
+// EntryExtractor: extracting and testing entries, the decoding ahead and the pending folder attributes
+// (EntryExtractor.h).
+#include "EntryExtractor.h"
 
+#include "ArchiveReader.h"
 #include "DecodeAhead.h"
+#include "EngineSettings.h"
 #include "EntryDecoder.h"
 #include "ExtractTarget.h"
 #include "LocalHeaderCheck.h"
 #include "OpenArchive.h"
+#include "ZipException.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 namespace {
 
 constexpr size_t kMaxLinkTarget = 4096;
 constexpr uint64_t kMaxReserve = 64u << 20;
+constexpr uint64_t kHandOnPiece = 1 << 20; // the pieces an entry decoded ahead is handed on in
 
 // Buffers the decoder's pieces into large writes.
 class FdWriter {
@@ -80,18 +87,83 @@ void CopyWritten(int fd, uint64_t size, const std::string& path, const std::func
     }
 }
 
-} // namespace
-
-const CentralRecord& CZipEngine::Record(uint32_t index) const
+// The permission bits an extracted file gets (0: what a new file gets).
+uint32_t ExtractedFileMode(const EntryInfo& info)
 {
-    if (!m_state) CZipException::Throw(CZipException::internalError, m_path, 0, "no archive is open");
-    if (index >= m_state->cd.records.size())
-        CZipException::Throw(CZipException::internalError, m_path, 0, "no entry " + std::to_string(index));
-    return m_state->cd.records[index];
+    // Made on DOS or Windows: no Unix mode, but a read-only attribute that unzip, 7-Zip and bsdtar keep.
+    const bool dosHost = info.hostSystem != hostUnix && info.hostSystem != hostOsx;
+    return info.unixMode ? (info.unixMode & 0777) : dosHost && (info.attributes & attrReadOnly) ? ModeWithoutUnixBits(true) : 0;
 }
 
-std::string CZipEngine::GetExtractPath(const std::string& entryName, const std::string& destination, bool fullPath,
-                                       const char* newName) const
+// The destination folder as the workers writing files ahead see it: opened once it exists (the run makes
+// it with its first entry), and closed with the work ahead.
+class AheadFolder {
+public:
+    explicit AheadFolder(std::string path) : m_path(path.empty() ? "." : std::move(path)) {}
+    ~AheadFolder()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    AheadFolder(const AheadFolder&) = delete;
+    AheadFolder& operator=(const AheadFolder&) = delete;
+    int Fd()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd < 0) m_fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return m_fd;
+    }
+
+private:
+    std::string m_path;
+    std::mutex m_mutex;
+    int m_fd = -1;
+};
+
+const CentralRecord& Record(const OpenArchive& archive, uint32_t index)
+{
+    if (index >= archive.directory.records.size())
+        CZipException::Throw(CZipException::internalError, archive.path, 0, "no entry " + std::to_string(index));
+    return archive.directory.records[index];
+}
+
+} // namespace
+
+EntryExtractor::EntryExtractor(const EngineSettings& settings) : m_settings(settings) {}
+EntryExtractor::~EntryExtractor() = default;
+
+void EntryExtractor::ReadAhead(const OpenArchive& archive, std::vector<uint32_t> indexes, bool keepData,
+                               const std::string* destination)
+{
+    m_decodeAhead.reset();
+    if (indexes.empty()) return;
+    DecodeAhead::FileWriter writeFile;
+    if (destination && keepData && ExtractTarget::UnnamedWritesWork()) {
+        auto folder = std::make_shared<AheadFolder>(*destination);
+        writeFile = [folder](const CentralRecord& r, const uint8_t* data, size_t size) {
+            EntryInfo info;
+            FillEntryInfo(r, info);
+            if (info.isFolder || info.isSymlink) return -1;
+            const int dirFd = folder->Fd();
+            return dirFd < 0 ? -1 : ExtractTarget::WriteUnnamed(dirFd, ExtractedFileMode(info), info.modTime, data, size);
+        };
+    }
+    m_decodeAhead = std::make_unique<DecodeAhead>(archive.file, archive.directory.records, std::move(indexes),
+                                                  m_ignoreCrc, keepData, std::move(writeFile));
+}
+
+void EntryExtractor::EndReadAhead()
+{
+    m_decodeAhead.reset();
+}
+
+void EntryExtractor::EndWorkAhead()
+{
+    m_decodeAhead.reset();
+    m_folderCache.reset();
+}
+
+std::string EntryExtractor::ExtractPath(const std::string& entryName, const std::string& destination, bool fullPath,
+                                        const char* newName) const
 {
     std::string dest = destination;
     while (!dest.empty() && dest.back() == '/') dest.pop_back();
@@ -109,56 +181,45 @@ std::string CZipEngine::GetExtractPath(const std::string& entryName, const std::
     return dest + "/" + rel;
 }
 
-size_t CZipEngine::BaseFolderDepth(const std::vector<std::string>& parts) const
+size_t EntryExtractor::BaseFolderDepth(const std::vector<std::string>& parts) const
 {
-    const auto base = SafeNameComponents(m_baseFolder);
+    const auto base = SafeNameComponents(m_settings.baseFolder);
     const bool under = !base.empty() && base.size() < parts.size() && std::equal(base.begin(), base.end(), parts.begin());
     return under ? base.size() : 0;
 }
 
-bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
-                              size_t bufferSize)
+EntryExtractor::Outcome EntryExtractor::Extract(const OpenArchive& archive, uint32_t index,
+                                                const std::string& destination, bool fullPath, const char* newName,
+                                                bool replace)
 {
-    return ExtractEntryTo(index, destination, fullPath, newName, bufferSize, true) == extracted;
-}
-
-CZipEngine::ExtractResult CZipEngine::ExtractEntryKeeping(uint32_t index, const std::string& destination,
-                                                          bool fullPath, const char* newName, size_t bufferSize)
-{
-    return ExtractEntryTo(index, destination, fullPath, newName, bufferSize, false);
-}
-
-CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::string& destination, bool fullPath,
-                                                     const char* newName, size_t bufferSize, bool replace)
-{
-    const CentralRecord& r = Record(index);
-    const EntryInfo info = MakeEntryInfo(r);
-    // The same path rule as GetExtractPath, kept as components so nothing is resolved through links.
+    const CentralRecord& r = Record(archive, index);
+    const EntryInfo info = EntryInfoOf(r);
+    // The same path rule as ExtractPath, kept as components so nothing is resolved through links.
     // A folder entry whose name reduces to nothing ("./", "/") stands for the destination itself, and with
     // bare names a folder entry makes no folder (its files come loose): nothing to do for either.
     if (info.isFolder) {
         const std::vector<std::string> stored = SafeNameComponents(info.fileName);
-        if (stored.empty() || (!fullPath && BaseFolderDepth(stored) == 0)) return extracted;
+        if (stored.empty() || (!fullPath && BaseFolderDepth(stored) == 0)) return Outcome::extracted;
     }
-    const std::string target = GetExtractPath(info.fileName, std::string(), fullPath, newName);
+    const std::string target = ExtractPath(info.fileName, std::string(), fullPath, newName);
     std::vector<std::string> parts = SafeNameComponents(target);
     if (parts.empty())
         CZipException::Throw(CZipException::unsafePath, info.fileName, 0, "the entry's name has no usable part");
     const std::string leaf = parts.back();
     parts.pop_back();
-    if (!m_extractFolder) m_extractFolder = std::make_unique<ExtractFolderCache>();
-    ExtractTarget where(destination, parts, m_extractFolder.get());
+    if (!m_folderCache) m_folderCache = std::make_unique<ExtractFolderCache>();
+    ExtractTarget where(destination, parts, m_folderCache.get());
     // Kept before anything is decoded; the final naming checks again, for what appears meanwhile.
-    if (!replace && where.Exists(leaf)) return keptExisting;
+    if (!replace && where.Exists(leaf)) return Outcome::keptExisting;
     // Replacing the archive being read with one of its entries would lose the archive.
-    if (replace && m_state && where.IsOpenFile(leaf, m_state->file.Fd()))
+    if (replace && where.IsOpenFile(leaf, archive.file.Fd()))
         CZipException::Throw(CZipException::outputIsInput, info.fileName);
 
     if (info.isFolder) {
         where.MakeFolder(leaf);
         parts.push_back(leaf);
         m_pendingFolders.push_back({destination, std::move(parts), info.unixMode, info.modTime});
-        return extracted;
+        return Outcome::extracted;
     }
 
     const std::string externalPath = where.PathOf(leaf);
@@ -168,7 +229,7 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
         if (info.uncompressedSize > kMaxLinkTarget)
             CZipException::Throw(CZipException::badZipFile, info.fileName, 0, "the link target is too long");
         std::string linkTarget;
-        whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize, [&](const uint8_t* p, size_t n) {
+        whole = DecodeWithProgress(archive, index, r, info, cbExtract, externalPath.c_str(), [&](const uint8_t* p, size_t n) {
             linkTarget.append(reinterpret_cast<const char*>(p), n);
         });
         if (!ExtractTarget::LinkStaysInside(linkTarget, fullPath ? parts.size() : 0))
@@ -177,11 +238,11 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
         placed = where.MakeSymlink(leaf, linkTarget, replace);
     } else {
         std::optional<DecodedEntry> ready;
-        if (m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc, true);
+        if (m_decodeAhead) ready = m_decodeAhead->Take(index, m_ignoreCrc, true);
         std::optional<bool> named;
         if (ready && ready->file.Get() >= 0) {
             // Written ahead by a worker: reported as written, then named here.
-            whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize, {}, &ready);
+            whole = DecodeWithProgress(archive, index, r, info, cbExtract, externalPath.c_str(), {}, &ready);
             named = where.PlaceWritten(ready->file.Get(), leaf, replace);
         }
         if (named) {
@@ -192,44 +253,36 @@ CZipEngine::ExtractResult CZipEngine::ExtractEntryTo(uint32_t index, const std::
                 FdWriter out(fd, externalPath);
                 const auto put = [&](const uint8_t* p, size_t n) { out.Put(p, n); };
                 if (reported) CopyWritten(ready->file.Get(), ready->size, externalPath, put);
-                else whole = DecodeWithProgress(index, r, info, cbExtract, externalPath.c_str(), bufferSize, put, &ready);
+                else whole = DecodeWithProgress(archive, index, r, info, cbExtract, externalPath.c_str(), put, &ready);
                 out.Drain();
             }, replace);
         }
     }
-    if (!placed) return keptExisting;
-    return whole ? extracted : extractedBadData;
+    if (!placed) return Outcome::keptExisting;
+    return whole ? Outcome::extracted : Outcome::extractedBadData;
 }
 
-uint32_t CZipEngine::ExtractedFileMode(const EntryInfo& info)
+bool EntryExtractor::DecodeWithProgress(const OpenArchive& archive, uint32_t index, const CentralRecord& r,
+                                        const EntryInfo& info, int kind, const char* externalPath,
+                                        const std::function<void(const uint8_t*, size_t)>& sink,
+                                        std::optional<DecodedEntry>* taken)
 {
-    // Made on DOS or Windows: no Unix mode, but a read-only attribute that unzip, 7-Zip and bsdtar keep.
-    const bool dosHost = info.hostSystem != hostUnix && info.hostSystem != hostOsx;
-    return info.unixMode ? (info.unixMode & 0777) : dosHost && (info.attributes & attrReadOnly) ? ModeWithoutUnixBits(true) : 0;
-}
-
-bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, const EntryInfo& info, int kind,
-                                    const char* externalPath, size_t bufferSize,
-                                    const std::function<void(const uint8_t*, size_t)>& sink,
-                                    std::optional<DecodedEntry>* taken)
-{
-    ProgressCallback* cb = CallbackFor(kind);
+    ProgressCallback* cb = m_settings.callbacks.For(kind);
     if (cb) {
         cb->Init(info.fileName.c_str(), externalPath);
         cb->SetTotal(info.uncompressedSize);
     }
     std::optional<DecodedEntry> own;
     std::optional<DecodedEntry>& ready = taken ? *taken : own;
-    if (!taken && m_readAhead) ready = m_readAhead->Take(index, m_ignoreCrc, kind != cbTest);
+    if (!taken && m_decodeAhead) ready = m_decodeAhead->Take(index, m_ignoreCrc, kind != cbTest);
     bool whole;
     if (ready) {
         // Decoded and checked already: handed on (when it was kept) in the pieces the decoder would use,
         // with the same abort rule (105 before the end of the data, 106 after it).
-        const uint64_t piece = std::max<uint64_t>(bufferSize, 1 << 20);
         const std::vector<uint8_t>& data = ready->data;
         std::vector<uint8_t> readBack;
         for (uint64_t at = 0; at < ready->size;) {
-            const uint64_t n = std::min(piece, ready->size - at);
+            const uint64_t n = std::min(kHandOnPiece, ready->size - at);
             if (sink && !data.empty()) {
                 sink(data.data() + at, static_cast<size_t>(n));
             } else if (sink && ready->file.Get() >= 0) {
@@ -245,43 +298,43 @@ bool CZipEngine::DecodeWithProgress(uint32_t index, const CentralRecord& r, cons
         whole = ready->whole;
     } else {
         DecodeRequest req;
-        req.password = &m_password;
+        req.password = &m_settings.password;
         req.ignoreCrc = m_ignoreCrc;
-        req.bufferSize = bufferSize;
         req.callback = cb;
         req.nameForErrors = &info.fileName;
-        req.dataEnd = NextLocalHeader(m_state->cd.records, index);
-        whole = DecodeEntryData(m_state->file, r, req, sink);
+        req.dataEnd = NextLocalHeader(archive.directory.records, index);
+        whole = DecodeEntryData(archive.file, r, req, sink);
     }
     if (cb) cb->End();
     return whole;
 }
 
-void CZipEngine::ApplyPendingFolderAttributes()
+void EntryExtractor::ApplyPendingFolderAttributes()
 {
-    m_extractFolder.reset(); // the run is over: nothing is kept open past it
+    m_folderCache.reset(); // the run is over: nothing is kept open past it
     // Deepest first, so setting a folder's time is not undone by touching one inside it.
     for (auto it = m_pendingFolders.rbegin(); it != m_pendingFolders.rend(); ++it)
         ApplyFolderAttributes(it->destination, it->parts, it->mode & 0777, it->mtime);
     m_pendingFolders.clear();
 }
 
-bool CZipEngine::ExtractEntryToMemory(uint32_t index, std::vector<uint8_t>& out, size_t bufferSize, uint64_t limit)
+bool EntryExtractor::ExtractToMemory(const OpenArchive& archive, uint32_t index, std::vector<uint8_t>& out,
+                                     uint64_t limit)
 {
-    const CentralRecord& r = Record(index);
-    const EntryInfo info = MakeEntryInfo(r);
+    const CentralRecord& r = Record(archive, index);
+    const EntryInfo info = EntryInfoOf(r);
     if (info.isFolder) return true;
     if (r.uncompressedSize > limit) CZipException::Throw(CZipException::entryTooLarge, info.fileName);
     // The declared size is only a hint: a hostile one must not reserve memory the data never fills.
     out.reserve(out.size() + static_cast<size_t>(std::min<uint64_t>(r.uncompressedSize, kMaxReserve)));
-    return DecodeWithProgress(index, r, info, cbExtract, nullptr, bufferSize,
+    return DecodeWithProgress(archive, index, r, info, cbExtract, nullptr,
                               [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
 }
 
-bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
+bool EntryExtractor::Test(const OpenArchive& archive, uint32_t index)
 {
-    const CentralRecord& r = Record(index);
-    const EntryInfo info = MakeEntryInfo(r);
+    const CentralRecord& r = Record(archive, index);
+    const EntryInfo info = EntryInfoOf(r);
     if (info.isFolder) {
         const bool emptyEncrypted = info.IsEncrypted() && info.compressedSize == 12 && info.uncompressedSize == 0;
         if (info.uncompressedSize > 0 && !emptyEncrypted) CZipException::Throw(CZipException::dirWithSize, info.fileName);
@@ -289,10 +342,10 @@ bool CZipEngine::TestEntry(uint32_t index, size_t bufferSize)
     }
     // The data's own faults (an overlap, a bad CRC) first; then, as extraction goes by the central record
     // alone, a test also says when the local header tells otherwise.
-    if (!DecodeWithProgress(index, r, info, cbTest, nullptr, bufferSize, [](const uint8_t*, size_t) {}))
+    if (!DecodeWithProgress(archive, index, r, info, cbTest, nullptr, [](const uint8_t*, size_t) {}))
         return false;
     std::optional<ReadWindow> direct;
-    ReadWindow& in = m_readAhead ? m_readAhead->RunWindow() : direct.emplace(m_state->file);
+    ReadWindow& in = m_decodeAhead ? m_decodeAhead->RunWindow() : direct.emplace(archive.file);
     if (const std::string why = LocalHeaderDisagreement(in, r); !why.empty())
         CZipException::Throw(CZipException::badZipFile, info.fileName, 0, why);
     return true;
