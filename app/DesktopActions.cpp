@@ -37,7 +37,7 @@ bool ExtractArchive(CGuiSeam& seam, const std::string& archive, const std::strin
     CKestruneDoc doc(seam);
     if (!doc.OpenArchive(archive))
         return false; // the document has said why
-    CZipEngine& engine = doc.Engine();
+    CZipEngine& engine = doc.EngineToChange();
     std::vector<uint32_t> all(engine.GetEntryCount());
     std::iota(all.begin(), all.end(), 0u);
     const std::string destination = ProposedDestination(engine, archive, folder);

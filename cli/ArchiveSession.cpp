@@ -66,7 +66,7 @@ const CFolderNode* ArchiveSession::Tree() const
 
 void ArchiveSession::Open(const std::string& path, const ParsedArgs& args)
 {
-    if (args.Has("--encoding") && !m_doc.Engine().SetNameEncoding(args.Value("--encoding")))
+    if (args.Has("--encoding") && !m_doc.EngineToChange().SetNameEncoding(args.Value("--encoding")))
         throw CliUsageError("unknown encoding '" + args.Value("--encoding") + "' (try CP866, SHIFT_JIS, CP1251; "
                             "`iconv --list` names them all)");
     Open(path);
@@ -80,7 +80,7 @@ void ArchiveSession::OpenOrCreate(const std::string& path)
         return;
     }
     m_path = path;
-    if (!m_doc.OpenZip(m_doc.Engine(), path, CZipEngine::zipCreate))
+    if (!m_doc.OpenZip(m_doc.EngineToChange(), path, CZipEngine::zipCreate))
         ThrowOpenFailure(path);
     m_doc.BuildFolderTree();
     m_open = true;

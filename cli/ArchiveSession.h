@@ -28,7 +28,7 @@ public:
 
     // The document with its folder tree, built on first use: listing and testing never need it.
     CKestruneDoc& Doc();
-    CZipEngine& Engine() { return m_doc.Engine(); }
+    CZipEngine& Engine() { return m_doc.EngineToChange(); }
 
     // Entry indexes for names as `list` prints them: an exact entry name, or a folder (with or without
     // its trailing '/') standing for its whole subtree. Each index once, in the order first named.

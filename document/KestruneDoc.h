@@ -1,4 +1,5 @@
-// CKestruneDoc: the open archive (engine, path, folder tree) and the only way the rest reaches it (see Engine()).
+// CKestruneDoc: the open archive (engine, path, folder tree) and the only way the rest reaches it: Engine() to
+// ask, EngineToChange() to change.
 #pragma once
 
 #include "ArchiveFileListener.h"
@@ -95,7 +96,7 @@ public:
     //   and kestrune-cli test before its run;
     // - the character set the names are read with (the window's Reopen with Encoding, kestrune-cli --encoding);
     // - opening, flushing and closing: the document itself (OpenZip, CloseZip) and kestrune-cli's session.
-    CZipEngine& Engine() { return m_engine; }
+    CZipEngine& EngineToChange() { return m_engine; }
     CFolderNode* Root() const { return m_root.get(); }
     CFolderNode* CurrentFolder() const { return m_current; }
     void SetCurrentFolder(CFolderNode* folder) { m_current = folder; }

@@ -199,7 +199,7 @@ void Compact(OpenArchive& s, std::vector<CentralRecord> kept, uint64_t front, Pr
     for (const CentralRecord& r : kept) {
         const uint64_t dataAt = EntryDataOffset(s.file, r);
         if (dataAt > fileSize || r.compressedSize > fileSize - dataAt)
-            CZipException::Throw(CZipException::badZipFile, std::string(r.Name()), 0, "the entry's data goes past the end of the archive");
+            CZipException::Throw(CZipException::badZipFile, std::string(r.Name()), 0, ZipDetail::dataPastArchiveEnd);
         const uint64_t end = dataAt + r.compressedSize;
         const uint64_t length = end - r.localHeaderOffset + DescriptorLength(s.file, r, end);
         spans.push_back({r.localHeaderOffset, length});

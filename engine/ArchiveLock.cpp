@@ -71,10 +71,11 @@ void HoldForWrite(OpenArchive& s)
     }
 }
 
-std::string ReadOnlyDetail(const OpenArchive& s)
+ErrorDetail ReadOnlyDetail(const OpenArchive& s)
 {
-    if (!s.journalNotice.empty()) return ErrorDetail(ZipDetail::journalNotApplied).text;
-    return ReadOnlyReason(s.file.Path());
+    if (!s.journalNotice.empty()) return ErrorDetail(ZipDetail::journalNotApplied);
+    if (!ReadOnlyReason(s.file.Path()).empty()) return ErrorDetail(ZipDetail::fileSystemReadOnly);
+    return {};
 }
 
 void ReleaseAfterWrite(OpenArchive& s)

@@ -102,7 +102,7 @@ void OpenRegular(ArchiveFile& file, const std::string& path, int flags)
     if (S_ISDIR(st.st_mode)) CFileException::ThrowErrno(EISDIR, path);
     if (!S_ISREG(st.st_mode)) {
         file.Close();
-        CZipException::Throw(CZipException::badZipFile, path, 0, "it is not a regular file");
+        CZipException::Throw(CZipException::badZipFile, path, 0, ZipDetail::notRegularFile);
     }
     const int fl = ::fcntl(file.Fd(), F_GETFL);
     if (fl >= 0) ::fcntl(file.Fd(), F_SETFL, fl & ~O_NONBLOCK);
@@ -132,8 +132,7 @@ CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int f
             if (done != WriteJournal::cannotWrite && done != WriteJournal::refused) {
                 file.Close();
                 if (round < kRounds) continue;
-                CZipException::Throw(CZipException::archiveChanged, path, 0,
-                                     "the archive is being changed by another program");
+                CZipException::Throw(CZipException::archiveChanged, path, 0, ZipDetail::archiveBusy);
             }
             unresolved = done == WriteJournal::cannotWrite;
             writerLive = !ArchiveLock::TryShared(file);
@@ -173,7 +172,6 @@ CentralDirectory OpenCommitted(ArchiveFile& file, const std::string& path, int f
         if (auto cd = LoadBesideWriter(file, path, load)) return std::move(*cd);
         file.Close();
         if (round >= kRounds)
-            CZipException::Throw(CZipException::archiveChanged, path, 0,
-                                 "the archive is being changed by another program");
+            CZipException::Throw(CZipException::archiveChanged, path, 0, ZipDetail::archiveBusy);
     }
 }

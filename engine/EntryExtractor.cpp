@@ -122,7 +122,7 @@ private:
 const CentralRecord& Record(const OpenArchive& archive, uint32_t index)
 {
     if (index >= archive.directory.records.size())
-        CZipException::Throw(CZipException::internalError, archive.path, 0, "no entry " + std::to_string(index));
+        CZipException::Throw(CZipException::internalError, archive.path, 0, {ZipDetail::noEntry, std::to_string(index)});
     return archive.directory.records[index];
 }
 
@@ -204,7 +204,7 @@ EntryExtractor::Outcome EntryExtractor::Extract(const OpenArchive& archive, uint
     const std::string target = ExtractPath(info.fileName, std::string(), fullPath, newName);
     std::vector<std::string> parts = SafeNameComponents(target);
     if (parts.empty())
-        CZipException::Throw(CZipException::unsafePath, info.fileName, 0, "the entry's name has no usable part");
+        CZipException::Throw(CZipException::unsafePath, info.fileName, 0, ZipDetail::nameUnusable);
     const std::string leaf = parts.back();
     parts.pop_back();
     if (!m_folderCache) m_folderCache = std::make_unique<ExtractFolderCache>();
@@ -227,14 +227,13 @@ EntryExtractor::Outcome EntryExtractor::Extract(const OpenArchive& archive, uint
     bool placed;
     if (info.isSymlink) {
         if (info.uncompressedSize > kMaxLinkTarget)
-            CZipException::Throw(CZipException::badZipFile, info.fileName, 0, "the link target is too long");
+            CZipException::Throw(CZipException::badZipFile, info.fileName, 0, ZipDetail::linkTargetTooLong);
         std::string linkTarget;
         whole = DecodeWithProgress(archive, index, r, info, cbExtract, externalPath.c_str(), [&](const uint8_t* p, size_t n) {
             linkTarget.append(reinterpret_cast<const char*>(p), n);
         });
         if (!ExtractTarget::LinkStaysInside(linkTarget, fullPath ? parts.size() : 0))
-            CZipException::Throw(CZipException::unsafePath, info.fileName, 0,
-                                 "the symbolic link points outside the destination (" + linkTarget + ")");
+            CZipException::Throw(CZipException::unsafePath, info.fileName, 0, {ZipDetail::linkPointsOutside, linkTarget});
         placed = where.MakeSymlink(leaf, linkTarget, replace);
     } else {
         std::optional<DecodedEntry> ready;

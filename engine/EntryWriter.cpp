@@ -145,7 +145,7 @@ uint64_t StreamFileEntry(ArchiveFile& file, CentralRecord& r, int fd, const std:
             at += trailer.size();
         }
         if (!zip64 && (total >= kMax32 || at - dataAt >= kMax32))
-            CZipException::Throw(CZipException::generic, path, EFBIG, "the file grew past 4 GiB while being added");
+            CZipException::Throw(CZipException::generic, path, EFBIG, ZipDetail::fileGrewPast4GiB);
         crc = dataCrc;
         r.uncompressedSize = total;
         return at - dataAt;

@@ -102,7 +102,7 @@ JournalFile::Found JournalFile::OpenTrusted(const ArchiveFile& archive, ArchiveF
             break;
         case EISDIR:
         case ENXIO:
-            why = "it is not a regular file";
+            why = ErrorDetail(ZipDetail::notRegularFile).text;
             break;
         default:
             why = std::string("it cannot be opened (") + std::strerror(e.m_sysError) + ")";
@@ -110,7 +110,7 @@ JournalFile::Found JournalFile::OpenTrusted(const ArchiveFile& archive, ArchiveF
         return Found::refused;
     }
     const struct stat js = StatOf(journal), as = StatOf(archive);
-    if (!S_ISREG(js.st_mode)) why = "it is not a regular file";
+    if (!S_ISREG(js.st_mode)) why = ErrorDetail(ZipDetail::notRegularFile).text;
     else if (js.st_uid != as.st_uid && js.st_uid != ::geteuid()) why = "it belongs to another user";
     if (!why.empty()) {
         journal.Close();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct ErrorDetail;
+
 class NameCharset;
 
 struct OpenArchive {
@@ -39,6 +41,6 @@ struct OpenArchive {
 // nobody changed the file since this engine last read or wrote it. Raises CZipException archiveChanged.
 void HoldForWrite(OpenArchive& s);
 // Why the archive open read-only cannot be changed, for readOnlyArchive's detail ("" when no reason is known).
-std::string ReadOnlyDetail(const OpenArchive& s);
+ErrorDetail ReadOnlyDetail(const OpenArchive& s);
 // Lets the lock go once this engine has no journal open.
 void ReleaseAfterWrite(OpenArchive& s);

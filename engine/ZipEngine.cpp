@@ -36,7 +36,7 @@ CZipEngine::~CZipEngine()
 
 OpenArchive& CZipEngine::Archive()
 {
-    if (!m_archive) CZipException::Throw(CZipException::internalError, m_archivePath, 0, "no archive is open");
+    if (!m_archive) CZipException::Throw(CZipException::internalError, m_archivePath, 0, ZipDetail::noArchiveOpen);
     return *m_archive;
 }
 

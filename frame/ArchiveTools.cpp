@@ -26,7 +26,7 @@ void CArchiveTools::TestArchive(QWidget* frame)
 {
     COperationDlg dlg(frame);
     dlg.SetCaption("Testing ...");
-    dlg.SetRun(m_doc.Seam(), TestRequest{.engine = &m_doc.Engine()});
+    dlg.SetRun(m_doc.Seam(), TestRequest{.engine = &m_doc.EngineToChange()});
     dlg.exec();
 }
 

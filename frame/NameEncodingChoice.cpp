@@ -75,7 +75,7 @@ void CNameEncodingChoice::Remember(const QString& archivePath, const QString& en
 
 void CNameEncodingChoice::Install(CKestruneDoc& doc)
 {
-    doc.Engine().SetNameCharsetChooser([](const std::string& path) -> std::shared_ptr<const NameCharset> {
+    doc.EngineToChange().SetNameCharsetChooser([](const std::string& path) -> std::shared_ptr<const NameCharset> {
         const QString encoding = Remembered(QString::fromStdString(path));
         // A kept name iconv no longer knows reads as if nothing were kept.
         return encoding.isEmpty() ? nullptr : NameCharset::Make(encoding.toStdString());

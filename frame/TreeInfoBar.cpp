@@ -100,12 +100,12 @@ void CTreeInfoBar::SaveComments()
     }
     // A comment that is not written must not vanish unseen: the reopen below shows the stored one.
     try {
-        if (!m_doc.Engine().SetArchiveComment(m_comments->toPlainText().toStdString()))
+        if (!m_doc.EngineToChange().SetArchiveComment(m_comments->toPlainText().toStdString()))
             m_doc.Seam().MessageBox("The comment was not saved: the archive is open read-only, or the comment is "
                                     "longer than 65535 bytes.",
                                     std::string(), CUserSeam::buttonsOk, CUserSeam::iconStop);
         else
-            m_doc.Engine().Flush();
+            m_doc.EngineToChange().Flush();
     } catch (const std::exception& e) {
         m_doc.Seam().MessageBox("The comment was not saved: " + DescribeException(e), std::string(),
                                 CUserSeam::buttonsOk, CUserSeam::iconStop);

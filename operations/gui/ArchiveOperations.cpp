@@ -70,7 +70,7 @@ void CArchiveOperations::RunExtract(CKestruneDoc& doc, QWidget* parent, const st
     COperationDlg dlg(parent);
     dlg.SetCaption("Extracting Files/folders");
     RememberDestination(page.destination);
-    dlg.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.Engine(),
+    dlg.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.EngineToChange(),
                                           .indexes = indexes,
                                           .destination = page.destination,
                                           .withFolders = page.fullPath != 0,
@@ -87,7 +87,7 @@ void CArchiveOperations::RunDelete(CKestruneDoc& doc, QWidget* parent, const std
 {
     COperationDlg dlg(parent);
     dlg.SetCaption(caption);
-    dlg.SetRun(doc.Seam(), DeleteRequest{.engine = &doc.Engine(), .indexes = indexes});
+    dlg.SetRun(doc.Seam(), DeleteRequest{.engine = &doc.EngineToChange(), .indexes = indexes});
     dlg.exec();
 }
 
@@ -119,7 +119,7 @@ bool CArchiveOperations::RunAdd(CKestruneDoc& doc, QWidget* parent)
     dlg.SetCaption("Adding Files/folders ...");
     const bool folderChosen = choicePage.choice != 0;
     dlg.SetRun(doc.Seam(),
-               AddRequest{.engine = &doc.Engine(),
+               AddRequest{.engine = &doc.EngineToChange(),
                           .paths = folderChosen ? std::vector<std::string>{folderPage.folder} : filesPage.paths,
                           .baseFolder = folderChosen ? folderPage.folder : std::string(),
                           .intoFolder = optionsPage.intoFolder,
@@ -192,7 +192,7 @@ void CArchiveOperations::RunProperties(CKestruneDoc& doc, QWidget* parent, const
         return;
     // The comment is written back on every OK, and the central directory at once.
     try {
-        doc.Engine().SetEntryComment(shownIndex, dlg.comment);
+        doc.EngineToChange().SetEntryComment(shownIndex, dlg.comment);
         doc.OnSaveDocument(doc.ArchivePath());
     } catch (const std::exception& e) {
         doc.Seam().MessageBox(e.what());
@@ -244,7 +244,7 @@ std::vector<std::string> CArchiveOperations::ExtractForDrag(CKestruneDoc& doc, Q
     COperationDlg dlg(parent);
     dlg.SetCaption("Extracting Files/folders");
     dlg.SetQuietWhenClean(true);
-    dlg.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.Engine(),
+    dlg.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.EngineToChange(),
                                           .indexes = indexes,
                                           .destination = folder.toStdString(),
                                           .withFolders = true,
@@ -265,7 +265,7 @@ std::vector<std::string> CArchiveOperations::ExtractForDrag(CKestruneDoc& doc, Q
 bool CArchiveOperations::AddDropped(CKestruneDoc& doc, QWidget* parent, const std::vector<std::string>& paths,
                                     const std::string& intoFolder)
 {
-    std::vector<AddRequest> requests = RequestsForItems(&doc.Engine(), paths, intoFolder);
+    std::vector<AddRequest> requests = RequestsForItems(&doc.EngineToChange(), paths, intoFolder);
     for (AddRequest& request : requests) {
         COperationDlg dlg(parent);
         dlg.SetCaption("Adding Files/folders ...");
@@ -306,6 +306,6 @@ void CArchiveOperations::RunQuickView(CKestruneDoc& doc, QWidget* parent, uint32
         return;
     }
     CQuickViewDialog dlg(parent);
-    if (dlg.LoadAsking(doc.Engine(), index, doc.Seam()))
+    if (dlg.LoadAsking(doc.EngineToChange(), index, doc.Seam()))
         dlg.exec();
 }

@@ -73,7 +73,7 @@ bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, cons
     COperationDlg extract(parent);
     extract.SetCaption("Extracting Files/folders");
     extract.SetQuietWhenClean(true);
-    extract.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.Engine(),
+    extract.SetRun(doc.Seam(), ExtractRequest{.engine = &doc.EngineToChange(),
                                                  .indexes = {index},
                                                  .destination = folder,
                                                  .withFolders = true,
@@ -125,7 +125,7 @@ void CEntryOpener::CheckChangesNow()
                                                     CUserSeam::buttonsYesNo, CUserSeam::iconQuestion);
         if (answer != CUserSeam::answerYes)
             continue;
-        AddRequest request{.engine = &m_doc->Engine(),
+        AddRequest request{.engine = &m_doc->EngineToChange(),
                            .paths = {path.toStdString()},
                            .baseFolder = opened.folder.toStdString(),
                            .level = 6,

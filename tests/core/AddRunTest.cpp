@@ -31,7 +31,7 @@ protected:
     // paths: the base folder first, then what to add.
     RunOutcome Add(std::vector<std::string> paths, int fullPath = 0, int askPassword = 0, CZipEngine* engine = nullptr)
     {
-        const AddRequest request{.engine = engine ? engine : &doc.Engine(),
+        const AddRequest request{.engine = engine ? engine : &doc.EngineToChange(),
                                  .paths = {paths.begin() + 1, paths.end()},
                                  .baseFolder = paths.at(0),
                                  .storeFullPaths = fullPath != 0,
@@ -73,7 +73,7 @@ TEST_F(AddRunTest, FilesModeStoresBareNamesAndDropsVanishedPaths)
         {"Adding 'two.txt'", "Directory '" + Path("in/") + "'"}};
     EXPECT_EQ(observer.statuses, expected);
     ASSERT_TRUE(ReopenArchive(doc));
-    const auto entries = Entries(doc.Engine());
+    const auto entries = Entries(doc.EngineToChange());
     EXPECT_EQ(entries.size(), 2u);
     EXPECT_TRUE(entries.count("one.txt") && entries.count("two.txt"));
     ASSERT_FALSE(observer.progress.empty());
@@ -91,7 +91,7 @@ TEST_F(AddRunTest, FolderModeStoresNamesBelowTheFolderAndEmptyFoldersAsEntries)
     EXPECT_EQ(observer.statuses[0].second, "Directory '" + m_dir.string() + "/'");
 
     ASSERT_TRUE(ReopenArchive(doc));
-    const auto entries = Entries(doc.Engine());
+    const auto entries = Entries(doc.EngineToChange());
     for (const char* name : {"a.txt", "sub/", "sub/b.txt", "empty/", "sub/deep/"})
         EXPECT_TRUE(entries.count(name)) << name;
     EXPECT_TRUE(entries.at("empty/").isFolder);
@@ -137,7 +137,7 @@ TEST_F(AddRunTest, PasswordIsAskedPerItemAndCancelLeavesThatItemOut)
     EXPECT_TRUE(Add({"", Path("p/one.txt"), Path("p/two.txt")}, 0, 1).Clean());
     EXPECT_EQ(observer.passwordQuestions, (std::vector<std::string>{"one.txt", "two.txt"}));
     ASSERT_TRUE(ReopenArchive(doc));
-    const auto entries = Entries(doc.Engine());
+    const auto entries = Entries(doc.EngineToChange());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries.at("two.txt").IsEncrypted());
 }
@@ -181,7 +181,7 @@ TEST_F(AddRunTest, ANameAlreadyThereIsReplacedOnlyAsAnswered)
             for (uint32_t i = 0; i < doc.Engine().GetEntryCount(); ++i)
                 if (doc.Engine().GetEntryInfo(i, info) && info.fileName == name) {
                     EXPECT_FALSE(found) << name << " is held twice";
-                    found = doc.Engine().ExtractEntryToMemory(i, data);
+                    found = doc.EngineToChange().ExtractEntryToMemory(i, data);
                 }
             contents += (found ? std::string(data.begin(), data.end()) : "-") + "|";
         }
@@ -201,13 +201,13 @@ TEST_F(AddRunTest, OnePasswordForTheRunEncryptsEveryItemWithoutAQuestion)
     for (const auto& c : cases) {
         ASSERT_TRUE(doc.OpenArchive(MakeZip("run-password.zip", {})));
         const AddRequest request{
-            .engine = &doc.Engine(), .paths = {Path("p/one.txt"), Path("p/two.txt")}, .password = c.password};
+            .engine = &doc.EngineToChange(), .paths = {Path("p/one.txt"), Path("p/two.txt")}, .password = c.password};
         observer = ScriptedObserver{};
         const RunOutcome outcome = ExecuteRun(request, observer, cancel);
         EXPECT_TRUE(observer.passwordQuestions.empty());
         EXPECT_EQ(outcome.stopped.has_value(), c.stopped);
         ASSERT_TRUE(ReopenArchive(doc));
-        const auto entries = Entries(doc.Engine());
+        const auto entries = Entries(doc.EngineToChange());
         ASSERT_EQ(entries.size(), c.entries);
         for (const auto& [name, info] : entries)
             EXPECT_TRUE(info.IsEncrypted()) << name;
@@ -220,13 +220,13 @@ TEST_F(AddRunTest, ItemsGoUnderTheFolderShown)
     for (const char* into : {"docs/sub", "/docs/sub/"}) {
         ASSERT_TRUE(doc.OpenArchive(MakeZip("into.zip", {{"docs/sub/a.txt", "old"}})));
         const AddRequest request{
-            .engine = &doc.Engine(), .paths = {src + "/a.txt", src + "/sub"}, .baseFolder = src, .intoFolder = into};
+            .engine = &doc.EngineToChange(), .paths = {src + "/a.txt", src + "/sub"}, .baseFolder = src, .intoFolder = into};
         observer = ScriptedObserver{};
         EXPECT_TRUE(ExecuteRun(request, observer, cancel).Clean()) << into;
         EXPECT_EQ(observer.replaceQuestions, std::vector<std::string>{"docs/sub/a.txt"});
         ASSERT_TRUE(ReopenArchive(doc));
         std::set<std::string> names;
-        for (const auto& [name, info] : Entries(doc.Engine()))
+        for (const auto& [name, info] : Entries(doc.EngineToChange()))
             names.insert(name);
         EXPECT_EQ(names, (std::set<std::string>{"docs/sub/a.txt", "docs/sub/sub/", "docs/sub/sub/b.txt",
                                                 "docs/sub/sub/deep/"}))
@@ -234,9 +234,9 @@ TEST_F(AddRunTest, ItemsGoUnderTheFolderShown)
     }
     // The next add, with no folder named, stores at the top again.
     WriteFile(Path("top.txt"), "t");
-    EXPECT_TRUE(ExecuteRun(AddRequest{.engine = &doc.Engine(), .paths = {Path("top.txt")}}, observer, cancel).Clean());
+    EXPECT_TRUE(ExecuteRun(AddRequest{.engine = &doc.EngineToChange(), .paths = {Path("top.txt")}}, observer, cancel).Clean());
     ASSERT_TRUE(ReopenArchive(doc));
-    EXPECT_TRUE(Entries(doc.Engine()).count("top.txt"));
+    EXPECT_TRUE(Entries(doc.EngineToChange()).count("top.txt"));
 }
 
 TEST_F(AddRunTest, EmptyPasswordFailsTheItemInsteadOfStoringItInTheClear)
@@ -249,7 +249,7 @@ TEST_F(AddRunTest, EmptyPasswordFailsTheItemInsteadOfStoringItInTheClear)
     EXPECT_EQ(outcome.failures[0].name, Path("p/one.txt"));
     EXPECT_NE(outcome.failures[0].message.find("Empty password"), std::string::npos) << outcome.failures[0].message;
     ASSERT_TRUE(ReopenArchive(doc));
-    const auto entries = Entries(doc.Engine());
+    const auto entries = Entries(doc.EngineToChange());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries.at("two.txt").IsEncrypted());
 }
@@ -279,7 +279,7 @@ TEST_F(AddRunTest, CancelKeepsWhatWasAdded)
     observer.cancelAfterStatuses = 2; // while two.txt goes in: it is dropped
     EXPECT_TRUE(Add({"", Path("c/one.txt"), Path("c/two.txt")}).cancelled);
     ASSERT_TRUE(ReopenArchive(doc));
-    const auto entries = Entries(doc.Engine());
+    const auto entries = Entries(doc.EngineToChange());
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries.count("one.txt"));
 }

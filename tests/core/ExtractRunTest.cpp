@@ -16,7 +16,7 @@ protected:
 
     RunOutcome Extract(std::vector<uint32_t> indexes, const std::string& destination, bool fullPath, bool overwrite)
     {
-        return ExecuteRun(ExtractRequest{.engine = &doc.Engine(),
+        return ExecuteRun(ExtractRequest{.engine = &doc.EngineToChange(),
                                          .indexes = std::move(indexes),
                                          .destination = destination,
                                          .withFolders = fullPath,
@@ -198,7 +198,7 @@ TEST_F(EncryptedExtractTest, OneAnswerServesEveryEntryAndAWrongOneAsksAgain)
             observer.passwords = c.answers;
             const std::string dest = Path("dec" + std::to_string(n++));
             const RunOutcome outcome = extract ? Extract({0, 1}, dest, false, true)
-                                               : ExecuteRun(TestRequest{.engine = &doc.Engine()}, observer, cancel);
+                                               : ExecuteRun(TestRequest{.engine = &doc.EngineToChange()}, observer, cancel);
             EXPECT_EQ(observer.passwordQuestions, c.asked);
             EXPECT_EQ(outcome.counts.done, c.done);
             EXPECT_EQ(outcome.failures.size(), c.failed);
@@ -227,7 +227,7 @@ TEST_F(EncryptedExtractTest, TheQuestionAfterAWrongPasswordSaysSo)
         observer = ScriptedObserver{};
         observer.passwords = {"wrong", "secret"};
         const RunOutcome outcome = extract ? Extract({0, 1}, Path(extract ? "x" : "t"), false, true)
-                                           : ExecuteRun(TestRequest{.engine = &doc.Engine()}, observer, cancel);
+                                           : ExecuteRun(TestRequest{.engine = &doc.EngineToChange()}, observer, cancel);
         EXPECT_EQ(seen(observer.entryPasswordQuestions), (std::vector<std::string>{"e1.txt 1", "e1.txt wrong 1"}));
         EXPECT_EQ(outcome.counts.done, 2u);
     }
@@ -256,7 +256,7 @@ TEST_F(ExtractRunTest, CancelCanSkipEveryEncryptedEntryLeft)
             observer.skipAllOnCancel = c.skipAll;
             const std::string dest = Path(std::string(extract ? "x" : "t") + (c.skipAll ? "all" : "one"));
             const RunOutcome outcome = extract ? Extract({0, 1, 2, 3}, dest, false, false)
-                                               : ExecuteRun(TestRequest{.engine = &doc.Engine()}, observer, cancel);
+                                               : ExecuteRun(TestRequest{.engine = &doc.EngineToChange()}, observer, cancel);
             EXPECT_EQ(observer.passwordQuestions, c.asked);
             EXPECT_EQ(outcome.counts.skipped, 3u);
             EXPECT_EQ(outcome.counts.done, 1u);

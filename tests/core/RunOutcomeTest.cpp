@@ -142,7 +142,7 @@ protected:
     // Runs on the document's engine unless the request names another.
     RunOutcome Run(RunRequest request)
     {
-        std::visit([this](auto& r) { r.engine = r.engine ? r.engine : &doc.Engine(); }, request);
+        std::visit([this](auto& r) { r.engine = r.engine ? r.engine : &doc.EngineToChange(); }, request);
         return ExecuteRun(request, observer, cancel, RunStart::atOnce);
     }
 

@@ -19,8 +19,8 @@ protected:
     RunOutcome Run(char kind, std::vector<uint32_t> indexes = {})
     {
         if (kind == 't')
-            return ExecuteRun(TestRequest{.engine = &doc.Engine()}, observer, cancel);
-        return ExecuteRun(DeleteRequest{.engine = &doc.Engine(), .indexes = std::move(indexes)}, observer, cancel);
+            return ExecuteRun(TestRequest{.engine = &doc.EngineToChange()}, observer, cancel);
+        return ExecuteRun(DeleteRequest{.engine = &doc.EngineToChange(), .indexes = std::move(indexes)}, observer, cancel);
     }
 
     std::vector<std::string> EntryNames()

@@ -285,8 +285,9 @@ TEST(JournalTrust, AnArchiveWithAJournalLeftAloneTakesNoChange)
     try {
         zip.AddFile(dir / "in/more.txt", 6, false);
         ADD_FAILURE() << "an archive with a journal left alone took an add";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("journal beside it was not applied"), std::string::npos) << e.what();
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.m_iCause, CZipException::readOnlyArchive) << e.what();
+        EXPECT_EQ(e.m_detailCode, ZipDetail::journalNotApplied) << e.what();
     }
     zip.Close(CZipEngine::afterAbandon);
     for (const std::vector<std::string>& change :

@@ -31,7 +31,7 @@ class EntryOpenerTest : public QObject {
     std::string Content(const std::string& name)
     {
         std::vector<uint8_t> data;
-        m_doc->Engine().ExtractEntryToMemory(uint32_t(IndexOf(name)), data);
+        m_doc->EngineToChange().ExtractEntryToMemory(uint32_t(IndexOf(name)), data);
         return std::string(data.begin(), data.end());
     }
 

@@ -247,7 +247,7 @@ private slots:
         COperationDlg dlg;
         dlg.SetCaption("Adding Files/folders ...");
         // With a password, so the run waits on the first item's question.
-        dlg.SetRun(seam, AddRequest{.engine = &doc.Engine(),
+        dlg.SetRun(seam, AddRequest{.engine = &doc.EngineToChange(),
                                     .paths = {added[0].toStdString(), added[1].toStdString()},
                                     .level = 9,
                                     .askPasswordPerItem = true});

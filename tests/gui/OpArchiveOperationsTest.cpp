@@ -199,16 +199,16 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
                               "The two passwords differ: type the same password twice"}));
         QVERIFY(perFile.askedFor.empty());
         Reopen();
-        m_doc->Engine().SetPassword("pw");
+        m_doc->EngineToChange().SetPassword("pw");
         for (const char* name : {"secret.txt", "other.txt"}) {
             const int added = IndexOf(name);
             QVERIFY(added >= 0);
             EntryInfo info;
             QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(added), info) && info.IsEncrypted());
             std::vector<uint8_t> data;
-            QVERIFY(m_doc->Engine().ExtractEntryToMemory(uint32_t(added), data));
+            QVERIFY(m_doc->EngineToChange().ExtractEntryToMemory(uint32_t(added), data));
         }
-        m_doc->Engine().SetPassword(nullptr);
+        m_doc->EngineToChange().SetPassword(nullptr);
     }
 
     void addInsideAFolderStoresTheItemsThere()
@@ -259,8 +259,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         QVERIFY(m_doc->Engine().GetEntryInfo(uint32_t(added), info) && info.IsEncrypted());
         QCOMPARE(int(info.method), 99); // WinZip AES
         std::vector<uint8_t> data;
-        m_doc->Engine().SetPassword("pw");
-        QVERIFY(m_doc->Engine().ExtractEntryToMemory(uint32_t(added), data));
+        m_doc->EngineToChange().SetPassword("pw");
+        QVERIFY(m_doc->EngineToChange().ExtractEntryToMemory(uint32_t(added), data));
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())),
                  QByteArray("kept under AES"));
     }
@@ -658,14 +658,14 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         const uint64_t saved = CQuickViewDialog::MemoryLimit();
         CQuickViewDialog::MemoryLimit() = 4; // every entry here counts as large
         CQuickViewDialog dlg;
-        dlg.Load(m_doc->Engine(), uint32_t(IndexOf("docs/a.txt")));
+        dlg.Load(m_doc->EngineToChange(), uint32_t(IndexOf("docs/a.txt")));
         CQuickViewDialog::MemoryLimit() = saved;
         QCOMPARE(dlg.List()->RowCount(), size_t((500 + 15) / 16));
         QVERIFY(dlg.List()->LineText(0).ends_with("alphaalphaalphaa"));
         QVERIFY(!dlg.Note().isEmpty());
 
         CQuickViewDialog small;
-        small.Load(m_doc->Engine(), uint32_t(IndexOf("empty.bin")));
+        small.Load(m_doc->EngineToChange(), uint32_t(IndexOf("empty.bin")));
         QCOMPARE(small.List()->RowCount(), size_t(0));
         QVERIFY(small.Note().isEmpty());
     }

@@ -61,7 +61,7 @@ class OpRunDialogTest : public QObject {
     {
         auto dlg = std::make_unique<COperationDlg>();
         dlg->SetCaption(caption);
-        std::visit([this](auto& r) { r.engine = &m_doc->Engine(); }, request);
+        std::visit([this](auto& r) { r.engine = &m_doc->EngineToChange(); }, request);
         dlg->SetRun(m_doc->Seam(), std::move(request));
         return dlg;
     }
@@ -164,7 +164,7 @@ private slots:
             std::vector<uint8_t> data;
             for (uint32_t i = 0; i < m_doc->Engine().GetEntryCount(); ++i)
                 if (m_doc->Engine().GetEntryInfo(i, info) && info.fileName == "one.txt")
-                    m_doc->Engine().ExtractEntryToMemory(i, data);
+                    m_doc->EngineToChange().ExtractEntryToMemory(i, data);
             return std::string(data.begin(), data.end());
         };
         // No keeps the entry, Yes replaces it; either way the archive holds one "one.txt".
@@ -232,7 +232,7 @@ private slots:
         CRunBridge bridge(&receiver, {});
         CancelEvent cancel;
         std::future<RunOutcome> run = std::async(std::launch::async, [&] {
-            return ExecuteRun(TestRequest{.engine = &m_doc->Engine()}, bridge, cancel, RunStart::atOnce);
+            return ExecuteRun(TestRequest{.engine = &m_doc->EngineToChange()}, bridge, cancel, RunStart::atOnce);
         });
         const bool ended = run.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)

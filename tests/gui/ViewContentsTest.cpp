@@ -568,7 +568,7 @@ private slots:
         SelectRows({"b.txt"});
         const int row = Row("b.txt");
         m_host.onProperties = [row, this](CKestruneDoc& doc) {
-            doc.Engine().SetEntryComment(uint32_t(m_view->Model()->RowAt(row).entryIndex), "a new note");
+            doc.EngineToChange().SetEntryComment(uint32_t(m_view->Model()->RowAt(row).entryIndex), "a new note");
         };
         m_view->OnCommand(ID_ACTION_PROPERTIES);
         m_host.onProperties = nullptr;
@@ -628,7 +628,7 @@ private slots:
         const int b = Row("b.txt");
         const QString size = Cell(*m_view->Model(), b, CContentsModel::colSize);
         // With the engine closed behind the list's back the cells still come from the rows' records.
-        m_doc->Engine().Close();
+        m_doc->EngineToChange().Close();
         QCOMPARE(Cell(*m_view->Model(), b, CContentsModel::colSize), size);
         QCOMPARE(Cell(*m_view->Model(), b, CContentsModel::colModified), QStringLiteral("05 Mar 2021, 14:07:30"));
     }

@@ -47,7 +47,7 @@ int ChangeThroughDocument(const std::string& op, const std::string& archive, con
         throw std::runtime_error("cannot open " + archive);
     bool done = true;
     if (op == "save") {
-        doc.Engine().SetArchiveComment(arg);
+        doc.EngineToChange().SetArchiveComment(arg);
         done = doc.OnSaveDocument(doc.PathName());
     } else if (op == "move") {
         done = MoveArchiveFile(doc, arg).succeeded;

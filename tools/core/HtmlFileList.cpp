@@ -89,7 +89,7 @@ void WriteHtmlFileList(CKestruneDoc& doc, const std::string& outPath, std::time_
     const std::string archive = HtmlEscape(AfterLastSlash(doc.ArchivePath()));
     std::string buffer = Header(archive, ReportTimeText(made), indexes.size());
 
-    CZipEngine& engine = doc.Engine();
+    const CZipEngine& engine = doc.Engine();
     const uint32_t count = engine.GetEntryCount();
     EntryInfo info;
     for (uint32_t i = 0; i < count; ++i) {
