@@ -2,6 +2,7 @@
 // failed, cancelled before, inside or during a question, an error that stops the run), every item the run was
 // given is in exactly one count, the observer hears of the items that ended, and the run ends where it must.
 #include "ItemLoop.h"
+#include "OutcomeCounts.h"
 #include "ScriptedObserver.h"
 #include "ZipException.h"
 
@@ -119,13 +120,7 @@ TEST(ItemLoopTest, EveryItemEndsInExactlyOneCount)
         for (char letter : script)
             own += letter != 'u' ? 1 : 0;
         EXPECT_EQ(outcome.counts.Total(), own);
-        EXPECT_EQ(outcome.counts.done, c.counts.done);
-        EXPECT_EQ(outcome.counts.exists, c.counts.exists);
-        EXPECT_EQ(outcome.counts.skipped, c.counts.skipped);
-        EXPECT_EQ(outcome.counts.failed, c.counts.failed);
-        EXPECT_EQ(outcome.counts.left, c.counts.left);
-        EXPECT_EQ(outcome.failures.size(), outcome.counts.failed);
-        EXPECT_EQ(outcome.kept.size(), outcome.counts.exists);
+        ExpectCounts(outcome, c.counts);
         EXPECT_EQ(outcome.cancelled, c.cancelled);
         EXPECT_EQ(outcome.diskFull, c.diskFull);
         EXPECT_EQ(afterErrors, c.afterErrors);

@@ -4,6 +4,7 @@
 #include "CommandRunner.h"
 #include "CoreFixture.h"
 #include "KestruneDoc.h"
+#include "OutcomeCounts.h"
 #include "OperationRun.h"
 #include "RunSummary.h"
 #include "ScriptedObserver.h"
@@ -162,13 +163,7 @@ protected:
     void Check(const RunOutcome& outcome, const Expect& e, const std::string& label)
     {
         SCOPED_TRACE(label);
-        EXPECT_EQ(outcome.counts.done, e.counts.done);
-        EXPECT_EQ(outcome.counts.exists, e.counts.exists);
-        EXPECT_EQ(outcome.counts.skipped, e.counts.skipped);
-        EXPECT_EQ(outcome.counts.failed, e.counts.failed);
-        EXPECT_EQ(outcome.counts.left, e.counts.left);
-        EXPECT_EQ(outcome.failures.size(), e.counts.failed);
-        EXPECT_EQ(outcome.kept.size(), e.counts.exists);
+        ExpectCounts(outcome, e.counts);
         EXPECT_EQ(outcome.cancelled, e.cancelled);
         EXPECT_EQ(outcome.stopped.has_value(), e.stopped);
         EXPECT_EQ(outcome.diskFull, e.diskFull);
