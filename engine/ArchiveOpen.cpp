@@ -26,7 +26,7 @@ namespace {
 constexpr int kRounds = 300;
 constexpr auto kRoundPause = std::chrono::milliseconds(10);
 
-ReadAtFunction FileReader(const ArchiveFile& file)
+ReadAtFn FileReader(const ArchiveFile& file)
 {
     return [&file](uint64_t offset, void* buf, size_t size) { return file.ReadAt(offset, buf, size); };
 }
@@ -54,7 +54,7 @@ std::optional<CentralDirectory> LoadFromJournal(const ArchiveFile& file, const D
     uint64_t tailOffset = 0;
     std::vector<uint8_t> tail;
     if (!WriteJournal::ReadSavedTail(file, tailOffset, tail, why)) return std::nullopt;
-    const ReadAtFunction read = [&](uint64_t offset, void* buf, size_t size) -> size_t {
+    const ReadAtFn read = [&](uint64_t offset, void* buf, size_t size) -> size_t {
         auto* out = static_cast<uint8_t*>(buf);
         size_t got = 0;
         if (offset < tailOffset) {

@@ -4,6 +4,7 @@
 // when the writer has overwritten it in the archive.
 #pragma once
 
+#include "ReadAt.h"
 #include "ZipRecords.h"
 
 #include <cstddef>
@@ -13,8 +14,7 @@
 
 class ArchiveFile;
 
-using ReadAtFunction = std::function<size_t(uint64_t offset, void* buf, size_t size)>;
-using DirectoryLoader = std::function<CentralDirectory(const ReadAtFunction& read, uint64_t size)>;
+using DirectoryLoader = std::function<CentralDirectory(const ReadAtFn& read, uint64_t size)>;
 
 // Opens path with flags (O_RDONLY or O_RDWR) into file and returns its committed directory. Raises as
 // the open and the loader do, CZipException badZipFile for anything but a regular file, and archiveChanged

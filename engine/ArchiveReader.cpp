@@ -19,7 +19,7 @@
 
 namespace {
 
-CentralDirectory LoadDirectoryFrom(const ReadAtFunction& read, uint64_t size, const std::string& path,
+CentralDirectory LoadDirectoryFrom(const ReadAtFn& read, uint64_t size, const std::string& path,
                                    size_t searchBuffer, const NameCharset* charset)
 {
     CentralDirectory cd = ReadCentralDirectory(read, size, searchBuffer, path);
@@ -79,7 +79,7 @@ std::unique_ptr<OpenArchive> ArchiveReader::Open(const std::string& path, bool c
         OpenArchive& s = *archive;
         // A journal a killed writer left is resolved here; a live writer's is left to it (ArchiveOpen.h).
         s.directory = OpenCommitted(s.file, path, s.readOnly ? O_RDONLY : O_RDWR,
-                                    [&](const ReadAtFunction& read, uint64_t size) {
+                                    [&](const ReadAtFn& read, uint64_t size) {
                                         struct stat st;
                                         if (::fstat(s.file.Fd(), &st) == 0 && S_ISDIR(st.st_mode))
                                             CFileException::ThrowErrno(EISDIR, path);
