@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     // KESTRUNE_GUI_TEST=ClassName runs that class alone (its functions can then be named as usual).
     const QByteArray only = qgetenv("KESTRUNE_GUI_TEST");
     int failed = 0;
+    bool ranOnly = false;
     for (const ViewTestFactory& make : ViewTestFactories()) {
         std::unique_ptr<QObject> test = make();
         if (listClasses) {
@@ -25,7 +26,13 @@ int main(int argc, char** argv)
         }
         if (!only.isEmpty() && only != test->metaObject()->className())
             continue;
+        ranOnly = true;
         failed += QTest::qExec(test.get(), argc, argv);
+    }
+    // A class that is no longer there (a stale ctest entry) fails rather than passing with nothing run.
+    if (!listClasses && !only.isEmpty() && !ranOnly) {
+        std::fprintf(stderr, "no test class %s\n", only.constData());
+        return 1;
     }
     return failed == 0 ? 0 : 1;
 }
