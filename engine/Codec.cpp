@@ -29,11 +29,18 @@ int LibdeflateLevel(int level)
     return level > 7 ? 7 : level;
 }
 
-// One compressor per level and thread: allocating one costs more than compressing a small file.
-libdeflate_compressor* CompressorFor(int zipLevel)
+// A large file's pieces at level 9 take libdeflate's 8: on long text its 7 comes out up to 0.5% larger than
+// Info-ZIP's -9, and splitting the file costs a little more, while across two or more cores the 8 is still
+// far faster than a single zlib stream.
+int LibdeflateLevelForPieces(int level)
+{
+    return level == 9 ? 8 : LibdeflateLevel(level);
+}
+
+// One compressor per libdeflate level and thread: allocating one costs more than compressing a small file.
+libdeflate_compressor* Compressor(int level)
 {
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
-    const int level = LibdeflateLevel(zipLevel);
     auto& c = compressors[level];
     if (!c) {
         c.reset(libdeflate_alloc_compressor(level));
@@ -56,11 +63,19 @@ libdeflate_decompressor* Decompressor()
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t size) { return libdeflate_crc32(crc, data, size); }
 
-size_t DeflateBound(int level, size_t size) { return libdeflate_deflate_compress_bound(CompressorFor(level), size); }
+size_t DeflateBound(int level, size_t size)
+{
+    return libdeflate_deflate_compress_bound(Compressor(LibdeflateLevel(level)), size);
+}
 
 size_t DeflateWhole(int level, const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
 {
-    return libdeflate_deflate_compress(CompressorFor(level), in, size, out, capacity);
+    return libdeflate_deflate_compress(Compressor(LibdeflateLevel(level)), in, size, out, capacity);
+}
+
+size_t DeflatePiece(int level, const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
+{
+    return libdeflate_deflate_compress(Compressor(LibdeflateLevelForPieces(level)), in, size, out, capacity);
 }
 
 InflateWholeResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& produced,

@@ -12,6 +12,7 @@
 #include "EntryInfo.h"
 #include "ExtraFields.h"
 #include "FileUtil.h"
+#include "ParallelDeflate.h"
 #include "ProgressCallback.h"
 #include "RecordWriter.h"
 #include "ZipException.h"
@@ -112,42 +113,50 @@ uint64_t StreamFileEntry(ArchiveFile& file, CentralRecord& r, int fd, const std:
     const std::string cryptHeader = cipher ? cipher->Header() : std::string();
     uint64_t crc = 0;
 
-    // Writes the data once with the given method; returns the bytes of data written.
+    // Writes the data once with the given method, deflated in pieces on every core or stored as read;
+    // returns the bytes of data written.
     const auto writeData = [&](uint16_t method, uint64_t dataAt, bool report) -> uint64_t {
         if (::lseek(fd, 0, SEEK_SET) < 0) CFileException::ThrowErrno(errno, path);
         if (cipher) cipher->Restart();
-        std::optional<StreamDeflater> deflater;
-        if (method == 8) deflater.emplace(level);
-        std::vector<uint8_t> buf(kStreamChunk), out;
-        uint64_t at = dataAt, total = 0;
-        uint32_t dataCrc = 0;
+        uint64_t at = dataAt;
+        const auto put = [&](uint8_t* data, size_t size) {
+            if (cipher) cipher->Encrypt(data, size);
+            file.WriteAt(at, data, size);
+            at += size;
+        };
         if (!cryptHeader.empty()) {
             file.WriteAt(at, cryptHeader.data(), cryptHeader.size());
             at += cryptHeader.size();
         }
-        for (;;) {
-            const size_t n = ReadFull(fd, buf.data(), buf.size(), path);
-            const bool last = n < buf.size();
-            dataCrc = Crc32(dataCrc, buf.data(), n);
-            total += n;
-            out.clear();
-            if (deflater) deflater->Deflate(buf.data(), n, last, out);
-            else out.assign(buf.begin(), buf.begin() + static_cast<long>(n));
-            if (cipher) cipher->Encrypt(out.data(), out.size());
-            file.WriteAt(at, out.data(), out.size());
-            at += out.size();
-            if (report) step(n, last);
-            if (last) break;
+        const auto readPiece = [&](uint8_t* buf, size_t cap) { return ReadFull(fd, buf, cap, path); };
+        DeflatedStream data;
+        if (method == 8) {
+            data = DeflateInPieces(level, readPiece, [&](uint8_t* p, size_t size, uint64_t plainBytes) {
+                put(p, size);
+                if (report && plainBytes > 0) step(plainBytes, false);
+            });
+            if (report) step(0, true);
+        } else {
+            std::vector<uint8_t> buf(kStreamChunk);
+            for (;;) {
+                const size_t n = readPiece(buf.data(), buf.size());
+                data.crc = Crc32(data.crc, buf.data(), n);
+                data.plainSize += n;
+                put(buf.data(), n);
+                const bool last = n < buf.size();
+                if (report) step(n, last);
+                if (last) break;
+            }
         }
         if (cipher) {
             const std::string trailer = cipher->Trailer();
             file.WriteAt(at, trailer.data(), trailer.size());
             at += trailer.size();
         }
-        if (!zip64 && (total >= kMax32 || at - dataAt >= kMax32))
+        if (!zip64 && (data.plainSize >= kMax32 || at - dataAt >= kMax32))
             CZipException::Throw(CZipException::generic, path, EFBIG, ZipDetail::fileGrewPast4GiB);
-        crc = dataCrc;
-        r.uncompressedSize = total;
+        crc = data.crc;
+        r.uncompressedSize = data.plainSize;
         return at - dataAt;
     };
 
