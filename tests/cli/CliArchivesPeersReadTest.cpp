@@ -34,6 +34,17 @@ std::map<std::string, std::string> Without(std::map<std::string, std::string> tr
     return tree;
 }
 
+// Text past the size that is compressed whole (16 MiB), varied enough that deflate finds short matches too.
+std::string LargeText(size_t size)
+{
+    std::string text;
+    text.reserve(size + 100);
+    for (uint32_t i = 0; text.size() < size; ++i)
+        text += "line " + std::to_string(i) + " value " + std::to_string((i * 2654435761u) % 100003) + "\n";
+    text.resize(size);
+    return text;
+}
+
 const CliWriteCase cliWriteCases[] = {
     {"add_files", "",
      [](const std::string& src, const std::string& archive, const std::string&) {
@@ -94,6 +105,23 @@ const CliWriteCase cliWriteCases[] = {
          for (const auto& [name, bytes] : SnapshotTree(src))
              tree[prefix + name] = bytes;
          return tree;
+     }},
+    // Large files are deflated in pieces on several threads and joined into one stream.
+    {"add_large_files_in_pieces", "",
+     [](const std::string&, const std::string& archive, const std::string& extra) {
+         std::map<std::string, std::string> tree{{"text.txt", LargeText(24 << 20)},
+                                                 {"mixed.bin", LargeText(9 << 20) + PseudoRandomBytes(9 << 20, 4)}};
+         for (const auto& [name, bytes] : tree) WriteFile(extra + "/" + name, bytes);
+         MustRun({"add", archive, extra + "/text.txt"});
+         MustRun({"add", "--level", "9", archive, extra + "/mixed.bin"});
+         return tree;
+     }},
+    {"add_large_file_in_pieces_with_password", "secret",
+     [](const std::string&, const std::string& archive, const std::string& extra) {
+         const std::string text = LargeText(18 << 20);
+         WriteFile(extra + "/text.txt", text);
+         MustRun({"add", "--level", "10", "--password-stdin", archive, extra + "/text.txt"}, "secret\n");
+         return std::map<std::string, std::string>{{"text.txt", text}};
      }},
 };
 
