@@ -1,6 +1,8 @@
-// CAddOptionsPage: the level slider 0-9 starting at 9, the two check boxes with the encryption choice beside the
-// password, and back to the page it came from.
+// CAddOptionsPage: the level slider 0-9 starting at 9 with Ultra beyond it, the two check boxes with the
+// encryption choice beside the password, and back to the page it came from.
 #include "AddOptionsPage.h"
+
+#include "ZipEngine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,15 @@ void CAddOptionsPage::BuildPage(QWidget* window)
     grid->addWidget(new QLabel(QStringLiteral("No Compression"), levelGroup), 1, 0, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("Medium"), levelGroup), 1, 1, Qt::AlignHCenter);
     grid->addWidget(new QLabel(QStringLiteral("Brutal"), levelGroup), 1, 2, Qt::AlignRight);
+    // Ultra goes past the slider's strongest step: a few percent smaller, several times the time of level 9.
+    m_ultra = new QCheckBox(QStringLiteral("Ultra: smallest, slowest"), levelGroup);
+    m_ultra->setObjectName(QStringLiteral("ultra"));
+    m_ultra->setToolTip(QStringLiteral("Only at the strongest level: the smallest archive, taking several times as long"));
+    QObject::connect(m_level, &QSlider::valueChanged, m_ultra, [this](int value) {
+        m_ultra->setEnabled(value == m_level->maximum());
+        if (value != m_level->maximum()) m_ultra->setChecked(false);
+    });
+    grid->addWidget(m_ultra, 2, 0, 1, 3);
     layout->addWidget(levelGroup);
 
     auto* other = new QGroupBox(QStringLiteral("Other Options"), window);
@@ -74,7 +85,7 @@ int CAddOptionsPage::OnWizardBack()
 void CAddOptionsPage::StoreValues()
 {
     fullPath = m_fullPath->isChecked() ? 1 : 0;
-    level = m_level->value();
+    level = m_ultra->isChecked() ? CZipEngine::kLevelUltra : m_level->value();
     usePassword = m_password->isChecked() ? 1 : 0;
     aesEncryption = usePassword && m_encryption->currentIndex() == 1 ? 1 : 0;
 }

@@ -16,7 +16,7 @@ public:
 
     // Stored when the page's window goes.
     int fullPath = 0;
-    int level = 9;
+    int level = 9; // 0-9, or CZipEngine::kLevelUltra when Ultra is checked
     int usePassword = 0;
     // 0: the traditional ZIP encryption; 1: WinZip AES-256 (the engine's SetAesEncryption for the run).
     int aesEncryption = 0;
@@ -26,6 +26,7 @@ public:
     int OnWizardBack() override;
 
     QSlider* Slider() const { return m_level; }
+    QCheckBox* UltraBox() const { return m_ultra; }
     QComboBox* EncryptionBox() const { return m_encryption; }
 
 protected:
@@ -35,6 +36,7 @@ protected:
 private:
     QCheckBox* m_fullPath = nullptr;
     QSlider* m_level = nullptr;
+    QCheckBox* m_ultra = nullptr;
     QCheckBox* m_password = nullptr;
     QComboBox* m_encryption = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "AddFilesPage.h"
 #include "AddFolderPage.h"
 #include "AddOptionsPage.h"
+#include "ZipEngine.h"
 #include "ContrastStyle.h"
 #include "DarkPalette.h"
 #include "ExtractPage.h"
@@ -286,6 +287,44 @@ private slots:
             CAddOptionsPage options;
             options.SetReachedFrom(c.reachedFrom);
             QCOMPARE(options.OnWizardBack(), c.back);
+        }
+    }
+
+    void ultraIsOfferedOnlyAtTheStrongestLevel()
+    {
+        // Checked at level 9 it adds at Ultra; moving the slider down takes it back, and it cannot be checked
+        // again until the slider is at 9.
+        constexpr int kCheck = -1; // a step that checks Ultra; the others move the slider
+        struct Case {
+            const char* label;
+            std::vector<int> steps;
+            int level;
+            bool enabledAtEnd;
+        };
+        const Case cases[] = {
+            {"left at 9", {}, 9, true},
+            {"checked at 9", {kCheck}, CZipEngine::kLevelUltra, true},
+            {"checked, then 8", {kCheck, 8}, 8, false},
+            {"8, back to 9, checked", {8, 9, kCheck}, CZipEngine::kLevelUltra, true},
+        };
+        for (const Case& c : cases) {
+            ScriptedSeam seam;
+            CAddOptionsPage options;
+            CDynDialogEx wizard(seam);
+            wizard.AddPage(&options, CAddOptionsPage::kId);
+            WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
+                QCheckBox* ultra = options.UltraBox();
+                QVERIFY2(ultra->isEnabled(), c.label);
+                QCOMPARE(ultra->text(), QStringLiteral("Ultra: smallest, slowest"));
+                for (int step : c.steps) {
+                    if (step == kCheck) ultra->setChecked(true);
+                    else options.Slider()->setValue(step);
+                }
+                QVERIFY2(ultra->isEnabled() == c.enabledAtEnd, c.label);
+                w->Button(CDynDialogEx::idFinish)->click();
+            });
+            QCOMPARE(wizard.exec(), int(CDynDialogEx::resultFinish));
+            QVERIFY2(options.level == c.level, c.label);
         }
     }
 
