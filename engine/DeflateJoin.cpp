@@ -216,13 +216,18 @@ void ReadDynamic(Bits& in, BlockCodes& codes)
     codes.dist.Build(lengths + litLenCount, distCount);
 }
 
-void SkipSymbols(Bits& in, const BlockCodes& codes)
+void SkipSymbols(Bits& stream, const BlockCodes& codes)
 {
+    // A copy the compiler keeps in registers: the original might be reached through the data's bytes.
+    Bits in = stream;
     for (;;) {
         const int sym = codes.litLen.Decode(in);
         if (in.FarPastEnd()) throw Malformed{}; // zeros past the end would decode for ever
         if (sym < kEndOfBlock) continue;
-        if (sym == kEndOfBlock) return;
+        if (sym == kEndOfBlock) {
+            stream = in;
+            return;
+        }
         if (sym > 285) throw Malformed{};
         in.Drop(static_cast<int>(kLengthExtra[sym - 257])); // at most 5 bits, within what Decode filled
         const int dist = codes.dist.Decode(in);
