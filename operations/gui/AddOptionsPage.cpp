@@ -30,7 +30,7 @@ void CAddOptionsPage::BuildPage(QWidget* window)
     grid->addWidget(new QLabel(QStringLiteral("Medium"), levelGroup), 1, 1, Qt::AlignHCenter);
     grid->addWidget(new QLabel(QStringLiteral("Brutal"), levelGroup), 1, 2, Qt::AlignRight);
     // Ultra goes past the slider's strongest step: a few percent smaller, several times the time of level 9.
-    m_ultra = new QCheckBox(QStringLiteral("Ultra: smallest, slowest"), levelGroup);
+    m_ultra = new QCheckBox(QStringLiteral("Ultra: &smallest, slowest"), levelGroup);
     m_ultra->setObjectName(QStringLiteral("ultra"));
     m_ultra->setToolTip(QStringLiteral("Only at the strongest level: the smallest archive, taking several times as long"));
     QObject::connect(m_level, &QSlider::valueChanged, m_ultra, [this](int value) {

@@ -315,7 +315,7 @@ private slots:
             WhenModal<CDynDialogEx>([&](CDynDialogEx* w) {
                 QCheckBox* ultra = options.UltraBox();
                 QVERIFY2(ultra->isEnabled(), c.label);
-                QCOMPARE(ultra->text(), QStringLiteral("Ultra: smallest, slowest"));
+                QCOMPARE(ultra->text(), QStringLiteral("Ultra: &smallest, slowest"));
                 for (int step : c.steps) {
                     if (step == kCheck) ultra->setChecked(true);
                     else options.Slider()->setValue(step);
