@@ -10,8 +10,10 @@
 #include "Codec.h"
 #include "CompressionMethods.h"
 #include "ExtraFields.h"
+#include "FileMapping.h"
 #include "MappedBuffer.h"
 #include "MemoryGrant.h"
+#include "Prefault.h"
 #include "ProgressCallback.h"
 #include "ReadWindow.h"
 #include "SinkThread.h"
@@ -59,15 +61,20 @@ public:
         if (m_space.size() < size) m_space.resize(size);
         return m_space.data();
     }
-    // A piece made in Space, or one that stays unchanged until Flush.
-    void Put(const uint8_t* p, size_t n)
+    // A piece made in Space, or one that stays unchanged until Flush. toSink false: only counted, checked
+    // and reported, as the data is where the sink would put it already.
+    void Put(const uint8_t* p, size_t n, bool toSink = true)
     {
         if (n == 0) return;
         m_total += n;
         if (m_total > m_declared) throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
         m_crc = Crc32(m_crc, p, n);
-        if (m_thread) m_thread->Put(p, n);
-        else m_sink(p, n);
+        if (!toSink) {
+        } else if (m_thread) {
+            m_thread->Put(p, n);
+        } else {
+            m_sink(p, n);
+        }
         if (m_req.callback && !m_req.callback->Step(n)) m_aborted = true;
     }
     // Waits until the sink has had every piece; raises what it raised.
@@ -96,10 +103,10 @@ private:
     std::optional<SinkThread> m_thread;
 };
 
-void PutInPieces(Output& out, const uint8_t* p, size_t n, size_t piece)
+void PutInPieces(Output& out, const uint8_t* p, size_t n, size_t piece, bool toSink = true)
 {
     for (size_t at = 0; at < n; at += piece) {
-        out.Put(p + at, std::min(piece, n - at));
+        out.Put(p + at, std::min(piece, n - at), toSink);
         out.CheckAbort(false);
     }
 }
@@ -329,27 +336,47 @@ Failure StreamedFailure(const uint8_t* in, size_t size, size_t chunk)
     return Failure{CZipException::zlibData, {}};
 }
 
-// Deflate of a large entry in one piece with libdeflate, in buffers mapped for it; nullopt (nothing read)
-// when they cannot be had.
+// Deflate of a large entry in one piece with libdeflate, in buffers mapped for it: straight into the file
+// the sink writes when it can be mapped, else into memory and then handed to the sink. nullopt (nothing
+// read) when the memory cannot be had.
 std::optional<bool> InflateMapped(CompressedReader& reader, uint64_t csize, Output& out, size_t chunk,
-                                  uint64_t size)
+                                  uint64_t size, const DecodeRequest& req)
 {
+    // The file's pages take memory as much as a buffer would, in the page cache.
     const std::optional<MemoryGrant> grant = MemoryGrant::Ask(csize + size);
     if (!grant) return std::nullopt;
+    std::optional<FileMapping> file;
+    if (req.outputFd >= 0) file.emplace(req.outputFd, static_cast<size_t>(size), req.outputPath ? req.outputPath : "");
+    const bool inFile = file && *file;
+    std::optional<MappedBuffer> memory;
+    if (!inFile) {
+        memory.emplace(static_cast<size_t>(size), false);
+        if (!*memory) return std::nullopt;
+    }
+    uint8_t* data = inFile ? file->data() : memory->data();
     MappedBuffer in(static_cast<size_t>(csize));
-    MappedBuffer data(static_cast<size_t>(size));
-    if (!in || !data) return std::nullopt;
-    reader.Next(in.data(), in.size());
+    if (!in) return std::nullopt;
+
     size_t produced = 0, consumed = 0;
-    const InflateWholeResult result = InflateWhole(in.data(), in.size(), data.data(), data.size(), produced, consumed);
+    InflateWholeResult result;
+    {
+        // The output's pages are made present on another core while the input is read and inflated.
+        const Prefault ahead(data, static_cast<size_t>(size));
+        reader.Next(in.data(), in.size());
+        result = InflateWhole(in.data(), in.size(), data, static_cast<size_t>(size), produced, consumed);
+    }
     if (result == InflateWholeResult::badData) throw StreamedFailure(in.data(), in.size(), chunk);
     if (result == InflateWholeResult::tooLarge) throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
     in.Release();
+    if (inFile) {
+        PutInPieces(out, data, produced, chunk, false);
+        return consumed < csize;
+    }
     // The pieces are written from the buffer itself: it must outlast the sink's work on them, whatever
     // ends the handing on.
     out.HandOnFromThread(chunk);
     try {
-        PutInPieces(out, data.data(), produced, chunk);
+        PutInPieces(out, data, produced, chunk);
     } catch (...) {
         out.Flush();
         throw;
@@ -387,8 +414,9 @@ bool InflateStreamed(CompressedReader& reader, Output& out, size_t chunk)
 // Decodes the data by its method into out; true when compressed data is left over after the stream's end.
 // Damage is thrown as a Failure, for the verification to weigh against the cipher.
 bool DecodeByMethod(CompressedReader& reader, const EntryCipherState& cipher, const CentralRecord& r,
-                    const InflateLimits& limits, Output& out, size_t chunk)
+                    const DecodeRequest& req, Output& out, size_t chunk)
 {
+    const InflateLimits& limits = req.inflateLimits;
     const uint64_t size = r.uncompressedSize;
     const uint64_t larger = std::max(cipher.size, size);
     if (cipher.method == methodStored) {
@@ -398,7 +426,7 @@ bool DecodeByMethod(CompressedReader& reader, const EntryCipherState& cipher, co
     if (cipher.method == methodDeflated) {
         if (larger <= limits.scratch) return InflateInOnePiece(reader, cipher.size, out, chunk, size);
         if (larger <= limits.mapped && size / kMaxDeflateRatio <= cipher.size)
-            if (const std::optional<bool> leftover = InflateMapped(reader, cipher.size, out, chunk, size))
+            if (const std::optional<bool> leftover = InflateMapped(reader, cipher.size, out, chunk, size, req))
                 return *leftover;
         return InflateStreamed(reader, out, chunk);
     }
@@ -460,7 +488,7 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     bool leftover = false;
     std::optional<Failure> failure;
     try {
-        leftover = DecodeByMethod(reader, cipher, r, req.inflateLimits, out, chunk);
+        leftover = DecodeByMethod(reader, cipher, r, req, out, chunk);
         out.Flush();
         if (out.Total() != r.uncompressedSize)
             throw Failure{CZipException::badZipFile, ZipDetail::sizeNotItsData};

@@ -26,6 +26,10 @@ struct DecodeRequest {
     // are decoded. It is still called in order, one piece at a time, and done with (what it raised raised
     // here) before DecodeEntryData returns or raises.
     bool sinkOnThread = false;
+    // The fresh, empty file the sink writes (open for reading and writing), when it writes one: a large
+    // entry may be inflated straight into it instead of going through the sink. Errors name outputPath.
+    int outputFd = -1;
+    const char* outputPath = nullptr;
 };
 
 // Where the entry after index (in the offset order of the records) has its local header, UINT64_MAX when

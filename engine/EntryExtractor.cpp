@@ -254,7 +254,7 @@ EntryExtractor::Outcome EntryExtractor::Extract(const OpenArchive& archive, uint
                 const auto put = [&](const uint8_t* p, size_t n) { out.Put(p, n); };
                 if (reported) CopyWritten(ready->file.Get(), ready->size, externalPath, put);
                 else whole = DecodeWithProgress(archive, index, r, info, cbExtract, externalPath.c_str(), put, &ready,
-                                                true);
+                                                fd);
                 out.Drain();
             }, replace);
         }
@@ -266,7 +266,7 @@ EntryExtractor::Outcome EntryExtractor::Extract(const OpenArchive& archive, uint
 bool EntryExtractor::DecodeWithProgress(const OpenArchive& archive, uint32_t index, const CentralRecord& r,
                                         const EntryInfo& info, int kind, const char* externalPath,
                                         const std::function<void(const uint8_t*, size_t)>& sink,
-                                        std::optional<DecodedEntry>* taken, bool sinkOnThread)
+                                        std::optional<DecodedEntry>* taken, int sinkFd)
 {
     ProgressCallback* cb = m_settings.callbacks.For(kind);
     if (cb) {
@@ -305,7 +305,9 @@ bool EntryExtractor::DecodeWithProgress(const OpenArchive& archive, uint32_t ind
         req.nameForErrors = &info.fileName;
         req.dataEnd = NextLocalHeader(archive.directory.records, index);
         req.inflateLimits = m_settings.inflateLimits;
-        req.sinkOnThread = sinkOnThread;
+        req.sinkOnThread = sinkFd >= 0;
+        req.outputFd = sinkFd;
+        req.outputPath = externalPath;
         whole = DecodeEntryData(archive.file, r, req, sink);
     }
     if (cb) cb->End();

@@ -1,14 +1,12 @@
 // Mapping large buffers (MappedBuffer.h).
 #include "MappedBuffer.h"
 
+#include "Prefault.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
 
 namespace {
 
@@ -18,7 +16,7 @@ size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
 
 } // namespace
 
-MappedBuffer::MappedBuffer(size_t size) : m_size(size)
+MappedBuffer::MappedBuffer(size_t size, bool populate) : m_size(size)
 {
     // One huge page more than asked, so the buffer can start on a huge page's boundary.
     const size_t used = RoundUp(size == 0 ? 1 : size, kHugePage);
@@ -31,7 +29,7 @@ MappedBuffer::MappedBuffer(size_t size) : m_size(size)
     ::madvise(aligned, used, MADV_HUGEPAGE);
     // Faulted in with one call: a page fault per 4 KiB while the buffer is filled costs more than the
     // inflating itself on some machines (virtual ones most). Where the kernel lacks the call, by touching.
-    if (::madvise(aligned, used, MADV_POPULATE_WRITE) != 0) {
+    if (populate && !Populate(aligned, used)) {
         if (errno == ENOMEM) {
             Release();
             return;

@@ -6,8 +6,9 @@
 
 class MappedBuffer {
 public:
-    // Unmapped (data() null) when the memory cannot be mapped: the caller then does without.
-    explicit MappedBuffer(size_t size);
+    // Unmapped (data() null) when the memory cannot be mapped: the caller then does without. populate:
+    // its pages are made present now (else as they are written, or by a Prefault).
+    explicit MappedBuffer(size_t size, bool populate = true);
     ~MappedBuffer();
     MappedBuffer(const MappedBuffer&) = delete;
     MappedBuffer& operator=(const MappedBuffer&) = delete;
