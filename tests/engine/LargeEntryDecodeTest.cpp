@@ -3,6 +3,9 @@
 // written on a thread of its own. Every check fires there with the error it raises for a small entry, a
 // write that fails on the writer's thread is the error raised, a cancel stops the entry midway, and no
 // entry that failed leaves a file named.
+#include "ArchiveFile.h"
+#include "CentralDirectoryReader.h"
+#include "EntryDecoder.h"
 #include "InflateLimits.h"
 #include "RawZip.h"
 #include "TempTree.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -345,6 +349,69 @@ TEST_P(LargeEntryWays, AFailedWriteIsRaisedAndLeavesNoFile)
         fs::remove_all(out);
     }
 }
+
+// The decoder with a sink on its own thread and no file to inflate into: a large entry's pieces go to the
+// sink from memory (mapped) or from the stream's buffers (streamed), whole and in order, and what the sink
+// raises is what the decoding raises, with no piece handed on after it.
+class SinkOnThread : public ::testing::TestWithParam<Way> {
+protected:
+    void SetUp() override
+    {
+        const std::string content = Rows(3 * kMiB);
+        m_content = content;
+        WriteFile(m_tmp / "big.zip", RawZip({{"big.txt", 8, 0, 20, RawDeflate(content), content}}));
+        m_file.Open(m_tmp / "big.zip", O_RDONLY);
+        const ReadAtFn read = [this](uint64_t at, void* buf, size_t n) { return m_file.ReadAt(at, buf, n); };
+        m_records = ReadCentralDirectory(read, m_file.Size(), 4096, m_file.Path()).records;
+        ASSERT_EQ(m_records.size(), 1u);
+        m_request.inflateLimits = GetParam().limits;
+        m_request.sinkOnThread = true;
+    }
+
+    TempDir m_tmp;
+    std::string m_content;
+    ArchiveFile m_file;
+    std::vector<CentralRecord> m_records;
+    DecodeRequest m_request;
+};
+
+TEST_P(SinkOnThread, PiecesArriveWholeAndInOrder)
+{
+    std::string got;
+    EXPECT_TRUE(DecodeEntryData(m_file, m_records[0], m_request,
+                                [&](const uint8_t* p, size_t n) { got.append(p, p + n); }));
+    EXPECT_TRUE(got == m_content);
+}
+
+TEST_P(SinkOnThread, TheSinksFailureIsRaisedAndEndsTheHandingOn)
+{
+    size_t calls = 0;
+    try {
+        DecodeEntryData(m_file, m_records[0], m_request, [&](const uint8_t*, size_t) {
+            if (++calls == 3) CFileException::ThrowErrno(ENOSPC, "/full/big.txt");
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_sysError, ENOSPC);
+        EXPECT_EQ(e.m_fileName, "/full/big.txt");
+    }
+    EXPECT_EQ(calls, 3u);
+}
+
+TEST_P(SinkOnThread, ACancelEndsTheHandingOn)
+{
+    StopHalfway stop(m_content.size());
+    stop.Init();
+    m_request.callback = &stop;
+    size_t handed = 0;
+    EXPECT_THROW(DecodeEntryData(m_file, m_records[0], m_request, [&](const uint8_t*, size_t n) { handed += n; }),
+                 CZipException);
+    EXPECT_LT(handed, m_content.size());
+    EXPECT_LE(handed, stop.m_uTotalSoFar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SinkOnThread, ::testing::ValuesIn(ways),
+                         [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Ways, LargeEntryWays, ::testing::ValuesIn(ways),
                          [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
