@@ -69,11 +69,9 @@ public:
         m_total += n;
         if (m_total > m_declared) throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
         m_crc = Crc32(m_crc, p, n);
-        if (!toSink) {
-        } else if (m_thread) {
-            m_thread->Put(p, n);
-        } else {
-            m_sink(p, n);
+        if (toSink) {
+            if (m_thread) m_thread->Put(p, n);
+            else m_sink(p, n);
         }
         if (m_req.callback && !m_req.callback->Step(n)) m_aborted = true;
     }
