@@ -79,14 +79,15 @@ ReadWindow& WindowFor(const ArchiveFile& file, uint64_t run)
 } // namespace
 
 DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records,
-                         std::vector<uint32_t> indexes, bool ignoreCrc, bool keepData, FileWriter writeFile)
+                         std::vector<uint32_t> indexes, bool ignoreCrc, bool keepData, FileWriter writeFile,
+                         const InflateLimits& limits)
     : m_runWindow(file, kWindowBlock),
       m_ignoreCrc(ignoreCrc),
       m_keepData(keepData),
       m_indexes(std::move(indexes)),
       m_toFiles(writeFile != nullptr),
       m_work(m_indexes.size(), Items(records, m_indexes, keepData, m_toFiles),
-             [&file, &records, ignoreCrc, keepData, writeFile = std::move(writeFile),
+             [&file, &records, ignoreCrc, keepData, writeFile = std::move(writeFile), limits,
               run = ++runNumbers](const uint32_t& index) -> std::optional<DecodedEntry> {
                  const CentralRecord& r = records[index];
                  DecodedEntry out;
@@ -96,6 +97,7 @@ DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecor
                  req.bufferSize = 1 << 20;
                  req.dataEnd = NextLocalHeader(records, index);
                  req.window = &WindowFor(file, run);
+                 req.inflateLimits = limits;
                  out.whole = DecodeEntryData(file, r, req, [&out, &r, keepData](const uint8_t* p, size_t n) {
                      if (out.size + n > r.uncompressedSize) throw Outgrown{};
                      out.size += n;

@@ -4,6 +4,7 @@
 // ahead failed, the usual way, so errors are raised where they always were.
 #pragma once
 
+#include "InflateLimits.h"
 #include "ReadWindow.h"
 #include "WorkAhead.h"
 
@@ -46,7 +47,7 @@ public:
     // returning its descriptor, or -1 to keep the data in memory.
     using FileWriter = std::function<int(const CentralRecord&, const uint8_t* data, size_t size)>;
     DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecord>& records, std::vector<uint32_t> indexes,
-                bool ignoreCrc, bool keepData, FileWriter writeFile = {});
+                bool ignoreCrc, bool keepData, FileWriter writeFile = {}, const InflateLimits& limits = {});
 
     // The decoded entry when index is queued at or after the run's position and decoded ahead with the
     // same CRC rule (and with its data, when needData); empty otherwise.

@@ -2,6 +2,7 @@
 // archives opened; only the base folder is emptied by an open.
 #pragma once
 
+#include "InflateLimits.h"
 #include "ProgressCallback.h"
 
 #include <string>
@@ -11,4 +12,5 @@ struct EngineSettings {
     bool addWithAes = false; // with a password: added entries use WinZip AES-256 (AE-2), else the traditional way
     std::string baseFolder;  // names are stored and extracted relative to it; no slash at its end
     ProgressCallbacks callbacks;
+    InflateLimits inflateLimits; // how deflated entries are inflated, by their sizes
 };

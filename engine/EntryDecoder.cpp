@@ -1,5 +1,7 @@
-// Decoding an entry's data with its checks; the whole-buffer path uses libdeflate, big entries stream, the
-// other methods go through their stream decoders, and WinZip AES data is authenticated as it is read.
+// Decoding an entry's data with its checks; deflate is inflated in one piece with libdeflate (in scratch
+// buffers for small entries, in mapped ones for large entries where memory allows) and streamed through
+// zlib otherwise, the other methods go through their stream decoders, and WinZip AES data is authenticated
+// as it is read. A large entry's pieces may go to the sink on a thread of its own.
 #include "EntryDecoder.h"
 
 #include "ArchiveFile.h"
@@ -8,8 +10,13 @@
 #include "Codec.h"
 #include "CompressionMethods.h"
 #include "ExtraFields.h"
+#include "FileMapping.h"
+#include "MappedBuffer.h"
+#include "MemoryGrant.h"
+#include "Prefault.h"
 #include "ProgressCallback.h"
 #include "ReadWindow.h"
+#include "SinkThread.h"
 #include "WinZipAes.h"
 #include "ZipCrypto.h"
 #include "ZipException.h"
@@ -21,8 +28,12 @@
 
 namespace {
 
-constexpr uint64_t kWholeBufferLimit = 16u << 20; // entries up to this size are decoded in one piece
 constexpr size_t kMinChunk = 256 * 1024;
+// Pieces a sink on its own thread may be behind by (each a chunk): enough to ride out an uneven write.
+constexpr size_t kPiecesAhead = 8;
+// No deflate data decodes to more than this many times its size (258 bytes from a code of about two bits):
+// a declared size beyond it is a lie, and not worth mapping memory for.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 constexpr uint16_t kMethodAes = 99;
 
@@ -38,14 +49,36 @@ public:
     Output(const DecodeRequest& req, const std::function<void(const uint8_t*, size_t)>& sink, uint64_t declared)
         : m_req(req), m_sink(sink), m_declared(declared) {}
 
-    void Put(const uint8_t* p, size_t n)
+    // From here on, when the request allows it, the pieces go to the sink on a thread of its own.
+    void HandOnFromThread(size_t pieceSize)
+    {
+        if (m_req.sinkOnThread && !m_thread) m_thread.emplace(m_sink, pieceSize, kPiecesAhead);
+    }
+    // Where the next piece may be made (size bytes, at most the thread's piece size): free until Put.
+    uint8_t* Space(size_t size)
+    {
+        if (m_thread) return m_thread->Space();
+        if (m_space.size() < size) m_space.resize(size);
+        return m_space.data();
+    }
+    // A piece made in Space, or one that stays unchanged until Flush. toSink false: only counted, checked
+    // and reported, as the data is where the sink would put it already.
+    void Put(const uint8_t* p, size_t n, bool toSink = true)
     {
         if (n == 0) return;
         m_total += n;
         if (m_total > m_declared) throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
         m_crc = Crc32(m_crc, p, n);
-        m_sink(p, n);
+        if (toSink) {
+            if (m_thread) m_thread->Put(p, n);
+            else m_sink(p, n);
+        }
         if (m_req.callback && !m_req.callback->Step(n)) m_aborted = true;
+    }
+    // Waits until the sink has had every piece; raises what it raised.
+    void Flush()
+    {
+        if (m_thread) m_thread->Finish();
     }
     // Stops after the callback asked to: 106 once everything is out and checked, else 105.
     void CheckAbort(bool complete) const
@@ -64,12 +97,14 @@ private:
     uint64_t m_total = 0;
     uint32_t m_crc = 0;
     bool m_aborted = false;
+    ByteBuffer m_space;
+    std::optional<SinkThread> m_thread;
 };
 
-void PutInPieces(Output& out, const uint8_t* p, size_t n, size_t piece)
+void PutInPieces(Output& out, const uint8_t* p, size_t n, size_t piece, bool toSink = true)
 {
     for (size_t at = 0; at < n; at += piece) {
-        out.Put(p + at, std::min(piece, n - at));
+        out.Put(p + at, std::min(piece, n - at), toSink);
         out.CheckAbort(false);
     }
 }
@@ -247,10 +282,11 @@ private:
 bool DecodeStored(CompressedReader& reader, uint64_t csize, Output& out, size_t chunk, uint64_t size)
 {
     if (csize != size) throw Failure{CZipException::badZipFile, ZipDetail::sizesDisagree};
-    std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(chunk, csize)));
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(chunk, csize));
     while (!reader.AtEnd()) {
-        const size_t n = reader.Next(buf.data(), buf.size());
-        out.Put(buf.data(), n);
+        uint8_t* buf = out.Space(piece);
+        const size_t n = reader.Next(buf, piece);
+        out.Put(buf, n);
         out.CheckAbort(reader.AtEnd());
     }
     return false;
@@ -272,11 +308,87 @@ bool InflateInOnePiece(CompressedReader& reader, uint64_t csize, Output& out, si
     return consumed < in.size();
 }
 
-// Deflate of a big entry streamed through zlib.
+// The failure a result of zlib's inflate shows, if any. stalled: no input taken and no output made with
+// the data all read.
+std::optional<Failure> InflateFailure(int z, bool stalled)
+{
+    if (z == Z_NEED_DICT || z == Z_DATA_ERROR || z == Z_STREAM_ERROR || z == Z_MEM_ERROR)
+        return Failure{CZipException::ZlibErrorToCode(z), {}};
+    if (stalled) return Failure{CZipException::zlibData, {ZipDetail::dataEndsEarly, "compressed"}};
+    return std::nullopt;
+}
+
+// The failure streaming finds in deflate data libdeflate found damaged (libdeflate does not tell data that
+// ends early from other damage), so a large entry fails alike whichever way it was inflated.
+Failure StreamedFailure(const uint8_t* in, size_t size, size_t chunk)
+{
+    StreamInflater inflater;
+    std::vector<uint8_t> out(chunk);
+    for (;;) {
+        size_t produced = 0;
+        const size_t before = size;
+        const int z = inflater.Inflate(in, size, out.data(), out.size(), produced);
+        if (z == Z_STREAM_END) break;
+        if (const std::optional<Failure> f = InflateFailure(z, produced == 0 && before == size)) return *f;
+    }
+    return Failure{CZipException::zlibData, {}};
+}
+
+// Deflate of a large entry in one piece with libdeflate, in buffers mapped for it: straight into the file
+// the sink writes when it can be mapped, else into memory and then handed to the sink. nullopt (nothing
+// read) when the memory cannot be had.
+std::optional<bool> InflateMapped(CompressedReader& reader, uint64_t csize, Output& out, size_t chunk,
+                                  uint64_t size, const DecodeRequest& req)
+{
+    // The file's pages take memory as much as a buffer would, in the page cache.
+    const std::optional<MemoryGrant> grant = MemoryGrant::Ask(csize + size);
+    if (!grant) return std::nullopt;
+    std::optional<FileMapping> file;
+    if (req.outputFd >= 0) file.emplace(req.outputFd, static_cast<size_t>(size), req.outputPath ? req.outputPath : "");
+    const bool inFile = file && *file;
+    std::optional<MappedBuffer> memory;
+    if (!inFile) {
+        memory.emplace(static_cast<size_t>(size), false);
+        if (!*memory) return std::nullopt;
+    }
+    uint8_t* data = inFile ? file->data() : memory->data();
+    MappedBuffer in(static_cast<size_t>(csize));
+    if (!in) return std::nullopt;
+
+    size_t produced = 0, consumed = 0;
+    InflateWholeResult result;
+    {
+        // The output's pages are made present on another core while the input is read and inflated.
+        const Prefault ahead(data, static_cast<size_t>(size));
+        reader.Next(in.data(), in.size());
+        result = InflateWhole(in.data(), in.size(), data, static_cast<size_t>(size), produced, consumed);
+    }
+    if (result == InflateWholeResult::badData) throw StreamedFailure(in.data(), in.size(), chunk);
+    if (result == InflateWholeResult::tooLarge) throw Failure{CZipException::badZipFile, ZipDetail::moreDataThanSize};
+    in.Release();
+    if (inFile) {
+        PutInPieces(out, data, produced, chunk, false);
+        return consumed < csize;
+    }
+    // The pieces are written from the buffer itself: it must outlast the sink's work on them, whatever
+    // ends the handing on.
+    out.HandOnFromThread(chunk);
+    try {
+        PutInPieces(out, data, produced, chunk);
+    } catch (...) {
+        out.Flush();
+        throw;
+    }
+    out.Flush();
+    return consumed < csize;
+}
+
+// Deflate of a large entry streamed through zlib.
 bool InflateStreamed(CompressedReader& reader, Output& out, size_t chunk)
 {
     StreamInflater inflater;
-    std::vector<uint8_t> inBuf(chunk), outBuf(chunk);
+    out.HandOnFromThread(chunk);
+    std::vector<uint8_t> inBuf(chunk);
     const uint8_t* inPtr = inBuf.data();
     size_t inLeft = 0;
     for (;;) {
@@ -286,13 +398,12 @@ bool InflateStreamed(CompressedReader& reader, Output& out, size_t chunk)
         }
         size_t produced = 0;
         const size_t before = inLeft;
-        const int z = inflater.Inflate(inPtr, inLeft, outBuf.data(), outBuf.size(), produced);
-        out.Put(outBuf.data(), produced);
+        uint8_t* outBuf = out.Space(chunk);
+        const int z = inflater.Inflate(inPtr, inLeft, outBuf, chunk, produced);
+        out.Put(outBuf, produced);
         if (z == Z_STREAM_END) break;
-        if (z == Z_NEED_DICT || z == Z_DATA_ERROR || z == Z_STREAM_ERROR || z == Z_MEM_ERROR)
-            throw Failure{CZipException::ZlibErrorToCode(z), {}};
-        if (produced == 0 && before == inLeft && reader.AtEnd())
-            throw Failure{CZipException::zlibData, {ZipDetail::dataEndsEarly, "compressed"}};
+        if (const std::optional<Failure> f = InflateFailure(z, produced == 0 && before == inLeft && reader.AtEnd()))
+            throw *f;
         out.CheckAbort(false);
     }
     return inLeft > 0 || !reader.AtEnd();
@@ -300,14 +411,21 @@ bool InflateStreamed(CompressedReader& reader, Output& out, size_t chunk)
 
 // Decodes the data by its method into out; true when compressed data is left over after the stream's end.
 // Damage is thrown as a Failure, for the verification to weigh against the cipher.
-bool DecodeByMethod(CompressedReader& reader, const EntryCipherState& cipher, const CentralRecord& r, Output& out,
-                    size_t chunk)
+bool DecodeByMethod(CompressedReader& reader, const EntryCipherState& cipher, const CentralRecord& r,
+                    const DecodeRequest& req, Output& out, size_t chunk)
 {
+    const InflateLimits& limits = req.inflateLimits;
     const uint64_t size = r.uncompressedSize;
-    if (cipher.method == methodStored) return DecodeStored(reader, cipher.size, out, chunk, size);
+    const uint64_t larger = std::max(cipher.size, size);
+    if (cipher.method == methodStored) {
+        if (larger > limits.scratch) out.HandOnFromThread(chunk);
+        return DecodeStored(reader, cipher.size, out, chunk, size);
+    }
     if (cipher.method == methodDeflated) {
-        if (cipher.size <= kWholeBufferLimit && size <= kWholeBufferLimit)
-            return InflateInOnePiece(reader, cipher.size, out, chunk, size);
+        if (larger <= limits.scratch) return InflateInOnePiece(reader, cipher.size, out, chunk, size);
+        if (larger <= limits.mapped && size / kMaxDeflateRatio <= cipher.size)
+            if (const std::optional<bool> leftover = InflateMapped(reader, cipher.size, out, chunk, size, req))
+                return *leftover;
         return InflateStreamed(reader, out, chunk);
     }
     const CompressionMethod* row = FindCompressionMethod(cipher.method);
@@ -368,11 +486,18 @@ bool DecodeEntryData(const ArchiveFile& file, const CentralRecord& r, const Deco
     bool leftover = false;
     std::optional<Failure> failure;
     try {
-        leftover = DecodeByMethod(reader, cipher, r, out, chunk);
+        leftover = DecodeByMethod(reader, cipher, r, req, out, chunk);
+        out.Flush();
         if (out.Total() != r.uncompressedSize)
             throw Failure{CZipException::badZipFile, ZipDetail::sizeNotItsData};
     } catch (const Failure& f) {
+        // The pieces before the damage go out first, as they would one after the other: a failure of the
+        // sink among them is the one raised.
+        out.Flush();
         failure = f;
+    } catch (...) {
+        out.Flush();
+        throw;
     }
     VerifyDecoded(failure, reader, cipher, out, r, name, chunk);
     return !leftover;

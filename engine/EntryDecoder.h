@@ -1,6 +1,7 @@
 // Reading one entry's data: local header, decryption, decoding by method and the final checks.
 #pragma once
 
+#include "InflateLimits.h"
 #include "ZipRecords.h"
 
 #include <cstdint>
@@ -20,6 +21,15 @@ struct DecodeRequest {
     const std::string* nameForErrors = nullptr;
     uint64_t dataEnd = UINT64_MAX;         // the next entry's local header: the data must end by there
     ReadWindow* window = nullptr;          // reads through it when set (a run over many small entries)
+    InflateLimits inflateLimits;           // how a deflated entry is inflated, by its sizes
+    // The sink may run on a thread of the decoder's own, so a large entry is written while its next pieces
+    // are decoded. It is still called in order, one piece at a time, and done with (what it raised raised
+    // here) before DecodeEntryData returns or raises.
+    bool sinkOnThread = false;
+    // The fresh, empty file the sink writes (open for reading and writing), when it writes one: a large
+    // entry may be inflated straight into it instead of going through the sink. Errors name outputPath.
+    int outputFd = -1;
+    const char* outputPath = nullptr;
 };
 
 // Where the entry after index (in the offset order of the records) has its local header, UINT64_MAX when

@@ -148,7 +148,8 @@ void EntryExtractor::ReadAhead(const OpenArchive& archive, std::vector<uint32_t>
         };
     }
     m_decodeAhead = std::make_unique<DecodeAhead>(archive.file, archive.directory.records, std::move(indexes),
-                                                  m_ignoreCrc, keepData, std::move(writeFile));
+                                                  m_ignoreCrc, keepData, std::move(writeFile),
+                                                  m_settings.inflateLimits);
 }
 
 void EntryExtractor::EndReadAhead()
@@ -252,7 +253,8 @@ EntryExtractor::Outcome EntryExtractor::Extract(const OpenArchive& archive, uint
                 FdWriter out(fd, externalPath);
                 const auto put = [&](const uint8_t* p, size_t n) { out.Put(p, n); };
                 if (reported) CopyWritten(ready->file.Get(), ready->size, externalPath, put);
-                else whole = DecodeWithProgress(archive, index, r, info, cbExtract, externalPath.c_str(), put, &ready);
+                else whole = DecodeWithProgress(archive, index, r, info, cbExtract, externalPath.c_str(), put, &ready,
+                                                fd);
                 out.Drain();
             }, replace);
         }
@@ -264,7 +266,7 @@ EntryExtractor::Outcome EntryExtractor::Extract(const OpenArchive& archive, uint
 bool EntryExtractor::DecodeWithProgress(const OpenArchive& archive, uint32_t index, const CentralRecord& r,
                                         const EntryInfo& info, int kind, const char* externalPath,
                                         const std::function<void(const uint8_t*, size_t)>& sink,
-                                        std::optional<DecodedEntry>* taken)
+                                        std::optional<DecodedEntry>* taken, int sinkFd)
 {
     ProgressCallback* cb = m_settings.callbacks.For(kind);
     if (cb) {
@@ -302,6 +304,10 @@ bool EntryExtractor::DecodeWithProgress(const OpenArchive& archive, uint32_t ind
         req.callback = cb;
         req.nameForErrors = &info.fileName;
         req.dataEnd = NextLocalHeader(archive.directory.records, index);
+        req.inflateLimits = m_settings.inflateLimits;
+        req.sinkOnThread = sinkFd >= 0;
+        req.outputFd = sinkFd;
+        req.outputPath = externalPath;
         whole = DecodeEntryData(archive.file, r, req, sink);
     }
     if (cb) cb->End();

@@ -65,10 +65,12 @@ private:
     size_t BaseFolderDepth(const std::vector<std::string>& parts) const;
     // Decodes an entry with the callback of that kind around it. taken: an entry already taken from the
     // work ahead (then not asked for again). sink may be empty when only the progress is reported.
+    // sinkFd: the fresh file at externalPath the sink writes, if it writes one; a large entry may then be
+    // written on a thread of the decoder's, or inflated straight into the file (DecodeRequest).
     bool DecodeWithProgress(const OpenArchive& archive, uint32_t index, const CentralRecord& r, const EntryInfo& info,
                             int kind, const char* externalPath,
                             const std::function<void(const uint8_t*, size_t)>& sink,
-                            std::optional<DecodedEntry>* taken = nullptr);
+                            std::optional<DecodedEntry>* taken = nullptr, int sinkFd = -1);
 
     const EngineSettings& m_settings;
     bool m_ignoreCrc = false;

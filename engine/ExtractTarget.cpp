@@ -393,14 +393,14 @@ bool ExtractTarget::WriteFile(const std::string& name, uint32_t mode, std::time_
     // cannot make unnamed files.
     std::string temp;
     const bool unnamed = ProcFdLinkable();
-    int fd = unnamed ? ::openat(m_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, bits.createMode) : -1;
+    int fd = unnamed ? ::openat(m_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, bits.createMode) : -1;
     if (fd < 0) {
         const int err = unnamed ? errno : 0;
         if (err != 0 && err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
             CFileException::ThrowErrno(err, full);
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
             temp = TempName();
-            fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits.createMode);
+            fd = ::openat(m_fd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits.createMode);
             if (fd < 0 && errno != EEXIST) CFileException::ThrowErrno(errno, full);
         }
         if (fd < 0) CFileException::ThrowErrno(EEXIST, full);

@@ -59,7 +59,8 @@ public:
     bool IsOpenFile(const std::string& name, int fd) const;
     // Creates (or keeps) the folder `name`.
     void MakeFolder(const std::string& name);
-    // Writes a file through writer(fd); on success sets mode and time and gives it the name `name`.
+    // Writes a file through writer(fd), fd open for reading too (a writer may map it); on success sets mode
+    // and time and gives it the name `name`.
     // replace false: an existing `name` is kept (also one that appears while the data is written) and
     // false is returned. On any failure nothing is left behind and the exception passes on.
     bool WriteFile(const std::string& name, uint32_t mode, std::time_t mtime,

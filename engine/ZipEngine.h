@@ -60,6 +60,9 @@ public:
 
     void SetIgnoreCrc(bool ignore);
     bool GetIgnoreCrc() const;
+    // The sizes from which deflated entries are inflated in mapped buffers or streamed (InflateLimits.h);
+    // lowered by tests to take those ways with small entries.
+    void SetInflateLimits(const InflateLimits& limits) { m_settings.inflateLimits = limits; }
 
     // archive is ignored: the engine keeps no other thing that could be closed.
     bool IsClosed(bool archive = true) const;

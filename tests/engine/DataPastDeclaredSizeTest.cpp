@@ -128,6 +128,7 @@ struct PastCase {
     // Whether the entry fails. PPMd's data ends at the stated size (what follows may be a writer's end
     // marker), so its stated bytes read as a whole entry; its decoding must stop there all the same.
     bool fails = true;
+    InflateLimits limits = {}; // how the engine inflates deflate
 };
 
 void PrintTo(const PastCase& c, std::ostream* os) { *os << c.name; }
@@ -136,8 +137,9 @@ const PastCase pastCases[] = {
     // The sizes must agree for a stored entry: it fails before any byte is read.
     {"stored", 0, 0, kMiB, [](const std::string& d) { return d; }},
     {"deflate", 8, 0, kMiB, RawDeflate},
-    // Past 16 MiB a deflate entry streams instead of being inflated in one piece.
-    {"deflate_streamed", 8, 0, 17 * kMiB, RawDeflate},
+    // Past 16 MiB a deflate entry is inflated in a buffer mapped for it, or streamed where that is too large.
+    {"deflate_mapped", 8, 0, 17 * kMiB, RawDeflate},
+    {"deflate_streamed", 8, 0, 17 * kMiB, RawDeflate, kPast, true, InflateLimits{16 * kMiB, 16 * kMiB}},
     {"deflate64", 9, 0, kMiB, [](const std::string& d) { return SevenZip("-mm=Deflate64 -mx=1", d); }},
     {"bzip2", 12, 0, kMiB, Bzip2},
     {"lzma", 14, 2, kMiB, ZipLzma},
@@ -152,13 +154,14 @@ const PastCase pastCases[] = {
 // The entry of method whose compressed data decodes to all, with stated bytes of it in the records: the
 // entry fails (or passes, as fails says) and no call decodes, writes or holds more than stated bytes of it.
 void ExpectNoMoreThanStated(uint16_t method, uint16_t flags, const std::string& compressed, const std::string& all,
-                            size_t stated, bool fails)
+                            size_t stated, bool fails, const InflateLimits& limits = {})
 {
     TempDir tmp;
     const std::string archive = tmp / "past.zip";
     WriteFile(archive, RawZip({{"past.txt", method, flags, 63, compressed, all.substr(0, stated)}}));
 
     CZipEngine engine;
+    engine.SetInflateLimits(limits);
     engine.Open(archive, CZipEngine::zipOpenReadOnly);
     DecodedBytes decoded;
     engine.RegisterCallback(&decoded, cbTest | cbExtract);
@@ -195,7 +198,7 @@ TEST_P(DataPastDeclaredSize, FailsAndDecodesNoMoreThanTheStatedSize)
     const std::string all = Rows(c.stated + c.past);
     const std::string compressed = c.encode(all);
     if (compressed.empty()) GTEST_SKIP() << "7zz is not installed";
-    ExpectNoMoreThanStated(c.method, c.flags, compressed, all, c.stated, c.fails);
+    ExpectNoMoreThanStated(c.method, c.flags, compressed, all, c.stated, c.fails, c.limits);
 }
 
 // No encoder of Implode is at hand: the corpus's entry of 11560 bytes, stated as 1000.

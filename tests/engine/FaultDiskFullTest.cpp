@@ -89,6 +89,21 @@ TEST_F(DiskFull, ExtractingLeavesNoPartialFile)
         }
 }
 
+TEST_F(DiskFull, ExtractingALargeEntryLeavesNoPartialFile)
+{
+    // 20 MiB of one byte: a tiny archive, and an entry large enough to be written while it is inflated.
+    WriteFile(m_tmp / "src/large.txt", std::string(20u << 20, 'z'));
+    for (const char* level : {"6", "0"}) {
+        SCOPED_TRACE(level);
+        const std::string archive = m_tmp / (std::string("large") + level + ".zip");
+        ASSERT_TRUE(RunCli({"add", "--level", level, archive, m_tmp / "src/large.txt"}).Exited(0));
+        const CommandResult r = RunCli({"extract", archive, m_disk + "/out"});
+        ExpectClearFailure(r);
+        EXPECT_NE(r.err.find("Disk full"), std::string::npos) << r.Describe();
+        EXPECT_EQ(Leftovers({}), std::vector<std::string>{});
+    }
+}
+
 TEST_F(DiskFull, DeletingKeepsTheArchive)
 {
     // 1.2 MiB of archive: the rewrite without one entry needs a second copy that the disk cannot hold.
