@@ -29,12 +29,13 @@ int LibdeflateLevel(int level)
     return level > 7 ? 7 : level;
 }
 
-// A large file's pieces at level 9 take libdeflate's 8: on long text its 7 comes out up to 0.5% larger than
-// Info-ZIP's -9, and splitting the file costs a little more, while across two or more cores the 8 is still
-// far faster than a single zlib stream.
-int LibdeflateLevelForPieces(int level)
+// A large file's pieces at level 9 take libdeflate's 8 and 7 by turns. On long text its 7 alone comes out
+// about 0.45% larger than Info-ZIP's -9 and its 8 alone 0.1% smaller at nearly twice the time (3.5 times
+// zip -9's speed on two cores); by turns they are 0.2% larger at 4.4 times its speed.
+int LibdeflateLevelForPiece(int level, uint64_t piece)
 {
-    return level == 9 ? 8 : LibdeflateLevel(level);
+    if (level == 9) return piece % 2 == 0 ? 8 : 7;
+    return LibdeflateLevel(level);
 }
 
 // One compressor per libdeflate level and thread: allocating one costs more than compressing a small file.
@@ -73,9 +74,9 @@ size_t DeflateWhole(int level, const uint8_t* in, size_t size, uint8_t* out, siz
     return libdeflate_deflate_compress(Compressor(LibdeflateLevel(level)), in, size, out, capacity);
 }
 
-size_t DeflatePiece(int level, const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
+size_t DeflatePiece(int level, uint64_t piece, const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
 {
-    return libdeflate_deflate_compress(Compressor(LibdeflateLevelForPieces(level)), in, size, out, capacity);
+    return libdeflate_deflate_compress(Compressor(LibdeflateLevelForPiece(level, piece)), in, size, out, capacity);
 }
 
 InflateWholeResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& produced,

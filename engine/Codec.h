@@ -14,8 +14,9 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 // capacity (the caller then stores).
 size_t DeflateWhole(int level, const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
 size_t DeflateBound(int level, size_t size);
-// The same for one piece of a large file (ParallelDeflate.h), whose level 9 works harder than a whole file's.
-size_t DeflatePiece(int level, const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
+// The same for piece number piece of a large file (ParallelDeflate.h), whose level 9 works harder than a
+// whole file's.
+size_t DeflatePiece(int level, uint64_t piece, const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
 
 enum class InflateWholeResult { ok, badData, tooLarge };
 // Raw inflate of a whole buffer into exactly outSize bytes; consumed tells how much input the stream used.

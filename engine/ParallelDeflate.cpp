@@ -34,6 +34,7 @@ constexpr int kLevelUltra = 10;
 
 struct Slot {
     enum class State { free, queued, working, done };
+    uint64_t index = 0; // the piece's number in the input
     ByteBuffer in;
     ByteBuffer out;
     size_t inSize = 0;
@@ -68,6 +69,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             At(index).state = Slot::State::queued;
+            At(index).index = index;
             m_queue.push_back(&At(index));
         }
         m_queued.notify_one();
@@ -114,7 +116,7 @@ private:
     {
         s.crc = Crc32(0, s.in.data(), s.inSize);
         s.out.resize(DeflateBound(m_level, s.in.size()) + kContinuationRoom);
-        const size_t packed = DeflatePiece(m_level, s.in.data(), s.inSize, s.out.data(), s.out.size());
+        const size_t packed = DeflatePiece(m_level, s.index, s.in.data(), s.inSize, s.out.data(), s.out.size());
         s.outSize = packed == 0 ? 0 : MakeContinuable(s.out.data(), packed);
         // The bound always fits and libdeflate writes well-formed streams: either failing is a fault here.
         if (s.outSize == 0) CZipException::Throw(CZipException::internalError);
