@@ -423,7 +423,10 @@ bool DecodeByMethod(CompressedReader& reader, const EntryCipherState& cipher, co
     }
     if (cipher.method == methodDeflated) {
         if (larger <= limits.scratch) return InflateInOnePiece(reader, cipher.size, out, chunk, size);
-        if (larger <= limits.mapped && size / kMaxDeflateRatio <= cipher.size)
+        // Data that barely shrank (mostly stored blocks) inflates at the speed of a copy either way, and the
+        // stream costs no page faults of fresh mappings: 0.04 s against 0.07 s for 20 MB of random bytes.
+        const bool shrank = cipher.size < size - size / 8;
+        if (larger <= limits.mapped && size / kMaxDeflateRatio <= cipher.size && shrank)
             if (const std::optional<bool> leftover = InflateMapped(reader, cipher.size, out, chunk, size, req))
                 return *leftover;
         return InflateStreamed(reader, out, chunk);
