@@ -56,14 +56,14 @@ public:
 // is here.
 RunRequest TestRun(CKestruneDoc& doc)
 {
-    return TestRequest{.engine = &doc.Engine()};
+    return TestRequest{.engine = &doc.EngineToChange()};
 }
 
 RunRequest ExtractAll(CKestruneDoc& doc, const std::string& destination)
 {
     std::vector<uint32_t> all(doc.Engine().GetEntryCount());
     std::iota(all.begin(), all.end(), 0u);
-    return ExtractRequest{.engine = &doc.Engine(),
+    return ExtractRequest{.engine = &doc.EngineToChange(),
                           .indexes = std::move(all),
                           .destination = destination,
                           .withFolders = true,
@@ -72,7 +72,7 @@ RunRequest ExtractAll(CKestruneDoc& doc, const std::string& destination)
 
 RunRequest AddFile(CKestruneDoc& doc, const std::string& file)
 {
-    return AddRequest{.engine = &doc.Engine(), .paths = {file}, .level = 9}; // the options page's level
+    return AddRequest{.engine = &doc.EngineToChange(), .paths = {file}, .level = 9}; // the options page's level
 }
 
 int CannotOpen(const std::string& archive, const CKestruneDoc& doc)
