@@ -25,7 +25,7 @@ struct DecompressorDeleter {
 int LibdeflateLevel(int level)
 {
     if (level < 1) return 1;
-    if (level >= 10) return 12;
+    if (level >= kLevelUltra) return 12;
     return level > 7 ? 7 : level;
 }
 

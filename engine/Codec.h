@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The ZIP level past 9 (CZipEngine::kLevelUltra): libdeflate's optimal parsing.
+constexpr int kLevelUltra = 10;
+
 uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 
 // Raw deflate of a whole buffer with libdeflate (level 1-9). Empty result when it would not fit in

@@ -1,6 +1,7 @@
 // Deflate64 ("enhanced deflate") inflater: deflate with a 64 KiB window, distance codes 30 and 31, and length
 // code 285 carrying 16 extra bits. Canonical Huffman codes are decoded a bit at a time, which keeps the code
 // short and is fast enough for a method met only in archives some Windows versions write.
+#include "DeflateFormat.h"
 #include "LegacyStreams.h"
 #include "MethodDecoders.h"
 
@@ -127,11 +128,7 @@ void InflateCodes(BitReader& in, Window& out, const Huffman& litLen, const Huffm
 void FixedCodes(Huffman& litLen, Huffman& dist)
 {
     uint8_t lengths[kLitLenCodes];
-    int s = 0;
-    for (; s < 144; ++s) lengths[s] = 8;
-    for (; s < 256; ++s) lengths[s] = 9;
-    for (; s < 280; ++s) lengths[s] = 7;
-    for (; s < kLitLenCodes; ++s) lengths[s] = 8;
+    deflate_format::FixedLitLenLengths(lengths);
     litLen.Build(lengths, kLitLenCodes);
     uint8_t distLengths[kDistCodes];
     for (uint8_t& l : distLengths) l = 5;
@@ -140,38 +137,24 @@ void FixedCodes(Huffman& litLen, Huffman& dist)
 
 void DynamicCodes(BitReader& in, Huffman& litLen, Huffman& dist)
 {
-    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     const int nLen = static_cast<int>(in.Bits(5)) + 257;
     const int nDist = static_cast<int>(in.Bits(5)) + 1;
     const int nCode = static_cast<int>(in.Bits(4)) + 4;
     if (nLen > 286) Bad("the Deflate64 data has too many length codes");
     uint8_t lengths[kLitLenCodes + kDistCodes] = {};
-    for (int i = 0; i < nCode; ++i) lengths[kOrder[i]] = static_cast<uint8_t>(in.Bits(3));
+    for (int i = 0; i < nCode; ++i) lengths[deflate_format::kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Bits(3));
     Huffman lenCode;
     lenCode.Build(lengths, 19);
     if (lenCode.symbol.empty()) Bad("the Deflate64 data has no code-length code");
     uint8_t all[kLitLenCodes + kDistCodes] = {};
-    for (int i = 0; i < nLen + nDist;) {
-        const int sym = lenCode.Decode(in);
-        if (sym < 16) {
-            all[i++] = static_cast<uint8_t>(sym);
-            continue;
-        }
-        uint8_t value = 0;
-        int repeat;
-        if (sym == 16) {
-            if (i == 0) Bad("the Deflate64 data repeats a length before the first");
-            value = all[i - 1];
-            repeat = 3 + static_cast<int>(in.Bits(2));
-        } else if (sym == 17) {
-            repeat = 3 + static_cast<int>(in.Bits(3));
-        } else {
-            repeat = 11 + static_cast<int>(in.Bits(7));
-        }
-        if (i + repeat > nLen + nDist) Bad("the Deflate64 code lengths run past their count");
-        while (repeat--) all[i++] = value;
+    using deflate_format::CodeLengthsFault;
+    switch (deflate_format::ReadCodeLengths([&] { return lenCode.Decode(in); }, [&](int n) { return in.Bits(n); },
+                                            all, nLen + nDist)) {
+    case CodeLengthsFault::none: break;
+    case CodeLengthsFault::repeatBeforeFirst: Bad("the Deflate64 data repeats a length before the first");
+    case CodeLengthsFault::pastCount: Bad("the Deflate64 code lengths run past their count");
+    case CodeLengthsFault::noEndOfBlock: Bad("the Deflate64 data has no end-of-block code");
     }
-    if (all[256] == 0) Bad("the Deflate64 data has no end-of-block code");
     litLen.Build(all, nLen);
     dist.Build(all + nLen, nDist);
 }

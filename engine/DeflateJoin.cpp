@@ -2,6 +2,8 @@
 // without producing any data, to find where its last block starts (the final mark) and where it ends.
 #include "DeflateJoin.h"
 
+#include "DeflateFormat.h"
+
 #include <algorithm>
 #include <iterator>
 #include <cstring>
@@ -9,9 +11,9 @@
 namespace {
 
 constexpr int kMaxCodeLength = 15;
-constexpr int kLitLenSymbols = 288;
+using deflate_format::kEndOfBlock;
+using deflate_format::kLitLenSymbols;
 constexpr int kDistSymbols = 32;
-constexpr uint16_t kEndOfBlock = 256;
 
 // Extra bits after a length symbol (257-285) and a distance symbol (0-29).
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
@@ -166,10 +168,7 @@ struct BlockCodes {
 void BuildFixed(BlockCodes& codes)
 {
     uint8_t lengths[kLitLenSymbols];
-    std::memset(lengths, 8, 144);
-    std::memset(lengths + 144, 9, 112);
-    std::memset(lengths + 256, 7, 24);
-    std::memset(lengths + 280, 8, 8);
+    deflate_format::FixedLitLenLengths(lengths);
     codes.litLen.Build(lengths, kLitLenSymbols);
     uint8_t dist[kDistSymbols];
     std::memset(dist, 5, sizeof dist);
@@ -178,40 +177,20 @@ void BuildFixed(BlockCodes& codes)
 
 void ReadDynamic(Bits& in, BlockCodes& codes)
 {
-    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     const int litLenCount = static_cast<int>(in.Take(5)) + 257;
     const int distCount = static_cast<int>(in.Take(5)) + 1;
     const int lengthCodeCount = static_cast<int>(in.Take(4)) + 4;
     if (litLenCount > 286 || distCount > 30) throw Malformed{};
     uint8_t codeLengths[19] = {};
-    for (int i = 0; i < lengthCodeCount; ++i) codeLengths[kOrder[i]] = static_cast<uint8_t>(in.Take(3));
+    for (int i = 0; i < lengthCodeCount; ++i) codeLengths[deflate_format::kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Take(3));
     HuffmanTable lengthCode;
     lengthCode.Build(codeLengths, 19);
 
     uint8_t lengths[kLitLenSymbols + kDistSymbols] = {};
-    const int total = litLenCount + distCount;
-    for (int i = 0; i < total;) {
-        const int sym = lengthCode.Decode(in);
-        if (sym < 16) {
-            lengths[i++] = static_cast<uint8_t>(sym);
-            continue;
-        }
-        int repeat;
-        uint8_t value = 0;
-        if (sym == 16) {
-            if (i == 0) throw Malformed{};
-            value = lengths[i - 1];
-            repeat = 3 + static_cast<int>(in.Take(2));
-        } else if (sym == 17) {
-            repeat = 3 + static_cast<int>(in.Take(3));
-        } else {
-            repeat = 11 + static_cast<int>(in.Take(7));
-        }
-        if (i + repeat > total) throw Malformed{};
-        std::memset(lengths + i, value, static_cast<size_t>(repeat));
-        i += repeat;
-    }
-    if (lengths[kEndOfBlock] == 0) throw Malformed{};
+    const auto fault = deflate_format::ReadCodeLengths([&] { return lengthCode.Decode(in); },
+                                                       [&](int n) { return in.Take(n); }, lengths,
+                                                       litLenCount + distCount);
+    if (fault != deflate_format::CodeLengthsFault::none) throw Malformed{};
     codes.litLen.Build(lengths, litLenCount);
     codes.dist.Build(lengths + litLenCount, distCount);
 }

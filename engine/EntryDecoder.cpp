@@ -343,6 +343,9 @@ std::optional<bool> InflateMapped(CompressedReader& reader, uint64_t csize, Outp
     // The file's pages take memory as much as a buffer would, in the page cache.
     const std::optional<MemoryGrant> grant = MemoryGrant::Ask(csize + size);
     if (!grant) return std::nullopt;
+    // The input first: without it nothing is done, and the output file is not yet given its size.
+    MappedBuffer in(static_cast<size_t>(csize));
+    if (!in) return std::nullopt;
     std::optional<FileMapping> file;
     if (req.outputFd >= 0) file.emplace(req.outputFd, static_cast<size_t>(size), req.outputPath ? req.outputPath : "");
     const bool inFile = file && *file;
@@ -352,8 +355,6 @@ std::optional<bool> InflateMapped(CompressedReader& reader, uint64_t csize, Outp
         if (!*memory) return std::nullopt;
     }
     uint8_t* data = inFile ? file->data() : memory->data();
-    MappedBuffer in(static_cast<size_t>(csize));
-    if (!in) return std::nullopt;
 
     size_t produced = 0, consumed = 0;
     InflateWholeResult result;

@@ -30,7 +30,6 @@ constexpr unsigned kMaxWorkers = 7;
 // Ultra's pieces are smaller: its optimal parsing deflates a few MB a second, and a cancel waits for the
 // pieces being deflated.
 constexpr size_t kUltraPiece = 2 * kMiB;
-constexpr int kLevelUltra = 10;
 
 struct Slot {
     enum class State { free, queued, working, done };

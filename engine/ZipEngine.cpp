@@ -5,9 +5,12 @@
 
 #include "ArchiveReader.h"
 #include "ArchiveWriter.h"
+#include "Codec.h"
 #include "EntryExtractor.h"
 #include "NameEncoding.h"
 #include "OpenArchive.h"
+
+static_assert(CZipEngine::kLevelUltra == kLevelUltra, "the face's Ultra is the codec's");
 
 namespace {
 

@@ -120,8 +120,8 @@ public:
     // Folder times and modes are set after their contents: extraction collects them, this applies them.
     void ApplyPendingFolderAttributes();
 
-    // The strongest and slowest compression AddFile takes (libdeflate's level 12; large files streamed
-    // through zlib get its 9). 1-9 are the usual levels, 0 stores; anything else means 6.
+    // The strongest and slowest compression AddFile takes (libdeflate's level 12, large files in pieces
+    // too). 1-9 are the usual levels, 0 stores; anything else means 6.
     static constexpr int kLevelUltra = 10;
 
     // Adds a file, a folder or a symlink (never followed). False when not added. An entry of the same stored
