@@ -5,24 +5,12 @@
 #include "GuiSeam.h"
 #include "KestruneApp.h"
 #include "SplashWindow.h"
+#include "TemporaryProfile.h"
 #include "ViewFixture.h"
-
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <deque>
 #include <string>
 #include <vector>
-
-// Points the profile at dir and empties it; the program's own organisation and application names stay.
-inline void UseTemporaryProfile(const QTemporaryDir& dir)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    CKestruneApp::SetProfileNames();
-    QSettings().clear();
-}
 
 // Answers the window's message boxes and file dialogs from a script and records what was asked.
 struct RecordedUser {

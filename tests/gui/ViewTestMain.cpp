@@ -1,4 +1,5 @@
 // Runs every registered window-part test class in one application (offscreen platform).
+#include "TemporaryProfile.h"
 #include "ViewFixture.h"
 
 #include <QApplication>
@@ -12,6 +13,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(kestrune);
+    // Classes that set up no profile of their own still write none of the user's settings, and ctest's
+    // parallel processes never read each other's.
+    const QTemporaryDir profile;
+    UseTemporaryProfile(profile);
     // --classes prints the registered classes' names, one a line (ctest registers each class's functions).
     const bool listClasses = argc == 2 && std::strcmp(argv[1], "--classes") == 0;
     // KESTRUNE_GUI_TEST=ClassName runs that class alone (its functions can then be named as usual).
