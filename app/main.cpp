@@ -5,6 +5,7 @@
 #include "DesktopActions.h"
 #include "KestruneApp.h"
 #include "ProfileMove.h"
+#include "OtherFormats.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     KeepFreedBuffersForReuse();
+    UseOtherFormats();
     QApplication application(argc, argv);
     // Every window and the desktop's task list show the program's icon; on Wayland the desktop finds the
     // installed kestrune.desktop (and its icon) by this name.

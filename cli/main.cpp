@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "CliStatus.h"
 #include "TerminalText.h"
+#include "OtherFormats.h"
 
 #include <cstdio>
 #include <exception>
@@ -48,6 +49,7 @@ const CliCommand* FindCommand(const std::string& name)
 int main(int argc, char** argv)
 {
     KeepFreedBuffersForReuse();
+    UseOtherFormats();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintOverview(stderr);

@@ -58,7 +58,7 @@ target_link_libraries(kestrune_window INTERFACE kestrune_app kestrune_frame kest
                       kestrune_ui kestrune_core kestrune_res)
 
 add_executable(kestrune app/main.cpp)
-target_link_libraries(kestrune PRIVATE kestrune_app)
+target_link_libraries(kestrune PRIVATE kestrune_app kestrune_formats)
 
 # The help document lives beside the program in the build folder (installed under share/kestrune).
 set(KESTRUNE_HELP "${CMAKE_SOURCE_DIR}/res/help/Kestrune Help.html")

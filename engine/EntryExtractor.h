@@ -18,6 +18,7 @@ struct DecodedEntry;
 struct EngineSettings;
 struct EntryInfo;
 struct OpenArchive;
+class OtherFormatArchive;
 
 class EntryExtractor {
 public:
@@ -44,6 +45,14 @@ public:
     // left over.
     bool Test(const OpenArchive& archive, uint32_t index);
     void ApplyPendingFolderAttributes();
+
+    // The same three for an archive of another format (OtherFormatEntries.cpp): the same names, links and
+    // folders are refused; device nodes, FIFOs and sockets are never made (609); setuid, setgid and sticky
+    // bits are dropped; the holes of sparse entries stay holes.
+    Outcome ExtractOther(OtherFormatArchive& archive, uint32_t index, const std::string& destination, bool fullPath,
+                         const char* newName, bool replace);
+    bool OtherToMemory(OtherFormatArchive& archive, uint32_t index, std::vector<uint8_t>& out, uint64_t limit);
+    bool TestOther(OtherFormatArchive& archive, uint32_t index);
 
     // Starts decoding indexes ahead (see CZipEngine::ReadAhead); any earlier work ahead ends.
     void ReadAhead(const OpenArchive& archive, std::vector<uint32_t> indexes, bool keepData,

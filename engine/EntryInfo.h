@@ -28,6 +28,9 @@ struct EntryInfo {
     uint16_t method = 0;     // 0 stored, 8 deflated, others listed but not decoded
     uint8_t hostSystem = 0;  // upper byte of "version made by"
     uint32_t externalAttributes = 0;
+    // False for an entry of another format than ZIP: it has no compressed size, CRC, method, flags or host
+    // of its own (those fields are 0 and are shown blank, not as values).
+    bool zipRecord = true;
 
     bool IsEncrypted() const { return (flags & 1) != 0; }
 };

@@ -106,7 +106,9 @@ enum class SysClass {
     /* Said first when a full disk stopped a run. */                                                             \
     X(noEnoughSpace, 607, run, none, "No Enough space")                                                            \
     /* An output (a tool's, an extracted file) aimed at the archive being read, by any path to it. */          \
-    X(outputIsInput, 608, entry, none, "The output is the archive being read; nothing was written")
+    X(outputIsInput, 608, entry, none, "The output is the archive being read; nothing was written")              \
+    /* Entries of tar, cpio and the like that only the system should make. */                                   \
+    X(specialNotCreated, 609, entry, none, "Device nodes, FIFOs and sockets are not created")
 
 // The file-system failures (CFileException causes): X(name, cause, kind, system error class, text).
 // "%1" stands for the file's path.

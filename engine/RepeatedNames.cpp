@@ -3,6 +3,7 @@
 #include "ZipEngine.h"
 
 #include "OpenArchive.h"
+#include "OtherFormat.h"
 
 #include <algorithm>
 #include <functional>
@@ -82,6 +83,12 @@ std::vector<CZipEngine::RepeatedName> CZipEngine::NumberRepeats(const std::vecto
 
 std::vector<CZipEngine::RepeatedName> CZipEngine::GetRepeatedNames() const
 {
+    if (m_other) {
+        std::vector<std::string_view> names;
+        names.reserve(m_other->Count());
+        for (uint32_t i = 0; i < m_other->Count(); ++i) names.push_back(m_other->Info(i).fileName);
+        return NumberRepeats(names);
+    }
     if (!m_archive) return {};
     const auto& records = m_archive->directory.records;
     std::vector<std::string_view> names;

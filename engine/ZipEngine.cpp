@@ -9,6 +9,12 @@
 #include "EntryExtractor.h"
 #include "NameEncoding.h"
 #include "OpenArchive.h"
+#include "OtherFormat.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 
 static_assert(CZipEngine::kLevelUltra == kLevelUltra, "the face's Ultra is the codec's");
 
@@ -18,6 +24,26 @@ namespace {
 int UsableLevel(int level)
 {
     return level < 0 || level > CZipEngine::kLevelUltra ? 6 : level;
+}
+
+// Whether the file begins with one of the signatures a ZIP archive begins with (a local header, an empty
+// archive's end record, a split or spanned archive's marker). Such a file is never read as another format.
+bool BeginsAsZip(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false; // the ZIP reader says why
+    unsigned char head[4] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (got != 4 || head[0] != 'P' || head[1] != 'K') return false;
+    return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8) ||
+           (head[2] == '0' && head[3] == '0');
+}
+
+// Raised by the changing calls while another format is open: only ZIP archives are written.
+[[noreturn]] void ThrowOtherFormatReadOnly(const std::string& path, const std::string& format)
+{
+    CZipException::Throw(CZipException::readOnlyArchive, path, 0, "a " + format + " archive is only read");
 }
 
 } // namespace
@@ -67,8 +93,22 @@ void CZipEngine::SetBufferSizes(int /*writeBuffer*/, int /*dataBuffer*/, int sea
 
 void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/)
 {
-    if (m_archive) return;
-    m_archive = m_reader->Open(path, mode == zipCreate, mode == zipOpenReadOnly);
+    if (m_archive || m_other) return;
+    const OtherFormatOpener& other = GetOtherFormatOpener();
+    const bool mayBeOther = mode != zipCreate && other;
+    // A tar holding a ZIP ends with that ZIP's end record: other formats are asked first, by their own
+    // signatures, for every file that does not begin as a ZIP.
+    if (mayBeOther && !BeginsAsZip(path)) m_other = other(path, false);
+    if (!m_other) {
+        try {
+            m_archive = m_reader->Open(path, mode == zipCreate, mode == zipOpenReadOnly);
+        } catch (const CZipException& e) {
+            // No ZIP at all: a single compressed file (notes.txt.gz) may still be one.
+            if (!mayBeOther || e.m_iCause != CZipException::cdirNotFound || BeginsAsZip(path)) throw;
+            m_other = other(path, true);
+            if (!m_other) throw;
+        }
+    }
     m_archivePath = path;
     m_settings.baseFolder.clear();
 }
@@ -88,9 +128,14 @@ std::string CZipEngine::GetNameEncoding() const
 void CZipEngine::SetIgnoreCrc(bool ignore) { m_extractor->SetIgnoreCrc(ignore); }
 bool CZipEngine::GetIgnoreCrc() const { return m_extractor->IgnoresCrc(); }
 
-bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_archive; }
+bool CZipEngine::IsClosed(bool /*archive*/) const { return !m_archive && !m_other; }
 
-bool CZipEngine::IsReadOnly() const { return m_archive && m_archive->readOnly; }
+bool CZipEngine::IsReadOnly() const { return m_other || (m_archive && m_archive->readOnly); }
+
+std::string CZipEngine::GetFormatName() const
+{
+    return m_other ? m_other->FormatName() : m_archive ? std::string("ZIP") : std::string();
+}
 
 void CZipEngine::Flush()
 {
@@ -101,6 +146,7 @@ void CZipEngine::Flush()
 void CZipEngine::Close(int afterError)
 {
     EndAhead();
+    m_other.reset();
     if (!m_archive) return;
     Change([&](OpenArchive& archive) { m_writer->Close(archive, afterError == afterAbandon); });
     m_archive.reset();
@@ -108,11 +154,13 @@ void CZipEngine::Close(int afterError)
 
 uint32_t CZipEngine::GetEntryCount() const
 {
+    if (m_other) return m_other->Count();
     return m_archive ? static_cast<uint32_t>(m_archive->directory.records.size()) : 0;
 }
 
 std::vector<std::string> CZipEngine::GetOpenWarnings() const
 {
+    if (m_other) return m_other->Warnings();
     return m_archive ? m_archive->directory.warnings : std::vector<std::string>();
 }
 
@@ -131,6 +179,11 @@ std::string CZipEngine::DamageLine(const std::vector<std::string>& warnings)
 
 bool CZipEngine::GetEntryInfo(uint32_t index, EntryInfo& info) const
 {
+    if (m_other) {
+        if (index >= m_other->Count()) return false;
+        info = m_other->Info(index);
+        return true;
+    }
     if (!m_archive || index >= m_archive->directory.records.size()) return false;
     FillEntryInfo(m_archive->directory.records[index], info);
     return true;
@@ -139,6 +192,9 @@ bool CZipEngine::GetEntryInfo(uint32_t index, EntryInfo& info) const
 bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bool fullPath, const char* newName,
                               size_t /*bufferSize*/)
 {
+    if (m_other)
+        return m_extractor->ExtractOther(*m_other, index, destination, fullPath, newName, true) ==
+               EntryExtractor::Outcome::extracted;
     return m_extractor->Extract(Archive(), index, destination, fullPath, newName, true) ==
            EntryExtractor::Outcome::extracted;
 }
@@ -146,7 +202,10 @@ bool CZipEngine::ExtractEntry(uint32_t index, const std::string& destination, bo
 CZipEngine::ExtractResult CZipEngine::ExtractEntryKeeping(uint32_t index, const std::string& destination,
                                                           bool fullPath, const char* newName, size_t /*bufferSize*/)
 {
-    switch (m_extractor->Extract(Archive(), index, destination, fullPath, newName, false)) {
+    const EntryExtractor::Outcome outcome =
+        m_other ? m_extractor->ExtractOther(*m_other, index, destination, fullPath, newName, false)
+                : m_extractor->Extract(Archive(), index, destination, fullPath, newName, false);
+    switch (outcome) {
     case EntryExtractor::Outcome::extracted: return extracted;
     case EntryExtractor::Outcome::extractedBadData: return extractedBadData;
     case EntryExtractor::Outcome::keptExisting: break;
@@ -163,12 +222,17 @@ std::string CZipEngine::GetExtractPath(const std::string& entryName, const std::
 bool CZipEngine::ExtractEntryToMemory(uint32_t index, std::vector<uint8_t>& out, size_t /*bufferSize*/,
                                       uint64_t limit)
 {
+    if (m_other) return m_extractor->OtherToMemory(*m_other, index, out, limit);
     return m_extractor->ExtractToMemory(Archive(), index, out, limit);
 }
 
 void CZipEngine::ApplyPendingFolderAttributes() { m_extractor->ApplyPendingFolderAttributes(); }
 
-bool CZipEngine::TestEntry(uint32_t index, size_t /*bufferSize*/) { return m_extractor->Test(Archive(), index); }
+bool CZipEngine::TestEntry(uint32_t index, size_t /*bufferSize*/)
+{
+    if (m_other) return m_extractor->TestOther(*m_other, index);
+    return m_extractor->Test(Archive(), index);
+}
 
 void CZipEngine::ReadAhead(std::vector<uint32_t> indexes, bool keepData, const std::string* destination)
 {
@@ -179,6 +243,7 @@ void CZipEngine::ReadAhead(std::vector<uint32_t> indexes, bool keepData, const s
 bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int /*options*/, size_t /*bufferSize*/)
 {
     m_extractor->EndReadAhead();
+    if (m_other) ThrowOtherFormatReadOnly(m_archivePath, m_other->FormatName());
     return m_archive && m_writer->Add(*m_archive, path, UsableLevel(level), fullPath);
 }
 
@@ -235,6 +300,7 @@ bool CZipEngine::SetPassword(const char* password, Encryption encryption)
 void CZipEngine::DeleteEntries(std::vector<uint32_t> indexes)
 {
     EndAhead();
+    if (m_other) ThrowOtherFormatReadOnly(m_archivePath, m_other->FormatName());
     if (m_archive) Change([&](OpenArchive& archive) { m_writer->Delete(archive, std::move(indexes)); });
 }
 

@@ -1,4 +1,6 @@
-// CZipEngine: one ZIP archive opened, created or changed; the engine every other layer goes through.
+// CZipEngine: one ZIP archive opened, created or changed; the engine every other layer goes through. An archive
+// of another format (tar, 7z, RAR, ISO, ...) opens through it too, read-only, when a reader for other formats
+// is installed (OtherFormat.h): its entries are listed, extracted and tested through the same calls.
 #pragma once
 
 #include "EngineSettings.h"
@@ -16,6 +18,7 @@
 #include <vector>
 
 class NameCharset;
+class OtherFormatArchive;
 // The pieces the engine is a face for, each with one job; they share the open archive.
 class ArchiveReader;  // opens an archive and hands out its entry information
 class EntryExtractor; // extracts and tests entries
@@ -43,6 +46,8 @@ public:
 
     // mode 0 read-write, 1 read-only, 2 create. Raises CFileException (missing file, access denied = 5),
     // CZipException 116 (no central directory) or 101 (malformed). Does nothing when already open.
+    // A file that is not a ZIP but an archive of another format an installed reader knows (recognised by
+    // its content) opens read-only in any mode but create; a file that begins as a ZIP never goes to them.
     // Opening for writing first rolls back an interrupted write (see WriteJournal.h). volumeSize is ignored:
     // an archive is always one file.
     void Open(const std::string& path, int mode = zipOpen, uint64_t volumeSize = 0);
@@ -67,6 +72,10 @@ public:
     // archive is ignored: the engine keeps no other thing that could be closed.
     bool IsClosed(bool archive = true) const;
     bool IsReadOnly() const;
+    // "ZIP", or the other format the open archive is in ("tar (gzip)", "7-Zip"); "" while closed.
+    std::string GetFormatName() const;
+    // True while an archive of another format than ZIP is open (always read-only).
+    bool IsOtherFormat() const { return m_other != nullptr; }
     const std::string& GetArchivePath() const { return m_archivePath; }
 
     // Writes the central directory now if it changed; the archive stays open.
@@ -186,6 +195,7 @@ private:
     // Declared first: the pieces read it, and the pieces with work ahead go before the archive they read.
     EngineSettings m_settings;
     std::unique_ptr<OpenArchive> m_archive; // null while closed
+    std::unique_ptr<OtherFormatArchive> m_other; // instead of m_archive: an archive of another format
     std::string m_archivePath;              // the last archive opened; kept after Close
     std::unique_ptr<ArchiveReader> m_reader;
     std::unique_ptr<EntryExtractor> m_extractor;

@@ -1,0 +1,49 @@
+// OtherFormatArchive: an archive of a format other than ZIP (tar, 7z, RAR, ISO, ...), opened read-only.
+// CZipEngine hands its reading calls to one when the archive it opens is not a ZIP; extraction, tests and
+// reads into memory stay the engine's (EntryExtractor), so every format is written out through the same
+// checks. The readers themselves live outside the engine and are installed with SetOtherFormatOpener.
+#pragma once
+
+#include "EntryInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ProgressCallback;
+
+class OtherFormatArchive {
+public:
+    virtual ~OtherFormatArchive() = default;
+
+    // The format as a user knows it: "tar (gzip)", "7-Zip", "RAR5", "ISO 9660", "gzip".
+    virtual std::string FormatName() const = 0;
+    virtual uint32_t Count() const = 0;
+    // index < Count(). Entries of these formats have no ZIP record: zipRecord is false.
+    virtual const EntryInfo& Info(uint32_t index) const = 0;
+    // What the open found wrong while still listing entries (a truncated stream, a damaged header).
+    virtual std::vector<std::string> Warnings() const = 0;
+    // The archive file, kept open while the archive is: no extracted file may replace it.
+    virtual int Fd() const = 0;
+
+    // Where a piece of an entry's data goes: offset is where it lies in the entry (pieces come in order;
+    // a gap between them is a hole of a sparse entry and reads as zeros).
+    using Sink = std::function<void(uint64_t offset, const uint8_t* data, size_t size)>;
+    // Reads the entry's data (a hard link's: its target's) to sink, stepping cb (may be null) by the bytes
+    // read; cb's false raises 105. password: for encrypted entries ("" none given). Raises CZipException:
+    // 101 (damaged data, with the reader's words), 110 (no or wrong password), 118 (encrypted and nothing
+    // here can decrypt it, saying what would).
+    virtual void Read(uint32_t index, const std::string& password, const Sink& sink, ProgressCallback* cb) = 0;
+};
+
+// Opens path when it is an archive of a format the installed readers know; null when it is not one of
+// theirs (not an error). afterZip false: asked before the ZIP reader, for files that do not begin as a ZIP
+// does, and only a format recognised by its own signature is taken; true: the ZIP reader found no archive,
+// and a single compressed file (notes.txt.gz) is taken too. Raises CFileException for an unreadable file.
+using OtherFormatOpener =
+    std::function<std::unique_ptr<OtherFormatArchive>(const std::string& path, bool afterZip)>;
+// Process-wide; set once at start by programs that read other formats (the self-extractor does not).
+void SetOtherFormatOpener(OtherFormatOpener opener);
+const OtherFormatOpener& GetOtherFormatOpener();

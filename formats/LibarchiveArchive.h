@@ -1,0 +1,64 @@
+// LibarchiveArchive: an archive of another format than ZIP read through libarchive (tar with any of its
+// compressions, 7z, RAR, ISO 9660, cpio, ar, CAB, LHA, XAR, a single compressed file), read-only.
+// The open lists it in one pass into an index; reading an entry goes on from where the last read stopped
+// when the entry lies further on, so a run that takes its entries in order reads the stream once.
+#pragma once
+
+#include "OtherFormat.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct archive;
+
+class LibarchiveArchive final : public OtherFormatArchive {
+public:
+    // See OtherFormatOpener. Raises CFileException when the file cannot be read, CZipException 101 when it
+    // has a format's signature but its first header is damaged.
+    static std::unique_ptr<LibarchiveArchive> Open(const std::string& path, bool afterZip);
+    ~LibarchiveArchive() override;
+
+    std::string FormatName() const override { return m_format; }
+    uint32_t Count() const override { return static_cast<uint32_t>(m_entries.size()); }
+    const EntryInfo& Info(uint32_t index) const override { return m_entries[index].info; }
+    std::vector<std::string> Warnings() const override { return m_warnings; }
+    int Fd() const override { return m_fd; }
+    void Read(uint32_t index, const std::string& password, const Sink& sink, ProgressCallback* cb) override;
+
+    // The archive's path, for a reader of encrypted entries (SevenZipTool.h).
+    const std::string& Path() const { return m_path; }
+
+private:
+    struct Entry {
+        EntryInfo info;
+        uint64_t ordinal = 0;                 // its place among the headers libarchive reads
+        std::string linkTarget;               // a symbolic link's target
+        uint32_t hardLinkTo = UINT32_MAX;     // a hard link's data: that earlier entry's
+        std::string missingHardLink;          // a hard link to a name the archive does not hold
+        std::string storedName;               // the name as the archive holds it, for 7zz
+    };
+
+    LibarchiveArchive(std::string path, int fd, const struct stat& st, bool raw);
+    // A reader over the file from its start, with the formats (or, raw, the single compressed file) enabled.
+    struct archive* StartPass();
+    void EndPass();
+    // Lists every entry; a stream that breaks off keeps what was read before and says so in a warning.
+    void List(struct archive* a);
+    // Moves the pass to the header of ordinal, starting again when it lies behind.
+    void SeekTo(uint64_t ordinal);
+    [[noreturn]] void ThrowArchiveError(const std::string& entryName);
+
+    std::string m_path;
+    int m_fd;
+    struct stat m_stat;
+    bool m_raw;
+    std::string m_format;
+    std::vector<Entry> m_entries;
+    std::vector<std::string> m_warnings;
+    struct archive* m_pass = nullptr; // the current pass; its next header is m_nextOrdinal
+    uint64_t m_nextOrdinal = 0;
+};

@@ -1,0 +1,10 @@
+#include "OtherFormats.h"
+
+#include "LibarchiveArchive.h"
+
+void UseOtherFormats()
+{
+    SetOtherFormatOpener([](const std::string& path, bool afterZip) -> std::unique_ptr<OtherFormatArchive> {
+        return LibarchiveArchive::Open(path, afterZip);
+    });
+}
