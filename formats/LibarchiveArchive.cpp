@@ -3,6 +3,7 @@
 
 #include "NameEncoding.h"
 #include "ProgressCallback.h"
+#include "StreamCache.h"
 #include "ZipException.h"
 
 #include <archive.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -186,6 +189,7 @@ LibarchiveArchive::LibarchiveArchive(std::string path, int fd, const struct stat
 LibarchiveArchive::~LibarchiveArchive()
 {
     EndPass();
+    if (m_cacheFd >= 0) ::close(m_cacheFd);
     ::close(m_fd);
 }
 
@@ -204,11 +208,15 @@ std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& pa
         const int first = archive_read_next_header(a.get(), &entry);
         const std::string filter = OuterFilter(a.get());
         const std::string format = FormatWord(archive_format(a.get()));
+        const int base = archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK;
         if (first == ARCHIVE_OK || first == ARCHIVE_WARN || first == ARCHIVE_EOF) {
             if (raw && filter.empty()) return nullptr; // raw takes anything: only a compressed stream is one file
             a.reset();
             std::unique_ptr<LibarchiveArchive> archive(new LibarchiveArchive(path, file.Release(), st, raw));
             archive->m_format = raw ? filter : filter.empty() ? format : format + " (" + filter + ")";
+            // Where moving past an entry means decompressing it anyway, the listing keeps what it decompressed.
+            archive->m_keepData = raw || !filter.empty() || base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_RAR ||
+                                  base == ARCHIVE_FORMAT_RAR_V5 || base == ARCHIVE_FORMAT_CAB;
             archive->List(archive->StartPass());
             archive->EndPass();
             return archive;
@@ -224,14 +232,19 @@ std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& pa
     return nullptr;
 }
 
-struct archive* LibarchiveArchive::StartPass()
+void LibarchiveArchive::CheckUnchanged() const
 {
-    EndPass();
-    // Read again from its start, the file must still be the one listed.
     struct stat now {};
     if (::fstat(m_fd, &now) != 0 || now.st_size != m_stat.st_size || now.st_mtim.tv_sec != m_stat.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != m_stat.st_mtim.tv_nsec)
         CZipException::Throw(CZipException::archiveChanged, m_path);
+}
+
+struct archive* LibarchiveArchive::StartPass()
+{
+    EndPass();
+    // Read again from its start, or from what was kept of it, the file must still be the one listed.
+    CheckUnchanged();
     m_pass = NewPass(m_fd, m_raw).release();
     m_nextOrdinal = 0;
     return m_pass;
@@ -247,6 +260,8 @@ void LibarchiveArchive::EndPass()
 void LibarchiveArchive::List(struct archive* a)
 {
     std::unordered_map<std::string, uint32_t> byName; // for hard links: the last entry of each name
+    std::optional<StreamCache> cache;
+    if (m_keepData) cache.emplace();
     struct archive_entry* e = nullptr;
     for (uint64_t ordinal = 0;; ++ordinal) {
         const int r = archive_read_next_header(a, &e);
@@ -300,18 +315,76 @@ void LibarchiveArchive::List(struct archive* a)
             }
             info.unixMode = (info.unixMode & ~AE_IFMT) | AE_IFREG;
         }
-        // A single compressed file tells its size only once read; its data is read now, as a listing must.
-        if (m_raw) {
-            const void* buf = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            int d;
-            while ((d = archive_read_data_block(a, &buf, &size, &offset)) == ARCHIVE_OK || d == ARCHIVE_WARN)
-                info.uncompressedSize = static_cast<uint64_t>(offset) + size;
-            if (d != ARCHIVE_EOF) m_warnings.push_back("the " + m_format + " stream is damaged (" + ErrorWords(a) + ")");
+        if (m_keepData && cache && !info.isSymlink && !info.IsEncrypted() && entry.hardLinkTo == UINT32_MAX &&
+            entry.missingHardLink.empty() && !KeepData(a, entry, *cache)) {
+            m_warnings.push_back("the " + m_format + " stream breaks off in " + info.fileName + " (" + ErrorWords(a) + ")");
+            byName[info.fileName] = static_cast<uint32_t>(m_entries.size());
+            m_entries.push_back(std::move(entry));
+            break;
         }
         byName[info.fileName] = static_cast<uint32_t>(m_entries.size());
         m_entries.push_back(std::move(entry));
+    }
+    if (cache && cache->Valid()) {
+        m_cacheFd = cache->Release();
+    } else {
+        for (Entry& entry : m_entries) entry.cached = false; // given up on the way: every read goes to the stream
+    }
+}
+
+bool LibarchiveArchive::KeepData(struct archive* a, Entry& entry, StreamCache& cache)
+{
+    entry.cacheOffset = cache.Size();
+    bool keeping = cache.Valid();
+    uint64_t at = 0;
+    for (;;) {
+        const void* buf = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(a, &buf, &size, &offset);
+        if (r == ARCHIVE_EOF) break;
+        if (r == ARCHIVE_FATAL) return false;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            // This entry's data alone is bad (a CRC, a method libarchive lacks): said when it is read.
+            entry.readError = ErrorWords(a);
+            return true;
+        }
+        if (offset < 0 || static_cast<uint64_t>(offset) < at) {
+            entry.readError = ErrorDetail(ZipDetail::sizeNotItsData).text;
+            return true;
+        }
+        if (static_cast<uint64_t>(offset) != at || !entry.pieces.empty()) entry.pieces.push_back({static_cast<uint64_t>(offset), size});
+        at = static_cast<uint64_t>(offset) + size;
+        // Over the budget the cache is given up: the data is still read through, as skipping it would.
+        keeping = keeping && cache.Append(buf, size);
+    }
+    // A single compressed file tells its size only once read.
+    if (m_raw) entry.info.uncompressedSize = at;
+    entry.cachedLength = cache.Size() - entry.cacheOffset;
+    entry.cached = keeping;
+    return true;
+}
+
+void LibarchiveArchive::ReadKept(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step)
+{
+    // Pieces at their offsets (sparse entries), else one piece from 0.
+    std::vector<std::pair<uint64_t, uint64_t>> pieces = entry.pieces;
+    if (pieces.empty()) pieces.push_back({0, entry.cachedLength});
+    std::vector<uint8_t> buf(1 << 20);
+    uint64_t from = entry.cacheOffset, at = 0;
+    for (const auto& [offset, length] : pieces) {
+        step(offset - at);
+        for (uint64_t done = 0; done < length;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), length - done));
+            const ssize_t got = ::pread(m_cacheFd, buf.data(), n, static_cast<off_t>(from));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) CFileException::ThrowErrno(got < 0 ? errno : EIO, m_path);
+            sink(offset + done, buf.data(), static_cast<size_t>(got));
+            step(static_cast<uint64_t>(got));
+            done += static_cast<uint64_t>(got);
+            from += static_cast<uint64_t>(got);
+        }
+        at = offset + length;
     }
 }
 
@@ -354,6 +427,15 @@ void LibarchiveArchive::Read(uint32_t index, const std::string& /*password*/, co
                              "the " + m_format + " archive is encrypted; 7-Zip (7zz, Debian's 7zip package) opens it");
     // A hard link with no data of its own reads its target's.
     const Entry& source = entry.hardLinkTo != UINT32_MAX ? m_entries[entry.hardLinkTo] : entry;
+    if (!source.readError.empty()) CZipException::Throw(CZipException::badZipFile, info.fileName, 0, source.readError);
+    if (source.cached) {
+        CheckUnchanged();
+        ReadKept(source, sink, step);
+        if (source.pieces.empty() || info.uncompressedSize <= source.pieces.back().first + source.pieces.back().second)
+            return;
+        step(info.uncompressedSize - (source.pieces.back().first + source.pieces.back().second)); // a hole at the end
+        return;
+    }
     SeekTo(source.ordinal);
     uint64_t at = 0;
     for (;;) {

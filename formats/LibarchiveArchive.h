@@ -1,7 +1,10 @@
 // LibarchiveArchive: an archive of another format than ZIP read through libarchive (tar with any of its
 // compressions, 7z, RAR, ISO 9660, cpio, ar, CAB, LHA, XAR, a single compressed file), read-only.
 // The open lists it in one pass into an index; reading an entry goes on from where the last read stopped
-// when the entry lies further on, so a run that takes its entries in order reads the stream once.
+// when the entry lies further on, so a run that takes its entries in order reads the stream once. Where
+// listing means decompressing everything anyway (a compressed tar or cpio, 7z, RAR, CAB, a single compressed
+// file), the listing keeps the entries' data in an unnamed temporary file (StreamCache.h) and every later
+// read takes it from there: the archive is decompressed once, and each entry's data checked once.
 #pragma once
 
 #include "OtherFormat.h"
@@ -9,11 +12,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct archive;
+class StreamCache;
 
 class LibarchiveArchive final : public OtherFormatArchive {
 public:
@@ -40,6 +45,12 @@ private:
         uint32_t hardLinkTo = UINT32_MAX;     // a hard link's data: that earlier entry's
         std::string missingHardLink;          // a hard link to a name the archive does not hold
         std::string storedName;               // the name as the archive holds it, for 7zz
+        // Kept by the listing: where the data lies in the cache, and its pieces' offsets when it has holes.
+        bool cached = false;
+        uint64_t cacheOffset = 0;
+        uint64_t cachedLength = 0;
+        std::vector<std::pair<uint64_t, uint64_t>> pieces; // (offset in the entry, length); empty: one from 0
+        std::string readError; // what the listing found wrong with the data
     };
 
     LibarchiveArchive(std::string path, int fd, const struct stat& st, bool raw);
@@ -48,6 +59,11 @@ private:
     void EndPass();
     // Lists every entry; a stream that breaks off keeps what was read before and says so in a warning.
     void List(struct archive* a);
+    // Reads the data of the entry the listing is at into the cache; false when the stream breaks off.
+    bool KeepData(struct archive* a, Entry& entry, StreamCache& cache);
+    void ReadKept(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step);
+    // Raises 120 when the file is no longer the one listed.
+    void CheckUnchanged() const;
     // Moves the pass to the header of ordinal, starting again when it lies behind.
     void SeekTo(uint64_t ordinal);
     [[noreturn]] void ThrowArchiveError(const std::string& entryName);
@@ -59,6 +75,8 @@ private:
     std::string m_format;
     std::vector<Entry> m_entries;
     std::vector<std::string> m_warnings;
+    bool m_keepData = false;          // the listing keeps the entries' data
+    int m_cacheFd = -1;               // what it kept
     struct archive* m_pass = nullptr; // the current pass; its next header is m_nextOrdinal
     uint64_t m_nextOrdinal = 0;
 };

@@ -188,32 +188,38 @@ TEST_F(OtherFormatHostile, ANameTwiceIsNumberedAsForZip)
 TEST_F(OtherFormatHostile, TerabyteSparseEntryStaysAHole)
 {
     if (!HaveProgram("tar") || !HaveProgram("truncate")) GTEST_SKIP() << "GNU tar is not installed";
-    const CommandResult made = RunShell("truncate -s 1T huge && printf end >> huge && tar -cSf arc.tar huge && rm huge",
+    const CommandResult made = RunShell("truncate -s 1T huge && printf end >> huge && tar -cSf arc.tar huge && "
+                                        "tar -cSzf arc.tgz huge && rm huge",
                                         dir.Path());
     if (!made.Exited(0)) GTEST_SKIP() << "no 1 TB sparse file here: " << made.Describe();
-    CZipEngine engine;
-    engine.Open(dir / "arc.tar", CZipEngine::zipOpenReadOnly);
-    EntryInfo info;
-    ASSERT_TRUE(engine.GetEntryInfo(0, info));
-    const uint64_t size = (1ull << 40) + 3;
-    EXPECT_EQ(info.uncompressedSize, size);
-    std::vector<uint8_t> data;
-    try {
-        engine.ExtractEntryToMemory(0, data, 65535, 64u << 20);
-        FAIL() << "read 1 TB into memory";
-    } catch (const CZipException& e) {
-        EXPECT_EQ(e.m_iCause, CZipException::entryTooLarge);
+    // Plain, read from the file; compressed, read from what the listing kept.
+    for (const char* name : {"arc.tar", "arc.tgz"}) {
+        SCOPED_TRACE(name);
+        CZipEngine engine;
+        engine.Open(dir / name, CZipEngine::zipOpenReadOnly);
+        EntryInfo info;
+        ASSERT_TRUE(engine.GetEntryInfo(0, info));
+        const uint64_t size = (1ull << 40) + 3;
+        EXPECT_EQ(info.uncompressedSize, size);
+        std::vector<uint8_t> data;
+        try {
+            engine.ExtractEntryToMemory(0, data, 65535, 64u << 20);
+            ADD_FAILURE() << "read 1 TB into memory";
+        } catch (const CZipException& e) {
+            EXPECT_EQ(e.m_iCause, CZipException::entryTooLarge);
+        }
+        const std::string out = dest + "/" + name;
+        ASSERT_TRUE(engine.ExtractEntry(0, out));
+        struct stat st {};
+        ASSERT_EQ(::stat((out + "/huge").c_str(), &st), 0);
+        EXPECT_EQ(static_cast<uint64_t>(st.st_size), size);
+        EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 1u << 20);
+        std::ifstream in(out + "/huge", std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(size - 3));
+        std::string tail(3, '\0');
+        in.read(tail.data(), 3);
+        EXPECT_EQ(tail, "end");
     }
-    ASSERT_TRUE(engine.ExtractEntry(0, dest));
-    struct stat st {};
-    ASSERT_EQ(::stat((dest + "/huge").c_str(), &st), 0);
-    EXPECT_EQ(static_cast<uint64_t>(st.st_size), size);
-    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 1u << 20);
-    std::ifstream in(dest + "/huge", std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(size - 3));
-    std::string tail(3, '\0');
-    in.read(tail.data(), 3);
-    EXPECT_EQ(tail, "end");
 }
 
 TEST_F(OtherFormatHostile, CompressionBombIsBoundedInMemory)
