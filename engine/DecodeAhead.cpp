@@ -116,20 +116,6 @@ DecodeAhead::DecodeAhead(const ArchiveFile& file, const std::vector<CentralRecor
 {
 }
 
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-OwnedFd::~OwnedFd()
-{
-    if (m_fd >= 0) ::close(m_fd);
-}
-
 std::optional<DecodedEntry> DecodeAhead::Take(uint32_t index, bool ignoreCrc, bool needData)
 {
     std::optional<DecodedEntry> entry = m_work.Take(index);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "InflateLimits.h"
+#include "OwnedFd.h"
 #include "ReadWindow.h"
 #include "WorkAhead.h"
 
@@ -16,20 +17,6 @@
 
 class ArchiveFile;
 struct CentralRecord;
-
-// An open file descriptor, closed when dropped.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : m_fd(fd) {}
-    OwnedFd(OwnedFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    OwnedFd& operator=(OwnedFd&& other) noexcept;
-    ~OwnedFd();
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
 
 struct DecodedEntry {
     std::vector<uint8_t> data; // empty when the data was only checked, not kept, or is in file

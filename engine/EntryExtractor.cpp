@@ -2,7 +2,9 @@
 // (EntryExtractor.h).
 #include "EntryExtractor.h"
 
+#include "AheadFolder.h"
 #include "ArchiveReader.h"
+#include "OtherFormatAhead.h"
 #include "DecodeAhead.h"
 #include "EngineSettings.h"
 #include "EntryDecoder.h"
@@ -95,30 +97,6 @@ uint32_t ExtractedFileMode(const EntryInfo& info)
     return info.unixMode ? (info.unixMode & 0777) : dosHost && (info.attributes & attrReadOnly) ? ModeWithoutUnixBits(true) : 0;
 }
 
-// The destination folder as the workers writing files ahead see it: opened once it exists (the run makes
-// it with its first entry), and closed with the work ahead.
-class AheadFolder {
-public:
-    explicit AheadFolder(std::string path) : m_path(path.empty() ? "." : std::move(path)) {}
-    ~AheadFolder()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    AheadFolder(const AheadFolder&) = delete;
-    AheadFolder& operator=(const AheadFolder&) = delete;
-    int Fd()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_fd < 0) m_fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return m_fd;
-    }
-
-private:
-    std::string m_path;
-    std::mutex m_mutex;
-    int m_fd = -1;
-};
-
 const CentralRecord& Record(const OpenArchive& archive, uint32_t index)
 {
     if (index >= archive.directory.records.size())
@@ -155,11 +133,13 @@ void EntryExtractor::ReadAhead(const OpenArchive& archive, std::vector<uint32_t>
 void EntryExtractor::EndReadAhead()
 {
     m_decodeAhead.reset();
+    m_otherAhead.reset();
 }
 
 void EntryExtractor::EndWorkAhead()
 {
     m_decodeAhead.reset();
+    m_otherAhead.reset();
     m_folderCache.reset();
 }
 

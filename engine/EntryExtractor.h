@@ -18,6 +18,7 @@ struct DecodedEntry;
 struct EngineSettings;
 struct EntryInfo;
 struct OpenArchive;
+class OtherFormatAhead;
 class OtherFormatArchive;
 
 class EntryExtractor {
@@ -53,6 +54,9 @@ public:
                          const char* newName, bool replace);
     bool OtherToMemory(OtherFormatArchive& archive, uint32_t index, std::vector<uint8_t>& out, uint64_t limit);
     bool TestOther(OtherFormatArchive& archive, uint32_t index);
+    // Starts writing the run's files ahead (OtherFormatAhead.h); any earlier work ahead ends.
+    void ReadAheadOther(const OtherFormatArchive& archive, const std::vector<uint32_t>& indexes,
+                        const std::string& destination);
 
     // Starts decoding indexes ahead (see CZipEngine::ReadAhead); any earlier work ahead ends.
     void ReadAhead(const OpenArchive& archive, std::vector<uint32_t> indexes, bool keepData,
@@ -84,6 +88,7 @@ private:
     const EngineSettings& m_settings;
     bool m_ignoreCrc = false;
     std::unique_ptr<DecodeAhead> m_decodeAhead;
+    std::unique_ptr<OtherFormatAhead> m_otherAhead;
     std::unique_ptr<ExtractFolderCache> m_folderCache; // the folder the last extracted entry went into
     std::vector<PendingFolder> m_pendingFolders;
 };

@@ -36,6 +36,9 @@ public:
     // 101 (damaged data, with the reader's words), 110 (no or wrong password), 118 (encrypted and nothing
     // here can decrypt it, saying what would).
     virtual void Read(uint32_t index, const std::string& password, const Sink& sink, ProgressCallback* cb) = 0;
+    // The whole data of a file entry (a hard link's: its target's) from where the listing kept it, without
+    // holes; callable from worker threads beside Read. False when it was not kept so (Read is then the way).
+    virtual bool ReadKept(uint32_t /*index*/, std::vector<uint8_t>& /*out*/) const { return false; }
 };
 
 // Opens path when it is an archive of a format the installed readers know; null when it is not one of

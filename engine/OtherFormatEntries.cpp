@@ -4,6 +4,7 @@
 
 #include "EngineSettings.h"
 #include "ExtractTarget.h"
+#include "OtherFormatAhead.h"
 #include "OtherFormat.h"
 #include "ZipException.h"
 
@@ -123,6 +124,20 @@ EntryExtractor::Outcome EntryExtractor::ExtractOther(OtherFormatArchive& archive
             CZipException::Throw(CZipException::unsafePath, info.fileName, 0, {ZipDetail::linkPointsOutside, linkTarget});
         placed = where.MakeSymlink(leaf, linkTarget, replace);
     } else {
+        std::optional<OwnedFd> ahead;
+        if (m_otherAhead) ahead = m_otherAhead->Take(index);
+        std::optional<bool> named;
+        if (ahead) {
+            // Written ahead from what the listing kept: reported as written, then named here.
+            if (ProgressCallback* cb = m_settings.callbacks.For(cbExtract)) {
+                cb->Init(info.fileName.c_str(), externalPath.c_str());
+                cb->SetTotal(info.uncompressedSize);
+                if (!cb->Step(info.uncompressedSize)) CZipException::Throw(CZipException::abortedAction, info.fileName);
+                cb->End();
+            }
+            named = where.PlaceWritten(ahead->Get(), leaf, replace);
+        }
+        if (named) return *named ? Outcome::extracted : Outcome::keptExisting;
         placed = where.WriteFile(leaf, PermissionBits(info), info.modTime, [&](int fd) {
             PieceWriter out(fd, externalPath);
             ReadWithProgress(archive, index, m_settings, cbExtract, externalPath.c_str(),
@@ -131,6 +146,14 @@ EntryExtractor::Outcome EntryExtractor::ExtractOther(OtherFormatArchive& archive
         }, replace);
     }
     return placed ? Outcome::extracted : Outcome::keptExisting;
+}
+
+void EntryExtractor::ReadAheadOther(const OtherFormatArchive& archive, const std::vector<uint32_t>& indexes,
+                                    const std::string& destination)
+{
+    m_otherAhead.reset();
+    if (indexes.empty() || !ExtractTarget::UnnamedWritesWork()) return;
+    m_otherAhead = std::make_unique<OtherFormatAhead>(archive, indexes, destination);
 }
 
 bool EntryExtractor::OtherToMemory(OtherFormatArchive& archive, uint32_t index, std::vector<uint8_t>& out,

@@ -238,6 +238,7 @@ void CZipEngine::ReadAhead(std::vector<uint32_t> indexes, bool keepData, const s
 {
     m_extractor->EndReadAhead();
     if (m_archive) m_extractor->ReadAhead(*m_archive, std::move(indexes), keepData, destination);
+    else if (m_other && destination && keepData) m_extractor->ReadAheadOther(*m_other, indexes, *destination);
 }
 
 bool CZipEngine::AddFile(const std::string& path, int level, bool fullPath, int /*options*/, size_t /*bufferSize*/)

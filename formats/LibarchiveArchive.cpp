@@ -1,7 +1,10 @@
 // LibarchiveArchive (LibarchiveArchive.h).
 #include "LibarchiveArchive.h"
 
+#include "DecodeThread.h"
+#include "LibarchivePass.h"
 #include "NameEncoding.h"
+#include "OwnedFd.h"
 #include "ProgressCallback.h"
 #include "StreamCache.h"
 #include "ZipException.h"
@@ -19,38 +22,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr size_t kBlock = 1 << 16;
-
-// The formats users meet. Never ZIP (the engine's own reader takes those) nor mtree or raw, which take
-// plain text and anything at all.
-void SupportFormats(struct archive* a)
-{
-    archive_read_support_format_tar(a);
-    archive_read_support_format_cpio(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_format_iso9660(a);
-    archive_read_support_format_ar(a);
-    archive_read_support_format_cab(a);
-    archive_read_support_format_lha(a);
-    archive_read_support_format_xar(a);
-}
-
-// The compressions libarchive decodes itself; those it would hand to an outside program are left out.
-void SupportFilters(struct archive* a)
-{
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_compress(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_lzip(a);
-    archive_read_support_filter_zstd(a);
-    archive_read_support_filter_lz4(a);
-    archive_read_support_filter_rpm(a);
-}
 
 std::string FormatWord(int format)
 {
@@ -139,46 +110,6 @@ std::string RawEntryName(const std::string& path)
     return name + ".out";
 }
 
-std::string ErrorWords(struct archive* a)
-{
-    const char* text = archive_error_string(a);
-    return text && *text ? text : "the archive cannot be read";
-}
-
-struct ArchiveFree {
-    void operator()(struct archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
-
-// A reader over the file from its start: the formats, or (raw) a single compressed stream.
-ArchivePtr NewPass(int fd, bool raw)
-{
-    ArchivePtr a(archive_read_new());
-    if (!a) CZipException::Throw(CZipException::clibNoMem);
-    SupportFilters(a.get());
-    if (raw) archive_read_support_format_raw(a.get());
-    else SupportFormats(a.get());
-    // A failed open leaves the reader in its fatal state: the first header read says why.
-    if (::lseek(fd, 0, SEEK_SET) == 0) archive_read_open_fd(a.get(), fd, kBlock);
-    return a;
-}
-
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : m_fd(fd) {}
-    ~OwnedFd()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 LibarchiveArchive::LibarchiveArchive(std::string path, int fd, const struct stat& st, bool raw)
@@ -217,7 +148,8 @@ std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& pa
             // Where moving past an entry means decompressing it anyway, the listing keeps what it decompressed.
             archive->m_keepData = raw || !filter.empty() || base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_RAR ||
                                   base == ARCHIVE_FORMAT_RAR_V5 || base == ARCHIVE_FORMAT_CAB;
-            archive->List(archive->StartPass());
+            if (!raw && !filter.empty()) archive->ListOnTwoThreads();
+            else archive->List(archive->StartPass());
             archive->EndPass();
             return archive;
         }
@@ -365,7 +297,7 @@ bool LibarchiveArchive::KeepData(struct archive* a, Entry& entry, StreamCache& c
     return true;
 }
 
-void LibarchiveArchive::ReadKept(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step)
+void LibarchiveArchive::ReadKeptPieces(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step)
 {
     // Pieces at their offsets (sparse entries), else one piece from 0.
     std::vector<std::pair<uint64_t, uint64_t>> pieces = entry.pieces;
@@ -388,6 +320,24 @@ void LibarchiveArchive::ReadKept(const Entry& entry, const Sink& sink, const std
     }
 }
 
+void LibarchiveArchive::ListOnTwoThreads()
+{
+    DecodeThread decode(m_fd);
+    ArchivePtr reader(archive_read_new());
+    if (!reader) CZipException::Throw(CZipException::clibNoMem);
+    SupportFormats(reader.get());
+    archive_read_open(reader.get(), &decode, nullptr, &DecodeThread::Read, nullptr);
+    List(reader.get());
+    if (!m_warnings.empty()) return;
+    // The format ends before the stream does: the rest is decoded too, so the compression's own check at
+    // the very end is made.
+    const void* buffer = nullptr;
+    long got;
+    while ((got = DecodeThread::Read(reader.get(), &decode, &buffer)) > 0) {
+    }
+    if (got < 0) m_warnings.push_back("the " + m_format + " stream is damaged after its last entry (" + ErrorWords(reader.get()) + ")");
+}
+
 void LibarchiveArchive::SeekTo(uint64_t ordinal)
 {
     if (!m_pass || ordinal < m_nextOrdinal) StartPass();
@@ -404,6 +354,25 @@ void LibarchiveArchive::ThrowArchiveError(const std::string& entryName)
     const std::string words = ErrorWords(m_pass);
     EndPass(); // after a failure libarchive's reader goes no further: the next read starts again
     CZipException::Throw(CZipException::badZipFile, entryName.empty() ? m_path : entryName, 0, words);
+}
+
+bool LibarchiveArchive::ReadKept(uint32_t index, std::vector<uint8_t>& out) const
+{
+    if (index >= m_entries.size() || m_cacheFd < 0) return false;
+    const Entry& entry = m_entries[index];
+    const Entry& source = entry.hardLinkTo != UINT32_MAX ? m_entries[entry.hardLinkTo] : entry;
+    if (!source.cached || !source.pieces.empty() || !source.readError.empty() || !entry.missingHardLink.empty() ||
+        entry.info.isSymlink || entry.info.IsEncrypted())
+        return false;
+    out.resize(static_cast<size_t>(source.cachedLength));
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t got = ::pread(m_cacheFd, out.data() + done, out.size() - done,
+                                    static_cast<off_t>(source.cacheOffset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
 }
 
 void LibarchiveArchive::Read(uint32_t index, const std::string& /*password*/, const Sink& sink, ProgressCallback* cb)
@@ -430,7 +399,7 @@ void LibarchiveArchive::Read(uint32_t index, const std::string& /*password*/, co
     if (!source.readError.empty()) CZipException::Throw(CZipException::badZipFile, info.fileName, 0, source.readError);
     if (source.cached) {
         CheckUnchanged();
-        ReadKept(source, sink, step);
+        ReadKeptPieces(source, sink, step);
         if (source.pieces.empty() || info.uncompressedSize <= source.pieces.back().first + source.pieces.back().second)
             return;
         step(info.uncompressedSize - (source.pieces.back().first + source.pieces.back().second)); // a hole at the end

@@ -33,6 +33,7 @@ public:
     std::vector<std::string> Warnings() const override { return m_warnings; }
     int Fd() const override { return m_fd; }
     void Read(uint32_t index, const std::string& password, const Sink& sink, ProgressCallback* cb) override;
+    bool ReadKept(uint32_t index, std::vector<uint8_t>& out) const override;
 
     // The archive's path, for a reader of encrypted entries (SevenZipTool.h).
     const std::string& Path() const { return m_path; }
@@ -59,9 +60,11 @@ private:
     void EndPass();
     // Lists every entry; a stream that breaks off keeps what was read before and says so in a warning.
     void List(struct archive* a);
+    // The listing of a compressed stream, decompressed on a thread of its own (DecodeThread.h).
+    void ListOnTwoThreads();
     // Reads the data of the entry the listing is at into the cache; false when the stream breaks off.
     bool KeepData(struct archive* a, Entry& entry, StreamCache& cache);
-    void ReadKept(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step);
+    void ReadKeptPieces(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step);
     // Raises 120 when the file is no longer the one listed.
     void CheckUnchanged() const;
     // Moves the pass to the header of ordinal, starting again when it lies behind.

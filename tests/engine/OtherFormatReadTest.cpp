@@ -102,10 +102,15 @@ TEST_P(OtherFormatMade, ListsExtractsAndTestsTheSameTree)
     }
 
     const std::string out = dir / "out";
+    // As an extract run does: the files the listing kept are written ahead on other threads and named here.
+    std::vector<uint32_t> all(engine.GetEntryCount());
+    for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    engine.ReadAhead(all, true, &out);
     for (uint32_t i = 0; i < engine.GetEntryCount(); ++i) {
-        EXPECT_TRUE(engine.TestEntry(i)) << i;
         EXPECT_TRUE(engine.ExtractEntry(i, out)) << i;
     }
+    engine.ReadAhead({});
+    for (uint32_t i = 0; i < engine.GetEntryCount(); ++i) EXPECT_TRUE(engine.TestEntry(i)) << i;
     engine.ApplyPendingFolderAttributes();
     auto expected = SnapshotTree(dir / "src");
     if (!made.links) expected["link"] = "alpha\n";
