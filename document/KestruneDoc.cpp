@@ -193,7 +193,11 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
     for (;;) {
         try {
             engine.SetBufferSizes(1500000, 16384, 32768);
+            engine.SetOpenProgress([this, &path](uint64_t done, uint64_t total) {
+                return m_seam.OpenProgress(path, done, total);
+            });
             engine.Open(path, mode, volumeSize);
+            engine.SetOpenProgress(nullptr);
             // Set on every open so a later archive on the same engine gets its CRC checks back.
             engine.SetIgnoreCrc(IsJar(path));
             m_openFailure.clear();

@@ -2,6 +2,7 @@
 // The window answers it with message boxes and file dialogs, kestrune-cli on the terminal, tests by script.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CUserSeam {
@@ -25,4 +26,7 @@ public:
     // filter: display name and pattern, each followed by '|' (e.g. "All Files (*.zip)|*.zip|").
     virtual std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,
                                        const std::string& initialName, const std::string& filter) = 0;
+    // While an open reads a whole archive to list it (a compressed tar): done of total bytes of the file.
+    // False cancels the open. Nothing is shown by default.
+    virtual bool OpenProgress(const std::string& /*path*/, uint64_t /*done*/, uint64_t /*total*/) { return true; }
 };

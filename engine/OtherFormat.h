@@ -41,12 +41,16 @@ public:
     virtual bool ReadKept(uint32_t /*index*/, std::vector<uint8_t>& /*out*/) const { return false; }
 };
 
+// How far a long open is (a compressed tar is read whole to be listed): bytes of the file read and its size.
+// False cancels the open (CZipException 105).
+using OpenProgress = std::function<bool(uint64_t done, uint64_t total)>;
+
 // Opens path when it is an archive of a format the installed readers know; null when it is not one of
-// theirs (not an error). afterZip false: asked before the ZIP reader, for files that do not begin as a ZIP
+// theirs (not an error). progress may be empty. afterZip false: asked before the ZIP reader, for files that do not begin as a ZIP
 // does, and only a format recognised by its own signature is taken; true: the ZIP reader found no archive,
 // and a single compressed file (notes.txt.gz) is taken too. Raises CFileException for an unreadable file.
-using OtherFormatOpener =
-    std::function<std::unique_ptr<OtherFormatArchive>(const std::string& path, bool afterZip)>;
+using OtherFormatOpener = std::function<std::unique_ptr<OtherFormatArchive>(const std::string& path, bool afterZip,
+                                                                           const OpenProgress& progress)>;
 // Process-wide; set once at start by programs that read other formats (the self-extractor does not).
 void SetOtherFormatOpener(OtherFormatOpener opener);
 const OtherFormatOpener& GetOtherFormatOpener();

@@ -60,6 +60,11 @@ public:
     // instead of the set character set. A window keeps a choice per archive with it.
     using NameCharsetChooser = std::function<std::shared_ptr<const NameCharset>(const std::string& path)>;
     void SetNameCharsetChooser(NameCharsetChooser chooser);
+    // Told how far an open of another format is while it lists (null: nothing told); its false cancels the open.
+    void SetOpenProgress(std::function<bool(uint64_t done, uint64_t total)> progress)
+    {
+        m_openProgress = std::move(progress);
+    }
     // The character set the open archive's names were decoded with; "" for the automatic decoding.
     std::string GetNameEncoding() const;
 
@@ -196,6 +201,7 @@ private:
     EngineSettings m_settings;
     std::unique_ptr<OpenArchive> m_archive; // null while closed
     std::unique_ptr<OtherFormatArchive> m_other; // instead of m_archive: an archive of another format
+    std::function<bool(uint64_t, uint64_t)> m_openProgress;
     std::string m_archivePath;              // the last archive opened; kept after Close
     std::unique_ptr<ArchiveReader> m_reader;
     std::unique_ptr<EntryExtractor> m_extractor;

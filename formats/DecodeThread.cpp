@@ -47,6 +47,7 @@ void DecodeThread::Run(int fd)
                     error = ErrorWords(a.get());
                     break;
                 }
+                m_consumed.store(static_cast<uint64_t>(archive_filter_bytes(a.get(), -1)), std::memory_order_relaxed);
                 if (size == 0) continue;
                 std::vector<uint8_t> block(static_cast<const uint8_t*>(buf), static_cast<const uint8_t*>(buf) + size);
                 std::unique_lock<std::mutex> lock(m_mutex);

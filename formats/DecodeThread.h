@@ -4,6 +4,7 @@
 // decompressed blocks through Read, in order, from a short queue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,6 +26,8 @@ public:
     // libarchive's read callback: the next block (valid until the next call), 0 at the end, ARCHIVE_FATAL
     // with the decoder's words set on reader when the stream is damaged.
     static long Read(struct archive* reader, void* self, const void** buffer);
+    // Bytes of the file read so far.
+    uint64_t Consumed() const { return m_consumed.load(std::memory_order_relaxed); }
 
 private:
     void Run(int fd);
@@ -36,5 +39,6 @@ private:
     bool m_ended = false;           // no more blocks will come
     bool m_stop = false;            // the reader is gone: the thread stops
     std::string m_error;            // why the stream ended early; empty when it ended well
+    std::atomic<uint64_t> m_consumed{0};
     std::thread m_thread;
 };

@@ -124,7 +124,8 @@ LibarchiveArchive::~LibarchiveArchive()
     ::close(m_fd);
 }
 
-std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip)
+std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip,
+                                                           const OpenProgress& progress)
 {
     OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) CFileException::ThrowErrno(errno, path);
@@ -145,12 +146,14 @@ std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& pa
             a.reset();
             std::unique_ptr<LibarchiveArchive> archive(new LibarchiveArchive(path, file.Release(), st, raw));
             archive->m_format = raw ? filter : filter.empty() ? format : format + " (" + filter + ")";
+            archive->m_progress = progress;
             // Where moving past an entry means decompressing it anyway, the listing keeps what it decompressed.
             archive->m_keepData = raw || !filter.empty() || base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_RAR ||
                                   base == ARCHIVE_FORMAT_RAR_V5 || base == ARCHIVE_FORMAT_CAB;
             if (!raw && !filter.empty()) archive->ListOnTwoThreads();
             else archive->List(archive->StartPass());
             archive->EndPass();
+            archive->m_progress = nullptr;
             return archive;
         }
         if (!raw && !format.empty()) {
@@ -162,6 +165,15 @@ std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& pa
         if (raw || filter.empty() || (!afterZip && !strongFilter)) break;
     }
     return nullptr;
+}
+
+void LibarchiveArchive::ReportListing(uint64_t done)
+{
+    // Told at most every MiB: a listing of a million small entries is not slowed by it.
+    if (!m_progress || done < m_reported + (1u << 20)) return;
+    m_reported = done;
+    if (!m_progress(done, static_cast<uint64_t>(m_stat.st_size)))
+        CZipException::Throw(CZipException::abortedAction, m_path);
 }
 
 void LibarchiveArchive::CheckUnchanged() const
@@ -196,6 +208,7 @@ void LibarchiveArchive::List(struct archive* a)
     if (m_keepData) cache.emplace();
     struct archive_entry* e = nullptr;
     for (uint64_t ordinal = 0;; ++ordinal) {
+        ReportListing(m_decode ? m_decode->Consumed() : static_cast<uint64_t>(archive_filter_bytes(a, -1)));
         const int r = archive_read_next_header(a, &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
@@ -287,6 +300,7 @@ bool LibarchiveArchive::KeepData(struct archive* a, Entry& entry, StreamCache& c
         }
         if (static_cast<uint64_t>(offset) != at || !entry.pieces.empty()) entry.pieces.push_back({static_cast<uint64_t>(offset), size});
         at = static_cast<uint64_t>(offset) + size;
+        ReportListing(m_decode ? m_decode->Consumed() : static_cast<uint64_t>(archive_filter_bytes(a, -1)));
         // Over the budget the cache is given up: the data is still read through, as skipping it would.
         keeping = keeping && cache.Append(buf, size);
     }
@@ -323,6 +337,11 @@ void LibarchiveArchive::ReadKeptPieces(const Entry& entry, const Sink& sink, con
 void LibarchiveArchive::ListOnTwoThreads()
 {
     DecodeThread decode(m_fd);
+    m_decode = &decode;
+    struct Forget {
+        const DecodeThread*& decode;
+        ~Forget() { decode = nullptr; }
+    } forget{m_decode};
     ArchivePtr reader(archive_read_new());
     if (!reader) CZipException::Throw(CZipException::clibNoMem);
     SupportFormats(reader.get());

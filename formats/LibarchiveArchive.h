@@ -18,13 +18,15 @@
 #include <vector>
 
 struct archive;
+class DecodeThread;
 class StreamCache;
 
 class LibarchiveArchive final : public OtherFormatArchive {
 public:
     // See OtherFormatOpener. Raises CFileException when the file cannot be read, CZipException 101 when it
     // has a format's signature but its first header is damaged.
-    static std::unique_ptr<LibarchiveArchive> Open(const std::string& path, bool afterZip);
+    static std::unique_ptr<LibarchiveArchive> Open(const std::string& path, bool afterZip,
+                                                   const OpenProgress& progress = {});
     ~LibarchiveArchive() override;
 
     std::string FormatName() const override { return m_format; }
@@ -65,6 +67,8 @@ private:
     // Reads the data of the entry the listing is at into the cache; false when the stream breaks off.
     bool KeepData(struct archive* a, Entry& entry, StreamCache& cache);
     void ReadKeptPieces(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step);
+    // Tells the open's progress how far the listing is; raises 105 when it says to stop.
+    void ReportListing(uint64_t done);
     // Raises 120 when the file is no longer the one listed.
     void CheckUnchanged() const;
     // Moves the pass to the header of ordinal, starting again when it lies behind.
@@ -78,6 +82,9 @@ private:
     std::string m_format;
     std::vector<Entry> m_entries;
     std::vector<std::string> m_warnings;
+    OpenProgress m_progress;          // while listing
+    uint64_t m_reported = 0;          // what it was last told
+    const DecodeThread* m_decode = nullptr; // while listing on two threads: how far its reading is
     bool m_keepData = false;          // the listing keeps the entries' data
     int m_cacheFd = -1;               // what it kept
     struct archive* m_pass = nullptr; // the current pass; its next header is m_nextOrdinal
