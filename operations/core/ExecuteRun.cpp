@@ -35,6 +35,7 @@ struct RunDispatch {
     void operator()(const ExtractRequest& r) const { ExtractRun(r, ctx); }
     void operator()(const DeleteRequest& r) const { DeleteRun(r, ctx); }
     void operator()(const AddRequest& r) const { AddRun(r, ctx); }
+    void operator()(const ConvertRequest& r) const { ConvertRun(r, ctx); }
 };
 
 } // namespace
