@@ -4,6 +4,7 @@
 // entry at a time besides the archive.
 #include "Runs.h"
 
+#include "CallbackBinding.h"
 #include "ConvertWorkspace.h"
 #include "EntryPassword.h"
 #include "ItemLoop.h"
@@ -32,21 +33,6 @@ bool SameFile(const std::string& a, const std::string& b)
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
-
-// Keeps a second engine bound to the run's progress callback (and so to its Cancel) while the run lasts.
-class OutputBinding {
-public:
-    OutputBinding(CZipEngine& engine, ProgressCallback* callback) : m_engine(engine)
-    {
-        m_engine.RegisterCallback(callback, cbAll);
-    }
-    ~OutputBinding() { m_engine.RegisterCallback(nullptr, cbAll); }
-    OutputBinding(const OutputBinding&) = delete;
-    OutputBinding& operator=(const OutputBinding&) = delete;
-
-private:
-    CZipEngine& m_engine;
-};
 
 // What is unpacked of one entry goes once the entry is in the archive, or failed. Folders stay (later
 // entries are unpacked into them) and are only opened up again for writing.
@@ -227,7 +213,8 @@ void ConvertRun(const ConvertRequest& request, RunContext& ctx)
         return;
     }
     {
-        const OutputBinding binding(zip, &ctx.callback);
+        // The new archive's engine reports to the run's callback too, so Cancel stops it inside an entry.
+        const CallbackBinding binding(zip, &ctx.callback);
         zip.SetBaseFolder(workspace->Files().c_str());
         ConvertEntries(request, zip, *workspace, ctx);
     }

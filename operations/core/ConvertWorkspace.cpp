@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,32 @@ void OpenUpFolders(const std::string& top)
     }
 }
 
+// Removes the folders that converts to this output left behind when they were killed: ".NAME.convert-PID-..."
+// of a process that is gone.
+void RemoveAbandoned(const std::string& parent, const std::string& prefix)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || !it->is_directory(ec) || it->is_symlink(ec))
+            continue;
+        const size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size())
+            continue;
+        const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code removed;
+        if (fs::remove_all(it->path(), removed) == static_cast<std::uintmax_t>(-1) || removed) {
+            OpenUpFolders(it->path().string());
+            fs::remove_all(it->path(), removed);
+        }
+    }
+}
+
 } // namespace
 
 ConvertWorkspace::ConvertWorkspace(const std::string& output) : m_output(output)
@@ -38,7 +65,9 @@ ConvertWorkspace::ConvertWorkspace(const std::string& output) : m_output(output)
         CFileException::ThrowErrno(EISDIR, output);
     const fs::path out(output);
     const std::string parent = out.has_parent_path() ? out.parent_path().string() : std::string(".");
-    std::string pattern = parent + "/." + out.filename().string() + ".convert-XXXXXX";
+    const std::string prefix = "." + out.filename().string() + ".convert-";
+    RemoveAbandoned(parent, prefix);
+    std::string pattern = parent + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!::mkdtemp(name.data()))

@@ -6,8 +6,9 @@
 
 class ConvertWorkspace {
 public:
-    // Makes the folder (".NAME.convert-XXXXXX", owner only) beside output. Raises CFileException when it cannot
-    // be made, or when output names a folder.
+    // Makes the folder (".NAME.convert-PID-XXXXXX", owner only) beside output, first removing those a killed
+    // convert to the same output left. Raises CFileException when it cannot be made, or when output names a
+    // folder.
     explicit ConvertWorkspace(const std::string& output);
     // Removes the folder with whatever is left in it: after a commit only the unpacked folders, else also the
     // unfinished archive, so a convert that did not finish leaves nothing behind.

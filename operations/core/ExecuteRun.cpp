@@ -1,6 +1,7 @@
 // ExecuteRun: binds the progress callback to the request's engine, runs one archive run, and unbinds.
 #include "OperationRun.h"
 
+#include "CallbackBinding.h"
 #include "Runs.h"
 #include "ZipEngine.h"
 
@@ -13,21 +14,6 @@ namespace {
 // The pause a delete makes before its work in the window: it is one engine call over the whole archive, so a
 // Cancel pressed as the dialog appears still lands before it starts.
 constexpr std::chrono::milliseconds kRunStartWait{100};
-
-// Keeps the callback registered for the length of the run, whatever way the run ends.
-class CallbackBinding {
-public:
-    CallbackBinding(CZipEngine& engine, ProgressCallback* callback) : m_engine(engine)
-    {
-        m_engine.RegisterCallback(callback, cbAll);
-    }
-    ~CallbackBinding() { m_engine.RegisterCallback(nullptr, cbAll); }
-    CallbackBinding(const CallbackBinding&) = delete;
-    CallbackBinding& operator=(const CallbackBinding&) = delete;
-
-private:
-    CZipEngine& m_engine;
-};
 
 struct RunDispatch {
     RunContext& ctx;

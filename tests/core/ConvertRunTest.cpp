@@ -12,6 +12,9 @@
 
 #include <set>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 std::string ReadAll(const std::string& path)
@@ -207,6 +210,28 @@ TEST_F(ConvertRunTest, TheArchiveReadIsNeverTheOutput)
         EXPECT_EQ(ReadFile(zip), bytes);
         EXPECT_EQ(FolderNames(), (std::set<std::string>{"s.zip", "via-link.zip"}));
     }
+}
+
+// A killed convert leaves its private folder beside the output; the next convert to that output removes it
+// (also where a folder in it denies writing), and never one of a process that still runs.
+TEST_F(ConvertRunTest, FoldersOfKilledConvertsGoWithTheNextOne)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = ".k.zip.convert-" + std::to_string(child) + "-abcdef";
+    const std::string alive = ".k.zip.convert-" + std::to_string(::getpid()) + "-abcdef";
+    const std::string otherOutput = ".other.zip.convert-" + std::to_string(child) + "-abcdef";
+    for (const std::string& folder : {gone, alive, otherOutput}) {
+        WriteFile(Path(folder + "/files/sub/x.txt"), "x");
+        fs::permissions(Path(folder + "/files/sub"), fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string zip = MakeZip("s.zip", {{"a.txt", "alpha"}});
+    const RunOutcome outcome = Convert(zip, Path("k.zip"));
+    ASSERT_TRUE(outcome.AllDone()) << EndMessage(outcome);
+    EXPECT_EQ(FolderNames(), (std::set<std::string>{"s.zip", "k.zip", alive, otherOutput}));
 }
 
 // A ZIP archive converts into a clean copy; with a password every entry of the copy is encrypted with it.
