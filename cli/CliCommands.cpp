@@ -13,6 +13,8 @@ const std::vector<CliCommand>& CliCommandTable()
         {"list", "list [--encoding NAME] ARCHIVE",
          "Prints one line per entry in index order: SIZE<TAB>PACKED<TAB>CRC<TAB>NAME.\n"
          "Sizes are in bytes, CRC is 8 lower-case hex digits, NAME uses '/' and folders end in '/'.\n"
+         "An archive of another format (tar, 7z, ...) has no packed size or CRC per entry: both are\n"
+         "printed as '-'.\n"
          "Control characters in a name are printed as \\xNN. A damaged archive is listed as far as it\n"
          "can be read, then said in one line on stderr (exit status 1).\n" ENCODING_HELP,
          {{}, {"--encoding"}}, RunListCommand},
@@ -82,6 +84,20 @@ const std::vector<CliCommand>& CliCommandTable()
          "each entry under its full path without the leading '/', at the strongest compression, without\n"
          "a password. Ctrl-C stops before the next item; the archive then holds what was added.",
          {}, RunBackupCommand},
+        {"convert", "convert [--level N] [--password-stdin [--aes]] ARCHIVE OUT.zip",
+         "Writes a new ZIP archive OUT.zip holding every entry of ARCHIVE, which may be of any format\n"
+         "kestrune-cli reads (a ZIP archive gives a clean copy): the same names, times, Unix modes,\n"
+         "empty folders, symbolic links as links; a hard link becomes a file with its target's data.\n"
+         "A name the archive holds twice is stored under the next number no entry uses. OUT.zip is\n"
+         "written under a temporary name beside it and takes its place (replacing what was there)\n"
+         "only when every entry went in: an entry that cannot be read (damaged, a device node, an\n"
+         "unusable name) is named on stderr and nothing is written (exit status 1), as after Ctrl-C.\n"
+         "Encrypted entries of ARCHIVE ask for their password on the terminal.\n"
+         "  --level N         compression level 0 (stored) to 9; 6 is the default; 10 (Ultra) is the\n"
+         "                    smallest output at about ten times the time\n"
+         "  --password-stdin  encrypt every entry with the password read as one line of standard input\n"
+         "  --aes             encrypt with WinZip AES-256 instead of the traditional ZIP encryption",
+         {{"--password-stdin", "--aes"}, {"--level"}}, RunConvertCommand},
     };
     return table;
 }

@@ -26,3 +26,4 @@ int RunCommentCommand(const ParsedArgs& args);
 int RunReportCommand(const ParsedArgs& args);
 int RunSfxCommand(const ParsedArgs& args);
 int RunBackupCommand(const ParsedArgs& args);
+int RunConvertCommand(const ParsedArgs& args);

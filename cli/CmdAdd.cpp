@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "CliStatus.h"
 #include "ItemRequests.h"
+#include "LevelOption.h"
 #include "PasswordSource.h"
 #include "RunOnTerminal.h"
 
@@ -49,18 +50,6 @@ void RefuseNameClashes(const std::vector<std::string>& paths)
     }
 }
 
-int ParseLevel(const ParsedArgs& args)
-{
-    if (!args.Has("--level"))
-        return 9;
-    std::string text = args.Value("--level");
-    if (text == "10")
-        return CZipEngine::kLevelUltra;
-    if (text.size() != 1 || text[0] < '0' || text[0] > '9')
-        throw CliArgumentError("--level takes a number from 0 to 10, not '" + text + "'");
-    return text[0] - '0';
-}
-
 } // namespace
 
 int RunAddCommand(const ParsedArgs& args)
@@ -73,7 +62,7 @@ int RunAddCommand(const ParsedArgs& args)
         args.ExpectPositional(2);
 
     const AddRequest options{.storeFullPaths = args.Has("--full-path"),
-                             .level = ParseLevel(args),
+                             .level = ParseLevel(args, 9),
                              .askPasswordPerItem = args.Has("--password-stdin"),
                              .encryptWithAes = args.Has("--aes")};
     if (options.encryptWithAes && !options.askPasswordPerItem)

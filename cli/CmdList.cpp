@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-
 int RunListCommand(const ParsedArgs& args)
 {
     args.ExpectPositional(1, 1);
@@ -19,8 +18,13 @@ int RunListCommand(const ParsedArgs& args)
     for (uint32_t i = 0; i < count; ++i) {
         if (!engine.GetEntryInfo(i, info))
             throw CliUsageError("cannot read entry " + std::to_string(i));
-        std::printf("%" PRIu64 "\t%" PRIu64 "\t%08" PRIx32 "\t%s\n", info.uncompressedSize, info.compressedSize,
-                    info.crc, TerminalSafe(info.fileName).c_str());
+        // An archive of another format keeps no packed size or CRC per entry: "-" says so, where a 0 would
+        // claim one.
+        if (info.zipRecord)
+            std::printf("%" PRIu64 "\t%" PRIu64 "\t%08" PRIx32 "\t%s\n", info.uncompressedSize, info.compressedSize,
+                        info.crc, TerminalSafe(info.fileName).c_str());
+        else
+            std::printf("%" PRIu64 "\t-\t-\t%s\n", info.uncompressedSize, TerminalSafe(info.fileName).c_str());
     }
     if (std::fflush(stdout) != 0)
         return exitCannotRun;

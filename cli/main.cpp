@@ -17,7 +17,10 @@ void PrintOverview(FILE* out)
     std::fprintf(out,
                  "Usage: kestrune-cli COMMAND [OPTIONS] ARGUMENTS\n"
                  "       kestrune-cli COMMAND --help\n\n"
-                 "Lists, tests, extracts, adds to and changes ZIP archives.\n\nCommands:\n");
+                 "Lists, tests and extracts ZIP archives and, read-only, tar (plain or compressed), 7z, RAR,\n"
+                 "ISO 9660, cpio, ar/.deb, CAB, LHA, XAR and single compressed files (.gz, .xz, ...).\n"
+                 "Writes ZIP: adds to and changes ZIP archives, and converts the others into one.\n\n"
+                 "Commands:\n");
     for (const CliCommand& command : CliCommandTable())
         std::fprintf(out, "  kestrune-cli %s\n", command.usage.c_str());
     std::fprintf(out,

@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "CommandTarget.h"
 #include "ContentsModel.h"
+#include "ConvertCommand.h"
 #include "FolderTreeView.h"
 #include "FrameTools.h"
 #include "GuiSeam.h"
@@ -232,6 +233,9 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     case ID_FILE_NAMEENCODING:
         CNameEncodingChoice::Reopen(m_doc, this);
+        return true;
+    case ID_FILE_CONVERTTOZIP:
+        RunConvertToZip(m_doc, this);
         return true;
     case ID_VIEW_TREEINFOBAR:
         m_treeInfo->setVisible(m_treeInfo->isHidden());

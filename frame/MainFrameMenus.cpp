@@ -128,6 +128,7 @@ void CMainFrame::CreateActions()
     // Every archive the document opens from now on is read with the character set kept for it.
     CNameEncodingChoice::Install(m_doc);
     MakeAction(ID_FILE_PROPERTIES, "Properties...");
+    MakeAction(ID_FILE_CONVERTTOZIP, "Convert to ZIP...");
     MakeAction(ID_FILE_COPYARCHIVE, "Copy Archive...");
     MakeAction(ID_FILE_MOVEARCHIVE, "Move Archive...");
     MakeAction(ID_FILE_RENAMEARCHIVE, "Rename Archive...");
@@ -193,7 +194,8 @@ void CMainFrame::CreateMenus()
     m_fileMenu->addSeparator();
     add(m_fileMenu, ID_FILE_PROPERTIES);
     m_fileMenu->addSeparator();
-    for (int id : {ID_FILE_COPYARCHIVE, ID_FILE_MOVEARCHIVE, ID_FILE_RENAMEARCHIVE, ID_FILE_DELETEARCHIVE})
+    for (int id : {ID_FILE_CONVERTTOZIP, ID_FILE_COPYARCHIVE, ID_FILE_MOVEARCHIVE, ID_FILE_RENAMEARCHIVE,
+                   ID_FILE_DELETEARCHIVE})
         add(m_fileMenu, id);
     m_fileMenu->addSeparator();
     for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE4; ++id)

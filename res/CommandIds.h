@@ -57,6 +57,7 @@ inline constexpr int ID_ACTION_OPENWITH = 32842;   // the selected file with a p
 inline constexpr int ID_VIEW_SPLASH = 32843;       // the splash at start-up on or off, kept in the settings
 inline constexpr int ID_VIEW_PARENTFOLDER = 32845; // the folder above the one shown (Backspace, Alt+Up)
 inline constexpr int ID_VIEW_FIND = 32846;         // the filter above the contents list
+inline constexpr int ID_FILE_CONVERTTOZIP = 32847; // the open archive written into a new ZIP archive
 
 // Operations bar's own commands (in no menu).
 inline constexpr int ID_FAVORITES = 5600;
@@ -67,10 +68,10 @@ inline constexpr int ID_FOLDER_PROPERTIES = 818;
 inline constexpr int ID_SAVE_COMMENTS = 819;
 
 // The commands that need an open archive: one enabling rule serves all of them.
-inline constexpr std::array<int, 13> kArchiveCommandIds = {
+inline constexpr std::array<int, 14> kArchiveCommandIds = {
     ID_FILE_CLOSEARCHIVE, ID_ACTION_ADD,        ID_ACTION_TEST,        ID_TOOLS_CREATESFX, ID_FILE_COPYARCHIVE,
     ID_FILE_MOVEARCHIVE,  ID_FILE_RENAMEARCHIVE, ID_FILE_DELETEARCHIVE, ID_EXPORT_HTML,     ID_ACTION_QUICKVIEW,
-    ID_ACTION_DELETE,     ID_ACTION_EXTRACT,     ID_ACTION_PROPERTIES,
+    ID_ACTION_DELETE,     ID_ACTION_EXTRACT,     ID_ACTION_PROPERTIES,  ID_FILE_CONVERTTOZIP,
 };
 
 inline constexpr bool IsArchiveCommand(int id)

@@ -88,7 +88,7 @@ ItemResult AddOne(CZipEngine& engine, const AddItem& item, const AddRequest& req
     // A file beside a folder of its name (or an item below a file's name) would make an archive no
     // program can extract whole: the item is left out and said, the archive stays as it was.
     if (const std::string clash = engine.NameClash(item.path, request.storeFullPaths); !clash.empty())
-        return ItemResult::Failed("the archive holds '" + clash + "': a file and a folder of one name cannot both be in it");
+        return ItemResult::Failed(NameClashText(clash));
     if (!item.isFolder && !replaceAll && engine.WouldReplace(item.path, request.storeFullPaths)) {
         const std::string name = engine.AddedNameFor(item.path, false, request.storeFullPaths);
         const RunObserver::Replace answer = ctx.observer.AskReplace(name);

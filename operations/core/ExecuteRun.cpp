@@ -1,6 +1,7 @@
 // ExecuteRun: binds the progress callback to the request's engine, runs one archive run, and unbinds.
 #include "OperationRun.h"
 
+#include "CallbackBinding.h"
 #include "Runs.h"
 #include "ZipEngine.h"
 
@@ -14,27 +15,13 @@ namespace {
 // Cancel pressed as the dialog appears still lands before it starts.
 constexpr std::chrono::milliseconds kRunStartWait{100};
 
-// Keeps the callback registered for the length of the run, whatever way the run ends.
-class CallbackBinding {
-public:
-    CallbackBinding(CZipEngine& engine, ProgressCallback* callback) : m_engine(engine)
-    {
-        m_engine.RegisterCallback(callback, cbAll);
-    }
-    ~CallbackBinding() { m_engine.RegisterCallback(nullptr, cbAll); }
-    CallbackBinding(const CallbackBinding&) = delete;
-    CallbackBinding& operator=(const CallbackBinding&) = delete;
-
-private:
-    CZipEngine& m_engine;
-};
-
 struct RunDispatch {
     RunContext& ctx;
     void operator()(const TestRequest& r) const { TestRun(r, ctx); }
     void operator()(const ExtractRequest& r) const { ExtractRun(r, ctx); }
     void operator()(const DeleteRequest& r) const { DeleteRun(r, ctx); }
     void operator()(const AddRequest& r) const { AddRun(r, ctx); }
+    void operator()(const ConvertRequest& r) const { ConvertRun(r, ctx); }
 };
 
 } // namespace

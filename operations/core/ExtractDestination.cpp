@@ -103,3 +103,17 @@ std::string ProposedArchiveName(const std::string& folder, const std::string& fi
         stem = "Archive";
     return FreeName(folder, stem, ".zip");
 }
+
+std::string ProposedZipPath(const std::string& archivePath)
+{
+    std::string stem = BaseOf(archivePath);
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        stem.resize(dot);
+        // A compressed tar carries two suffixes: both go.
+        const size_t tar = stem.rfind('.');
+        if (tar != std::string::npos && tar > 0 && stem.substr(tar) == ".tar")
+            stem.resize(tar);
+    }
+    return FreeName(ParentOf(archivePath), stem, ".zip");
+}

@@ -20,3 +20,8 @@ std::string ArchiveNamedFolder(const std::string& archivePath, std::string folde
 // The archive name a new archive of items gets in folder: the item's own name (a file's without its
 // extension) for one item, else the folder's name, with ".zip"; "name (2).zip", ... when that file exists.
 std::string ProposedArchiveName(const std::string& folder, const std::string& firstItem, bool oneItem);
+
+// The ZIP archive an archive converted beside itself is written to: its name without the archive's suffix
+// (backup.tar.gz, backup.tgz, backup.7z -> backup) with ".zip"; "backup (2).zip", ... when that file exists,
+// as it does for a ZIP archive itself.
+std::string ProposedZipPath(const std::string& archivePath);

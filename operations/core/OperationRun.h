@@ -1,4 +1,4 @@
-// The archive runs (test, extract, delete, add) and how a caller executes one.
+// The archive runs (test, extract, delete, add, convert) and how a caller executes one.
 #pragma once
 
 #include "CancelEvent.h"
@@ -51,7 +51,7 @@ struct RunOutcome {
 };
 
 // Executes the requested run on the calling thread: registers a RunProgressCallback with the request's
-// engine, runs TestRun/ExtractRun/DeleteRun/AddRun, unregisters, and returns how it ended. A cancel stops the
+// engine, runs TestRun/ExtractRun/DeleteRun/AddRun/ConvertRun, unregisters, and returns how it ended. A cancel stops the
 // run inside the entry in progress, which is dropped; an archive the run wrote is whole again when this
 // returns. The window calls it on its worker thread; kestrune-cli, the self-extractor and tests call it
 // directly.

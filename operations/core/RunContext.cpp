@@ -36,6 +36,11 @@ void RunContext::End(const std::string& name, ItemEnd end, std::string message)
     observer.OnItemEnd(name, end, message);
 }
 
+std::string NameClashText(const std::string& clash)
+{
+    return "the archive holds '" + clash + "': a file and a folder of one name cannot both be in it";
+}
+
 std::string CurrentExceptionMessage()
 {
     try {

@@ -44,5 +44,9 @@ std::pair<std::string, std::string> SplitItemName(const std::string& name);
 // Shows the two status lines of an item: verb + name part + "'" and "Directory '" + folder part + "'".
 void ShowItemStatus(RunObserver& observer, const char* verb, const std::string& name);
 
+// Why an item was left out: the archive holds clash ("a/" or "a"), and a file and a folder of one name would
+// make an archive no program can extract whole.
+std::string NameClashText(const std::string& clash);
+
 // The message of whatever an engine call raised (used inside a catch block).
 std::string CurrentExceptionMessage();

@@ -9,7 +9,7 @@
 class CZipEngine;
 
 // The kind of a run; the letters are what the run's picture and words are keyed by.
-enum class RunKind : char { test = 't', extract = 'e', remove = 'd', add = 'a' };
+enum class RunKind : char { test = 't', extract = 'e', remove = 'd', add = 'a', convert = 'c' };
 
 // Every field has a default, so a request is built with designated initialisers naming only what it sets:
 // ExtractRequest{.engine = &engine, .indexes = all, .destination = folder, .withFolders = true}.
@@ -48,11 +48,21 @@ struct AddRequest {
     bool replaceWithoutAsking = false; // an entry of an item's name is replaced without the question
 };
 
-using RunRequest = std::variant<TestRequest, ExtractRequest, DeleteRequest, AddRequest>;
+// Writes a new ZIP archive holding every entry of the open archive (of any format): names, times, modes,
+// symbolic links as links, empty folders. The archive appears under output only when every entry went in.
+struct ConvertRequest {
+    CZipEngine* engine = nullptr; // the archive read
+    std::string output{};         // the ZIP archive to write; one already there is replaced
+    int level = -1;               // compression level 0-9, CZipEngine::kLevelUltra; -1 the engine's default
+    std::string password{};       // when not empty: every entry is encrypted with it
+    bool encryptWithAes = false;  // encrypt with WinZip AES-256 instead of the traditional method
+};
+
+using RunRequest = std::variant<TestRequest, ExtractRequest, DeleteRequest, AddRequest, ConvertRequest>;
 
 inline RunKind KindOf(const RunRequest& request)
 {
-    constexpr RunKind kinds[] = {RunKind::test, RunKind::extract, RunKind::remove, RunKind::add};
+    constexpr RunKind kinds[] = {RunKind::test, RunKind::extract, RunKind::remove, RunKind::add, RunKind::convert};
     return kinds[request.index()];
 }
 

@@ -14,6 +14,7 @@ const char* DoneWord(RunKind kind)
     case RunKind::extract: return "extracted";
     case RunKind::remove: return "deleted";
     case RunKind::add: return "added";
+    case RunKind::convert: return "converted";
     }
     return "done";
 }

@@ -11,6 +11,18 @@
 
 #include <algorithm>
 
+QString EncryptPasswordRefusal(const QString& typed, const QString& again)
+{
+    if (typed.isEmpty())
+        return QStringLiteral("Empty password: type a password to encrypt the files");
+    if (typed != again)
+        return QStringLiteral("The two passwords differ: type the same password twice");
+    const std::string bytes = typed.toStdString();
+    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+        return QStringLiteral("The password holds characters outside ASCII, which ZIP encryption cannot take");
+    return {};
+}
+
 CAddPasswordDlg::CAddPasswordDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Password"));
@@ -78,14 +90,8 @@ void CAddPasswordDlg::Refuse(const QString& reason)
 void CAddPasswordDlg::accept()
 {
     if (!AskForEachFile()) {
-        const QString typed = m_password->text();
-        if (typed.isEmpty())
-            return Refuse(QStringLiteral("Empty password: type a password to encrypt the files"));
-        if (typed != m_confirm->text())
-            return Refuse(QStringLiteral("The two passwords differ: type the same password twice"));
-        const std::string bytes = typed.toStdString();
-        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
-            return Refuse(QStringLiteral("The password holds characters outside ASCII, which ZIP encryption cannot take"));
+        if (const QString refusal = EncryptPasswordRefusal(m_password->text(), m_confirm->text()); !refusal.isEmpty())
+            return Refuse(refusal);
     }
     QDialog::accept();
 }

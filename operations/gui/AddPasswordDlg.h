@@ -11,6 +11,9 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
+// Why a password typed twice to encrypt with cannot serve (empty, the two differ, outside ASCII); "" when it can.
+QString EncryptPasswordRefusal(const QString& typed, const QString& again);
+
 class CAddPasswordDlg : public QDialog {
     Q_OBJECT
 public:

@@ -11,8 +11,9 @@ struct Clip {
     int frames;
     int width;
 };
-// Sizes and lengths of the clips: test 31 frames, extract and add 20, delete 24 (wider); all 60 pixels high.
-constexpr Clip kClips[] = {{'t', 31, 272}, {'e', 20, 272}, {'d', 24, 304}, {'a', 20, 272}};
+// Sizes and lengths of the clips: test 31 frames, extract, add and convert 20, delete 24 (wider); all 60 pixels
+// high.
+constexpr Clip kClips[] = {{'t', 31, 272}, {'e', 20, 272}, {'d', 24, 304}, {'a', 20, 272}, {'c', 20, 272}};
 
 void DrawFolder(QPainter& p, QRectF r, const QColor& colour)
 {
@@ -117,9 +118,13 @@ void CRunAnimation::paintEvent(QPaintEvent*)
     const QRectF right(w - 56, 12, 44, 38);
     switch (m_kind) {
     case 'e': // a page flies out of the archive into a folder
-    case 'a': { // and back the other way for add
+    case 'a':   // and back the other way for add
+    case 'c': { // from one archive into another for convert
         const bool add = m_kind == 'a';
-        if (add) {
+        if (m_kind == 'c') {
+            DrawArchive(p, left);
+            DrawArchive(p, right);
+        } else if (add) {
             DrawFolder(p, left, QColor(0xf0, 0xc8, 0x60));
             DrawArchive(p, right);
         } else {

@@ -39,7 +39,11 @@ TEST(CliHelp, OverviewAndEveryCommandExplainThemselves)
 {
     CommandResult overview = RunCli({"--help"});
     ASSERT_TRUE(overview.Exited(0)) << overview.Describe();
-    for (const char* command : {"list", "test", "extract", "add", "delete", "comment"}) {
+    // Other formats are read, ZIP is written: the overview's first words say both.
+    EXPECT_NE(overview.out.find("Lists, tests and extracts ZIP archives and, read-only, tar"), std::string::npos)
+        << overview.out;
+    EXPECT_NE(overview.out.find("Writes ZIP"), std::string::npos) << overview.out;
+    for (const char* command : {"list", "test", "extract", "add", "delete", "comment", "convert"}) {
         EXPECT_NE(overview.out.find(std::string("kestrune-cli ") + command), std::string::npos) << command;
         CommandResult help = RunCli({command, "--help"});
         EXPECT_TRUE(help.Exited(0)) << help.Describe();

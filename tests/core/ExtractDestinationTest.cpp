@@ -53,4 +53,24 @@ TEST_F(ExtractDestinationTest, BesideTheArchiveByDefault)
     engine.Close();
 }
 
+// A converted archive is proposed beside its source without the source's suffixes; a ZIP archive, whose own
+// name is taken, gets the next number.
+TEST_F(ExtractDestinationTest, TheZipArchiveAConvertWritesByDefault)
+{
+    const struct {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"backup.tar.gz", "backup.zip"}, {"backup.tar.zst", "backup.zip"}, {"backup.tgz", "backup.zip"},
+        {"photos.7z", "photos.zip"},     {"notes.txt.gz", "notes.txt.zip"}, {"disc.iso", "disc.zip"},
+        {"README", "README.zip"},        {".hidden.tar", ".hidden.zip"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProposedZipPath(Path(c.source)), Path(c.expected)) << c.source;
+    const std::string zip = MakeZip("report.zip", {{"a.txt", "a"}});
+    EXPECT_EQ(ProposedZipPath(zip), Path("report (2).zip"));
+    WriteFile(Path("report (2).zip"), "taken");
+    EXPECT_EQ(ProposedZipPath(zip), Path("report (3).zip"));
+}
+
 } // namespace
