@@ -9,6 +9,8 @@
 #include "CommandIds.h"
 #include "CommentView.h"
 #include "ContentsModel.h"
+#include "ArchiveScratch.h"
+#include "EntryOpener.h"
 #include "FolderTreeView.h"
 #include "HtmlFileList.h"
 #include "KestruneView.h"
@@ -366,6 +368,41 @@ private slots:
         app.MainFrame()->Action(ID_ACTION_TEST)->trigger();
         for (const RecordedUser::Box& box : m_user->boxes)
             QVERIFY2(box.icon != CUserSeam::iconStop, box.text.c_str());
+    }
+
+    void anOpenedEntryIsAReadOnlyCopyNotTakenBack()
+    {
+        const QString archive = Make("7z").isEmpty() ? Make("tar.gz") : Make("7z");
+        ScriptedSeam seam;
+        CKestruneDoc doc(seam);
+        QVERIFY(doc.OpenArchive(archive.toStdString()));
+        CArchiveScratch scratch;
+        scratch.Attach(doc);
+        QString started;
+        CEntryOpener::TestHook() = [&started](const QString& path, const QString&) {
+            started = path;
+            return true;
+        };
+        CEntryOpener opener(scratch);
+        int index = -1;
+        EntryInfo info;
+        for (uint32_t i = 0; i < doc.Engine().GetEntryCount(); ++i)
+            if (doc.Engine().GetEntryInfo(i, info) && info.fileName == "docs/n.txt")
+                index = int(i);
+        QVERIFY(index >= 0);
+        QVERIFY(opener.Open(doc, nullptr, uint32_t(index)));
+        CEntryOpener::TestHook() = nullptr;
+        QCOMPARE(ReadFile(started), ReadFile(m_source + "/docs/n.txt"));
+        QCOMPARE(QFile::permissions(started) & (QFile::WriteOwner | QFile::WriteUser), QFile::Permissions());
+        // Changed anyway (by whoever may write a read-only file): no question, the archive as it was.
+        QVERIFY(QFile::setPermissions(started, QFile::permissions(started) | QFile::WriteOwner));
+        QVERIFY(WriteFile(started, "changed"));
+        opener.CheckChangesNow();
+        QVERIFY(seam.messages.empty());
+        std::vector<uint8_t> data;
+        QVERIFY(doc.EngineToChange().ExtractEntryToMemory(uint32_t(index), data));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())),
+                 ReadFile(m_source + "/docs/n.txt"));
     }
 
     void openFilterListsTheOtherFormats()
