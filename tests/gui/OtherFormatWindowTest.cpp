@@ -393,7 +393,7 @@ private slots:
         QVERIFY(opener.Open(doc, nullptr, uint32_t(index)));
         CEntryOpener::TestHook() = nullptr;
         QCOMPARE(ReadFile(started), ReadFile(m_source + "/docs/n.txt"));
-        QCOMPARE(QFile::permissions(started) & (QFile::WriteOwner | QFile::WriteUser), QFile::Permissions());
+        QCOMPARE(QFile::permissions(started) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
         // Changed anyway (by whoever may write a read-only file): no question, the archive as it was.
         QVERIFY(QFile::setPermissions(started, QFile::permissions(started) | QFile::WriteOwner));
         QVERIFY(WriteFile(started, "changed"));
