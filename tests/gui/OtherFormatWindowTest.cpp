@@ -8,6 +8,7 @@
 #include "BarOperation.h"
 #include "CommandIds.h"
 #include "CommentView.h"
+#include "DesktopActions.h"
 #include "ContentsModel.h"
 #include "ArchiveScratch.h"
 #include "EntryOpener.h"
@@ -403,6 +404,22 @@ private slots:
         QVERIFY(doc.EngineToChange().ExtractEntryToMemory(uint32_t(index), data));
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())),
                  ReadFile(m_source + "/docs/n.txt"));
+    }
+
+    void extractHereTakesOtherFormats()
+    {
+        const QString tar = Make("tar.gz"), gz = Make("gz");
+        QVERIFY(!tar.isEmpty() && !gz.isEmpty());
+        const QString here = Path("here");
+        QVERIFY(QDir().mkpath(here));
+        QVERIFY(QFile::copy(tar, here + "/backup.tar.gz") && QFile::copy(gz, here + "/notes.txt.gz"));
+        CloseFinishedRuns closer;
+        QCOMPARE(RunDesktopAction({"--extract-here", here + "/backup.tar.gz", here + "/notes.txt.gz"}),
+                 std::optional<int>(0));
+        // Named after the tar it holds; the single compressed file beside it as itself.
+        QCOMPARE(ReadFile(here + "/backup/run.sh"), QByteArray("#!/bin/sh\necho hi\n"));
+        QCOMPARE(ReadFile(here + "/notes.txt"), QByteArray("line\n").repeated(400));
+        QVERIFY(m_user->boxes.empty());
     }
 
     void openFilterListsTheOtherFormats()
