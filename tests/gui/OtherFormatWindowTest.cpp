@@ -18,6 +18,8 @@
 #include "MainFrame.h"
 #include "OpFixture.h"
 #include "PropertiesDialog.h"
+#include "PreviewPane.h"
+#include "QuickViewDialog.h"
 #include "TreeInfoBar.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -420,6 +423,35 @@ private slots:
         QCOMPARE(ReadFile(here + "/backup/run.sh"), QByteArray("#!/bin/sh\necho hi\n"));
         QCOMPARE(ReadFile(here + "/notes.txt"), QByteArray("line\n").repeated(400));
         QVERIFY(m_user->boxes.empty());
+    }
+
+    void quickViewShowsAnEntryOfEachFormat_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"tar.gz", "7z", "iso"})
+            QTest::newRow(kind) << kind;
+    }
+    void quickViewShowsAnEntryOfEachFormat()
+    {
+        QFETCH(QString, kind);
+        const QString archive = Make(kind);
+        if (archive.isEmpty())
+            QSKIP("the program that makes this kind of archive is not installed");
+        CZipEngine engine;
+        engine.Open(archive.toStdString(), CZipEngine::zipOpenReadOnly);
+        uint32_t index = engine.GetEntryCount();
+        EntryInfo info;
+        for (uint32_t i = 0; i < engine.GetEntryCount(); ++i)
+            if (engine.GetEntryInfo(i, info) && info.fileName.size() >= 10 &&
+                info.fileName.compare(info.fileName.size() - 10, 10, "docs/n.txt") == 0)
+                index = i;
+        QVERIFY(index < engine.GetEntryCount());
+        CQuickViewDialog dlg;
+        QVERIFY(dlg.Load(engine, index));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.Preview()->Text()->toPlainText().toUtf8(), ReadFile(m_source + "/docs/n.txt"));
+        engine.Close();
     }
 
     void openFilterListsTheOtherFormats()
