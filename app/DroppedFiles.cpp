@@ -14,7 +14,24 @@ bool LooksLikeZip(const QString& path)
     return QFileInfo(path).isFile() && path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
 }
 
+// An archive of another format than ZIP, known by its content whatever its name.
+bool IsOtherFormat(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    std::string reason, format;
+    return CKestruneDoc::ReadsAsArchive(path.toStdString(), reason, &format) && !format.empty();
+}
+
 } // namespace
+
+std::string CDroppedFiles::OnlyReadText() const
+{
+    const std::string& path = m_doc.ArchivePath();
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return "Nothing can be added to " + name + ": archives of the format " + m_doc.Engine().GetFormatName() +
+           " are opened read-only; Kestrune writes ZIP archives only.";
+}
 
 CDroppedFiles::CDroppedFiles(CKestruneDoc& doc, COperationsHost& host, std::function<bool(const QString&)> open)
     : m_doc(doc), m_host(host), m_open(std::move(open))
@@ -29,7 +46,12 @@ void CDroppedFiles::Take(const CFileDrop& drop, QWidget* parent)
         OpenEach(drop.paths);
         return;
     }
-    if (drop.paths.size() == 1 && drop.modifiers == Qt::NoModifier && LooksLikeZip(drop.paths.front())) {
+    const bool oneWithNoKey = drop.paths.size() == 1 && drop.modifiers == Qt::NoModifier;
+    if (oneWithNoKey && !LooksLikeZip(drop.paths.front()) && IsOtherFormat(drop.paths.front())) {
+        m_open(drop.paths.front());
+        return;
+    }
+    if (oneWithNoKey && LooksLikeZip(drop.paths.front())) {
         const QString& path = drop.paths.front();
         std::string reason;
         if (CKestruneDoc::ReadsAsArchive(path.toStdString(), reason)) {
@@ -39,9 +61,13 @@ void CDroppedFiles::Take(const CFileDrop& drop, QWidget* parent)
         // Named like an archive but not one: it may still be meant for the archive shown.
         const std::string question = "'" + QFileInfo(path).fileName().toStdString() +
                                      "' is not a ZIP archive: " + reason + "\n\nAdd it to the archive?";
-        if (m_doc.Seam().MessageBox(question, {}, CUserSeam::buttonsYesNo, CUserSeam::iconQuestion) !=
-            CUserSeam::answerYes)
+        if (m_doc.CanChange() && m_doc.Seam().MessageBox(question, {}, CUserSeam::buttonsYesNo,
+                                                         CUserSeam::iconQuestion) != CUserSeam::answerYes)
             return;
+    }
+    if (!m_doc.CanChange()) {
+        m_doc.Seam().MessageBox(OnlyReadText(), {}, CUserSeam::buttonsOk, CUserSeam::iconStop);
+        return;
     }
     Add(drop.paths, drop.intoFolder, parent);
 }

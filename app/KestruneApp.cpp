@@ -30,6 +30,13 @@ namespace {
 const char* const kRecentSection = "Recent File List";
 constexpr int kRecentCount = 4;
 
+// File > Open shows every archive Kestrune reads; other formats are told by their content whatever the name,
+// and these are the names they usually carry.
+const char* const kOpenFilter =
+    "Archives|*.zip;*.tar;*.tar.gz;*.tgz;*.tar.bz2;*.tbz2;*.tbz;*.tar.xz;*.txz;*.tar.zst;*.tzst;*.tar.lz;*.tar.lzma;"
+    "*.tar.Z;*.7z;*.rar;*.iso;*.cpio;*.ar;*.deb;*.cab;*.lha;*.lzh;*.xar;*.gz;*.bz2;*.xz;*.zst;*.lz;*.lzma;*.Z|"
+    "Kestrune Files (*.zip)|*.zip|All Files (*.*)|*|";
+
 // A file the program may not write: no write permission for us, or no write bit at all (which root's
 // access() check would overlook).
 bool IsReadOnlyFile(const std::string& path)
@@ -177,7 +184,7 @@ bool CKestruneApp::FileNew()
 
 bool CKestruneApp::FileOpen()
 {
-    const std::string path = m_seam.OpenFileDialog("Open", "Kestrune Files (*.zip)|*.zip|All Files (*.*)|*|");
+    const std::string path = m_seam.OpenFileDialog("Open", kOpenFilter);
     if (path.empty())
         return false;
     return OpenDocumentFile(QString::fromStdString(path));

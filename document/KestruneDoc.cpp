@@ -154,7 +154,7 @@ bool CKestruneDoc::OpenArchive(const std::string& path, bool withTree)
     return true;
 }
 
-bool CKestruneDoc::ReadsAsArchive(const std::string& path, std::string& reason)
+bool CKestruneDoc::ReadsAsArchive(const std::string& path, std::string& reason, std::string* otherFormat)
 {
     if (int err = CheckReadable(path)) {
         reason = CFileException(CFileException::CauseFromErrno(err), err, path).GetErrorMessage();
@@ -163,6 +163,8 @@ bool CKestruneDoc::ReadsAsArchive(const std::string& path, std::string& reason)
     CZipEngine engine;
     try {
         engine.Open(path, CZipEngine::zipOpenReadOnly, 0);
+        if (otherFormat)
+            *otherFormat = engine.IsOtherFormat() ? engine.GetFormatName() : std::string();
         engine.Close(CZipEngine::afterAbandon);
         return true;
     } catch (const std::exception& e) {

@@ -49,8 +49,9 @@ public:
     // withTree false leaves the folder tree unbuilt (Root() null) until BuildFolderTree: for callers that
     // go by entry index alone, such as listing or testing a whole archive from the command line.
     bool OpenArchive(const std::string& path, bool withTree = true);
-    // Whether path opens as an archive, read-only and without a word to the user; else why not.
-    static bool ReadsAsArchive(const std::string& path, std::string& reason);
+    // Whether path opens as an archive, read-only and without a word to the user; else why not. otherFormat
+    // (may be null) gets the format's name when it is not a ZIP archive, else "".
+    static bool ReadsAsArchive(const std::string& path, std::string& reason, std::string* otherFormat = nullptr);
     void CloseArchive();
     bool OpenZip(CZipEngine& engine, const std::string& path, int mode, uint64_t volumeSize = 0);
     // Why the last open or create failed, in the error list's words; empty after one that succeeded.
@@ -98,6 +99,10 @@ public:
     // - opening, flushing and closing: the document itself (OpenZip, CloseZip) and kestrune-cli's session.
     CZipEngine& EngineToChange() { return m_engine; }
     CFolderNode* Root() const { return m_root.get(); }
+    // An archive is open and its entries and comments may be changed: false for an archive of another
+    // format than ZIP, which is opened only to be read. A ZIP file without write permission still counts:
+    // a change tried on it fails with its own message, and Save offers another name.
+    bool CanChange() const { return m_root && !m_engine.IsOtherFormat(); }
     CFolderNode* CurrentFolder() const { return m_current; }
     void SetCurrentFolder(CFolderNode* folder) { m_current = folder; }
     // The names of the folders from the root down to folder ({} for the root or a folder not in the tree).

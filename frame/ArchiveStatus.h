@@ -11,7 +11,11 @@ struct CSelectionTotals {
 };
 
 // "photos.zip: 1,204 entries" and, with a selection, "; 3 selected (2.28 MB)"; "" when no archive is open.
-std::string ArchiveStatusText(const std::string& archivePath, uint32_t entries, const CSelectionTotals& selected);
+// otherFormat names an archive of another format than ZIP, which is only read: "backup.tar.gz: tar (gzip),
+// read-only, 12 entries".
+std::string ArchiveStatusText(const std::string& archivePath, uint32_t entries, const CSelectionTotals& selected,
+                              const std::string& otherFormat = {});
 
-// "photos.zip - Kestrune", "photos.zip [read-only] - Kestrune"; "Kestrune" when no archive is open.
-std::string WindowTitleText(const std::string& archivePath, bool readOnly);
+// "photos.zip - Kestrune", "photos.zip [read-only] - Kestrune", "backup.tar.gz [read-only, tar (gzip)] -
+// Kestrune" (otherFormat given; always read-only); "Kestrune" when no archive is open.
+std::string WindowTitleText(const std::string& archivePath, bool readOnly, const std::string& otherFormat = {});

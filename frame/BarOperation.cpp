@@ -137,9 +137,16 @@ bool CBarOperation::eventFilter(QObject* watched, QEvent* event)
     return QToolBox::eventFilter(watched, event);
 }
 
-void CBarOperation::OnUpdate(CDocView* /*sender*/, int /*hint*/, const void* /*hintObject*/)
+void CBarOperation::OnUpdate(CDocView* /*sender*/, int hint, const void* /*hintObject*/)
 {
-    // The bar shows nothing of the archive.
+    if (hint != hintArchiveChanged)
+        return;
+    // The bar shows nothing of the archive, but greys what an archive that is only read refuses.
+    const bool onlyRead = m_doc.Root() && !m_doc.CanChange();
+    for (const auto& group : m_buttons)
+        for (QToolButton* button : group)
+            if (ChangesArchive(button->property("commandId").toInt()))
+                button->setEnabled(!onlyRead);
 }
 
 bool CBarOperation::OnCommand(int id)

@@ -209,6 +209,9 @@ QString CContentsModel::CellText(const Row& row, const QString& header) const
         return {};
 
     const EntryInfo& info = row.info;
+    // Another format records no packed size or CRC of its own: those cells stay blank, not 0.
+    if (!info.zipRecord && (column == colPacked || column == colRatio || column == colCrc))
+        return {};
     char text[64];
     switch (column) {
     case colSize:

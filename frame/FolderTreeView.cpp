@@ -176,6 +176,8 @@ void CFolderTreeView::Rebuild()
             }
         }
         m_commentEditor->setPlainText(QString::fromStdString(comment));
+        // Other formats have no comment to write; nothing typed there could be kept.
+        m_commentEditor->setReadOnly(m_doc.Root() && !m_doc.CanChange());
     }
     m_doc.UpdateAllViews(this, hintShowFolder);
 }
@@ -233,7 +235,9 @@ std::unique_ptr<QMenu> CFolderTreeView::MakeContextMenu(QTreeWidgetItem* item)
     if (!item)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QStringLiteral("Delete"))->setData(ID_ACTION_DELETE);
+    QAction* remove = menu->addAction(QStringLiteral("Delete"));
+    remove->setData(ID_ACTION_DELETE);
+    remove->setEnabled(m_doc.CanChange()); // an archive that is only read keeps its entries
     menu->addAction(QStringLiteral("Extract..."))->setData(ID_ACTION_EXTRACT);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Properties..."))->setData(ID_ACTION_PROPERTIES);
@@ -277,7 +281,7 @@ bool CFolderTreeView::OnCommand(int id)
             m_host->RunExtract(m_doc, this, indexes);
             return true;
         }
-        if (indexes.empty() || !ConfirmDelete(m_doc, DeleteQuestionFor(*folder)))
+        if (indexes.empty() || !m_doc.CanChange() || !ConfirmDelete(m_doc, DeleteQuestionFor(*folder)))
             return true;
         m_host->RunDelete(m_doc, this, treeDeleteCaption, indexes);
         // The tree's and the list's indexes are out of date: rebuild from the engine's entries.

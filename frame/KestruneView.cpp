@@ -532,6 +532,8 @@ std::unique_ptr<QMenu> CKestruneView::MakeContextMenu()
     const auto add = [&](const char* text, int id) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setData(id);
+        // An archive that is only read offers its reading commands alone.
+        action->setEnabled(!ChangesArchive(id) || m_doc.CanChange());
     };
     if (SelectedFileRow() >= 0) {
         add("Open", ID_ACTION_OPEN);
@@ -603,7 +605,7 @@ void CKestruneView::OnExtract()
 
 void CKestruneView::OnDelete()
 {
-    if (!CheckArchiveOpen() || !m_host)
+    if (!CheckArchiveOpen() || !m_host || !m_doc.CanChange())
         return;
     const std::vector<uint32_t> indexes = CollectSelection();
     if (indexes.empty())
@@ -652,7 +654,7 @@ void CKestruneView::OnQuickView()
 
 void CKestruneView::OnAdd()
 {
-    if (!CheckArchiveOpen() || !m_host)
+    if (!CheckArchiveOpen() || !m_host || !m_doc.CanChange())
         return;
     if (m_host->RunAdd(m_doc, this))
         ReopenArchive();

@@ -149,13 +149,23 @@ void CMainFrame::UpdateCommand(int id, bool& enabled, bool& checked) const
     if (CCommandTarget* view = ActiveView(); view && view->OnUpdateCommand(id, enabled, checked))
         return;
 
+    if (ChangesArchive(id)) {
+        enabled = m_doc.CanChange();
+        return;
+    }
     if (IsArchiveCommand(id)) {
         enabled = m_doc.Root() != nullptr;
         return;
     }
     switch (id) {
     case ID_FILE_NAMEENCODING:
-        enabled = m_doc.Root() != nullptr;
+        // The character set is the ZIP reader's: other formats' names come decoded from their own reader.
+        enabled = m_doc.Root() && !m_doc.Engine().IsOtherFormat();
+        return;
+    case ID_FILE_SAVE:
+    case ID_SAVE_COMMENTS:
+        // Without an archive both still answer, with the words they always had.
+        enabled = !m_doc.Root() || m_doc.CanChange();
         return;
     case ID_VIEW_PARENTFOLDER:
         enabled = m_doc.Root() && m_doc.CurrentFolder() && m_doc.CurrentFolder() != m_doc.Root();
@@ -203,6 +213,12 @@ void CMainFrame::UpdateCommandUI()
         it.value()->setEnabled(enabled);
         if (it.value()->isCheckable())
             it.value()->setChecked(checked);
+    }
+    // The TreeInfo bar's Save Comments follows the same rule as the menu's items.
+    if (m_treeInfo) {
+        bool enabled = true, checked = false;
+        UpdateCommand(ID_SAVE_COMMENTS, enabled, checked);
+        m_treeInfo->SaveButton()->setEnabled(enabled);
     }
 }
 
@@ -373,11 +389,13 @@ void CMainFrame::UpdateArchivePane()
         const CKestruneDoc& doc = m_doc; // only asks
         const bool open = doc.Root() != nullptr;
         CKestruneView* list = ContentsView();
+        // ZIP archives keep their plain title; another format is named, and said to be only read.
+        const std::string format = open && doc.Engine().IsOtherFormat() ? doc.Engine().GetFormatName() : std::string();
         setWindowTitle(QString::fromStdString(
-            WindowTitleText(open ? doc.ArchivePath() : std::string(), open && doc.Engine().IsReadOnly())));
+            WindowTitleText(open ? doc.ArchivePath() : std::string(), open && doc.Engine().IsReadOnly(), format)));
         const std::string text = ArchiveStatusText(open ? doc.ArchivePath() : std::string(),
                                                    open ? doc.Engine().GetEntryCount() : 0,
-                                                   open && list ? list->SelectionTotals() : CSelectionTotals());
+                                                   open && list ? list->SelectionTotals() : CSelectionTotals(), format);
         m_archivePane->setText(QString::fromStdString(text));
         m_archivePane->setVisible(!text.empty());
     });

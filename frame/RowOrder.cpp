@@ -46,6 +46,7 @@ SortKey KeyOf(const CContentsModel& model, const CContentsModel::Row& row, int c
     arena += row.name;
     const EntryInfo& info = row.info;
     const bool sized = row.hasInfo && !row.isFolder;
+    const bool recorded = sized && info.zipRecord; // packed size and CRC: a ZIP record's alone
     switch (column) {
     case CContentsModel::colType:
     case CContentsModel::colAttributes:
@@ -62,11 +63,11 @@ SortKey KeyOf(const CContentsModel& model, const CContentsModel::Row& row, int c
         break;
     case CContentsModel::colPacked:
         key.value = double(info.compressedSize);
-        key.hasValue = sized;
+        key.hasValue = recorded;
         break;
     case CContentsModel::colRatio:
         key.value = info.uncompressedSize ? double(info.compressedSize) / double(info.uncompressedSize) : 0;
-        key.hasValue = sized;
+        key.hasValue = recorded;
         break;
     case CContentsModel::colModified:
         key.value = double(info.modTime);
@@ -74,7 +75,7 @@ SortKey KeyOf(const CContentsModel& model, const CContentsModel::Row& row, int c
         break;
     case CContentsModel::colCrc:
         key.value = double(info.crc);
-        key.hasValue = sized;
+        key.hasValue = recorded;
         break;
     default:
         break;

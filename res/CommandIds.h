@@ -82,6 +82,18 @@ inline constexpr bool IsArchiveCommand(int id)
     return false;
 }
 
+// The commands that write the open archive (a self-extractor is made from its ZIP bytes): an archive that
+// is only read (another format than ZIP) has them disabled.
+inline constexpr std::array<int, 3> kChangingCommandIds = {ID_ACTION_ADD, ID_ACTION_DELETE, ID_TOOLS_CREATESFX};
+
+inline constexpr bool ChangesArchive(int id)
+{
+    for (int c : kChangingCommandIds)
+        if (c == id)
+            return true;
+    return false;
+}
+
 // ---- Resources ---------------------------------------------------------------------------------
 inline constexpr int IDR_MAINFRAME = 128;        // menu 128, toolbar 128, accelerators 128, icon 128, string 128
 inline constexpr int IDR_POPUP_CONTENTS = 132;   // context menu of the contents list

@@ -73,8 +73,15 @@ std::string ArchiveNamedFolder(const std::string& archivePath, std::string folde
         folder = ParentOf(archivePath);
     std::string stem = BaseOf(archivePath);
     const size_t dot = stem.rfind('.');
-    if (dot != std::string::npos && dot > 0)
+    if (dot != std::string::npos && dot > 0) {
+        // A compressed tar is named after what it holds: "backup" for backup.tar.gz, not "backup.tar".
+        static const char* const compressions[] = {"gz", "bz2", "xz", "zst", "lz", "lzma", "Z"};
+        const std::string suffix = stem.substr(dot + 1);
         stem.resize(dot);
+        for (const char* compression : compressions)
+            if (suffix == compression && stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".tar") == 0)
+                stem.resize(stem.size() - 4);
+    }
     return FreeName(folder, stem, "");
 }
 
@@ -89,6 +96,11 @@ std::string ProposedDestination(const CZipEngine& engine, const std::string& arc
         if (!top.empty() && !Exists(Join(folder, top)))
             return folder;
     }
+    // A single compressed file (notes.txt.gz) comes out beside it as itself, as gunzip leaves it.
+    EntryInfo only;
+    if (engine.IsOtherFormat() && engine.GetEntryCount() == 1 && engine.GetEntryInfo(0, only) && !only.isFolder &&
+        only.fileName.find('/') == std::string::npos && !Exists(Join(folder, only.fileName)))
+        return folder;
     return ArchiveNamedFolder(archivePath, folder);
 }
 

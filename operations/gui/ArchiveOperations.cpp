@@ -158,7 +158,9 @@ void CArchiveOperations::RunProperties(CKestruneDoc& doc, QWidget* parent, const
     }
 
     CPropertiesDialog dlg(parent);
-    dlg.compressedSize = ByteSizeText(counts.compressed);
+    // What another format does not record is left blank rather than shown as 0.
+    dlg.compressedSize = counts.compressedKnown ? ByteSizeText(counts.compressed) : std::string();
+    dlg.commentReadOnly = !doc.CanChange();
     dlg.uncompressedSize = ByteSizeText(counts.uncompressed);
     dlg.contains = ContainsText(counts);
     dlg.encrypted = EncryptedText(counts);
@@ -180,15 +182,17 @@ void CArchiveOperations::RunProperties(CKestruneDoc& doc, QWidget* parent, const
     dlg.folderLayout = isFolder;
     dlg.name = shownName;
     dlg.caption += " - " + shownName;
-    dlg.ratio = RatioText(counts.compressed, counts.uncompressed);
+    if (counts.compressedKnown)
+        dlg.ratio = RatioText(counts.compressed, counts.uncompressed);
     EntryInfo info;
     if (doc.Engine().GetEntryInfo(shownIndex, info)) {
         dlg.modificationDate = EntryTimeText(info.modTime).toStdString();
-        dlg.crc = CrcText(info.crc);
+        if (info.zipRecord)
+            dlg.crc = CrcText(info.crc);
         dlg.externalAttributes = ExternalAttributesText(info);
         dlg.comment = info.comment;
     }
-    if (dlg.exec() != QDialog::Accepted || isFolder)
+    if (dlg.exec() != QDialog::Accepted || isFolder || !doc.CanChange())
         return;
     // The comment is written back on every OK, and the central directory at once.
     try {
@@ -215,7 +219,7 @@ void CArchiveOperations::RunFolderProperties(CKestruneDoc& doc, QWidget* parent,
     dlg.encrypted = EncryptedText(counts);
     dlg.name = folder->Name();
     dlg.caption += " - " + folder->Name();
-    dlg.compressedSize = ByteSizeText(counts.compressed);
+    dlg.compressedSize = counts.compressedKnown ? ByteSizeText(counts.compressed) : std::string();
     dlg.uncompressedSize = ByteSizeText(counts.uncompressed);
     dlg.exec();
 }

@@ -83,6 +83,12 @@ bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, cons
         return false; // skipped (no password) or failed: the dialog has said so
 
     const QString path = QString::fromStdString(doc.Engine().GetExtractPath(info.fileName, folder, true));
+    // An archive that is only read takes no changes back: the copy opens read-only, so that its program
+    // says so before any work is typed into it, and it is not watched.
+    const bool takesBack = doc.CanChange();
+    if (!takesBack && !info.isSymlink)
+        QFile::setPermissions(path, QFile::permissions(path) &
+                                        ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
     bool started = false;
     if (TestHook())
         started = TestHook()(path, program);
@@ -98,8 +104,10 @@ bool CEntryOpener::Open(CKestruneDoc& doc, QWidget* parent, uint32_t index, cons
         doc.Seam().MessageBox("No application could open '" + info.fileName + "'");
         return false;
     }
-    m_opened[path] = Opened{info.fileName, copies, Digest(path)};
-    m_watcher->addPath(path);
+    if (takesBack) {
+        m_opened[path] = Opened{info.fileName, copies, Digest(path)};
+        m_watcher->addPath(path);
+    }
     return true;
 }
 

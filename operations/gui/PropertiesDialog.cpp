@@ -114,6 +114,7 @@ int CPropertiesDialog::exec()
     if (!folderLayout) {
         m_comment->setMaxLength(65535);
         m_comment->setText(QString::fromStdString(comment));
+        m_comment->setReadOnly(commentReadOnly);
     }
     setWindowTitle(QString::fromStdString(caption));
     FitCaption(*this);

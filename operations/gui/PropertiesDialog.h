@@ -23,6 +23,8 @@ public:
         contains, encrypted, comment;
     QIcon icon;
     bool folderLayout = false;
+    // The comment is shown but cannot be changed (an archive that is only read).
+    bool commentReadOnly = false;
 
     int exec() override;
     void accept() override;

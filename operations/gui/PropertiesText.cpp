@@ -16,6 +16,8 @@ void CPropertiesCounts::Add(const EntryInfo& info)
         ++encrypted;
     compressed += info.compressedSize;
     uncompressed += info.uncompressedSize;
+    if (!info.zipRecord)
+        compressedKnown = false;
 }
 
 void CPropertiesCounts::AddIndexes(const CZipEngine& engine, const std::vector<uint32_t>& indexes)

@@ -16,6 +16,8 @@ struct CPropertiesCounts {
     int encrypted = 0; // files among them that are encrypted
     uint64_t compressed = 0;
     uint64_t uncompressed = 0;
+    // False once an entry without a ZIP record (another format) is counted: compressed is no sum then.
+    bool compressedKnown = true;
 
     // Counts one entry: a folder entry as a folder, anything else as a file with its sizes.
     void Add(const EntryInfo& info);

@@ -2,7 +2,11 @@
 // that is there.
 #include "CoreFixture.h"
 #include "ExtractDestination.h"
+#include "OtherFormats.h"
 #include "ZipEngine.h"
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -71,6 +75,31 @@ TEST_F(ExtractDestinationTest, TheZipArchiveAConvertWritesByDefault)
     EXPECT_EQ(ProposedZipPath(zip), Path("report (2).zip"));
     WriteFile(Path("report (2).zip"), "taken");
     EXPECT_EQ(ProposedZipPath(zip), Path("report (3).zip"));
+}
+
+TEST_F(ExtractDestinationTest, CompressedTarIsNamedWithoutTarAndASingleCompressedFileComesOutAsItself)
+{
+    for (const char* name : {"backup.tar.gz", "backup.tar.xz", "backup.tar.Z", "backup.tar.zst"})
+        EXPECT_EQ(ArchiveNamedFolder(Path(name)), Path("backup")) << name;
+    // Only a compression's suffix takes ".tar" with it; a ZIP keeps its whole stem.
+    EXPECT_EQ(ArchiveNamedFolder(Path("old.tar.zip")), Path("old.tar"));
+    EXPECT_EQ(ArchiveNamedFolder(Path("disc.iso")), Path("disc"));
+
+    UseOtherFormats();
+    fs::create_directories(Path("gz"));
+    {
+        std::ofstream(Path("gz/notes.txt")) << "words\n";
+    }
+    ASSERT_EQ(std::system(("gzip -q " + Path("gz/notes.txt")).c_str()), 0);
+    const std::string archive = Path("gz/notes.txt.gz");
+    CZipEngine engine;
+    engine.Open(archive, CZipEngine::zipOpenReadOnly);
+    ASSERT_TRUE(engine.IsOtherFormat());
+    EXPECT_EQ(ProposedDestination(engine, archive), Path("gz"));
+    // Never over a file of that name: then a folder named after the archive.
+    std::ofstream(Path("gz/notes.txt")) << "mine\n";
+    EXPECT_EQ(ProposedDestination(engine, archive), Path("gz/notes.txt (2)"));
+    engine.Close();
 }
 
 } // namespace

@@ -8,6 +8,11 @@
 #include "TemporaryProfile.h"
 #include "ViewFixture.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -78,4 +83,35 @@ inline bool MakeDamagedArchive(const QString& path)
                                                       "e = b.rfind(b'PK\\x05\\x06')\n"
                                                       "b[e + 8] = b[e + 10] = 5\n"
                                                       "open(sys.argv[1], 'wb').write(b)\n"));
+}
+
+// Drops as a file manager makes them, onto a widget of the window; what they start runs after the drop.
+inline void Drop(QWidget* target, const QStringList& paths, Qt::KeyboardModifiers modifiers = {},
+                 QPoint at = QPoint(30, 30))
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCoreApplication::processEvents();
+}
+
+// The archive's entry names, sorted.
+inline QStringList EntryNames(const CKestruneDoc& doc)
+{
+    QStringList names;
+    EntryInfo info;
+    for (uint32_t i = 0; i < doc.Engine().GetEntryCount(); ++i)
+        if (doc.Engine().GetEntryInfo(i, info))
+            names << QString::fromStdString(info.fileName);
+    names.sort();
+    return names;
 }

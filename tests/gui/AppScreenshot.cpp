@@ -3,6 +3,7 @@
 //        kestrune_screenshot --all ARCHIVE ENCRYPTED.zip FOLDER   every window, menu and dialog, one PNG each
 // The profile is a throw-away folder, never the user's. A dialog is shot by starting its command and
 // handling each modal window that comes up in turn: a step grabs it and answers it (usually Cancel).
+#include "OtherFormats.h"
 #include "BarOperation.h"
 #include "CommandIds.h"
 #include "DarkPalette.h"
@@ -524,6 +525,8 @@ void ShootTools(CShooter& shots)
 
 int main(int argc, char* argv[])
 {
+    // The window's pictures may show an archive of another format, as the program opens them.
+    UseOtherFormats();
     QApplication application(argc, argv);
     // KESTRUNE_SHOT_DARK=1: Fusion with a dark palette, as a dark desktop scheme hands the program.
     if (qEnvironmentVariableIntValue("KESTRUNE_SHOT_DARK") == 1) {

@@ -326,8 +326,10 @@ private slots:
         m_user->paths.push_back(m_archives[1].toStdString());
         app.MainFrame()->Action(ID_FILE_OPEN)->trigger();
         QCOMPARE(m_user->dialogTitles, std::vector<std::string>{"Open"});
-        QCOMPARE(CGuiSeam::QtFilter(m_user->dialogFilters[0]),
-                 QString("Kestrune Files (*.zip) (*.zip);;All Files (*.*) (*)"));
+        // Every archive read comes first (the other formats' names: OtherFormatWindowTest), then ZIP alone.
+        const QString filter = CGuiSeam::QtFilter(m_user->dialogFilters[0]);
+        QVERIFY(filter.startsWith("Archives (*.zip *.tar "));
+        QVERIFY(filter.endsWith(");;Kestrune Files (*.zip) (*.zip);;All Files (*.*) (*)"));
         QCOMPARE(QString::fromStdString(app.Document().ArchivePath()), m_archives[1]);
 
         // Cancel leaves the archive as it is.
@@ -436,34 +438,6 @@ private slots:
         QCOMPARE(app.MainFrame()->Action(ID_FILE_MRU_FILE1 + 1)->isEnabled(), false);
     }
 
-    // Drops as a file manager makes them, onto a widget of the window; what they start runs after the drop.
-    static void Drop(QWidget* target, const QStringList& paths, Qt::KeyboardModifiers modifiers = {},
-                     QPoint at = QPoint(30, 30))
-    {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        data.setUrls(urls);
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
-        QCoreApplication::sendEvent(target, &enter);
-        QVERIFY(enter.isAccepted());
-        QCOMPARE(enter.dropAction(), Qt::CopyAction);
-        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
-        QCoreApplication::sendEvent(target, &drop);
-        QVERIFY(drop.isAccepted());
-        QCoreApplication::processEvents();
-    }
-    static QStringList EntryNames(CKestruneDoc& doc)
-    {
-        QStringList names;
-        EntryInfo info;
-        for (uint32_t i = 0; i < doc.Engine().GetEntryCount(); ++i)
-            if (doc.Engine().GetEntryInfo(i, info))
-                names << QString::fromStdString(info.fileName);
-        names.sort();
-        return names;
-    }
 
     void droppedFilesOpenInTurnTheLastStays()
     {

@@ -52,9 +52,11 @@ void AppendRow(std::string& page, const EntryInfo& info, const ByteSizeFormatter
     page += "<tr><td nowrap>" + std::string(kFont);
     page += HtmlEscape(AfterLastSlash(info.fileName)) + "</td><td nowrap align=\"CENTER\">" + kFont;
     page += ReportTimeText(info.modTime) + "</td><td nowrap align=\"CENTER\">" + kFont;
-    page += byteSize(info.compressedSize) + "</td><td nowrap align=\"RIGHT\">" + kFont;
+    // An entry of another format has no packed size of its own: its cells stay empty, not 0.
+    page += (info.zipRecord ? byteSize(info.compressedSize) : std::string()) + "</td><td nowrap align=\"RIGHT\">" + kFont;
     page += byteSize(info.uncompressedSize) + "</td><td nowrap>" + kFont;
-    page += ReportRatioText(info.compressedSize, info.uncompressedSize) + "</td><td nowrap align=\"CENTER\">" + kFont;
+    page += (info.zipRecord ? ReportRatioText(info.compressedSize, info.uncompressedSize) : std::string()) +
+            "</td><td nowrap align=\"CENTER\">" + kFont;
     page += HtmlEscape(UpToLastSlash(info.fileName)) + " </td><td nowrap>" + kFont + "  </td></tr>";
 }
 
