@@ -3,6 +3,8 @@
 
 #include "NameEncoding.h"
 #include "ProgressCallback.h"
+#include "SevenZipListing.h"
+#include "SevenZipTool.h"
 #include "ZipException.h"
 
 #include <archive.h>
@@ -142,6 +144,25 @@ std::string ErrorWords(struct archive* a)
     return text && *text ? text : "the archive cannot be read";
 }
 
+// A 7z or RAR whose very headers are encrypted: libarchive stops at the first header, and only the password
+// (through 7-Zip) lists it.
+bool HeadersEncrypted(struct archive* a)
+{
+    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    if (format != ARCHIVE_FORMAT_7ZIP && format != ARCHIVE_FORMAT_RAR && format != ARCHIVE_FORMAT_RAR_V5) return false;
+    const char* text = archive_error_string(a);
+    return archive_read_has_encrypted_entries(a) > 0 || (text && std::strstr(text, "ncrypt"));
+}
+
+// The name 7-Zip lists an entry by: the archive's own when it is UTF-8, else libarchive's reading of it.
+std::string NameFor7Zip(const std::string& stored, const std::string& shown)
+{
+    if (!stored.empty() && IsValidUtf8(stored)) return stored;
+    std::string name = shown;
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    return name;
+}
+
 struct ArchiveFree {
     void operator()(struct archive* a) const { archive_read_free(a); }
 };
@@ -189,7 +210,8 @@ LibarchiveArchive::~LibarchiveArchive()
     ::close(m_fd);
 }
 
-std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip)
+std::unique_ptr<OtherFormatArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip,
+                                                            const std::string& password)
 {
     OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) CFileException::ThrowErrno(errno, path);
@@ -214,6 +236,7 @@ std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& pa
             return archive;
         }
         if (!raw && !format.empty()) {
+            if (HeadersEncrypted(a.get())) return SevenZipListing::Open(path, file.Release(), format, password);
             // A format's signature with its first header damaged: said as such, not as "not a ZIP".
             CZipException::Throw(CZipException::badZipFile, path, 0,
                                  "the " + format + " archive cannot be read: " + ErrorWords(a.get()));
@@ -333,7 +356,7 @@ void LibarchiveArchive::ThrowArchiveError(const std::string& entryName)
     CZipException::Throw(CZipException::badZipFile, entryName.empty() ? m_path : entryName, 0, words);
 }
 
-void LibarchiveArchive::Read(uint32_t index, const std::string& /*password*/, const Sink& sink, ProgressCallback* cb)
+void LibarchiveArchive::Read(uint32_t index, const std::string& password, const Sink& sink, ProgressCallback* cb)
 {
     const Entry& entry = m_entries.at(index);
     const EntryInfo& info = entry.info;
@@ -349,9 +372,14 @@ void LibarchiveArchive::Read(uint32_t index, const std::string& /*password*/, co
     if (!entry.missingHardLink.empty())
         CZipException::Throw(CZipException::badZipFile, info.fileName, 0,
                              "a hard link to " + entry.missingHardLink + ", which the archive does not hold before it");
-    if (info.IsEncrypted())
-        CZipException::Throw(CZipException::unsupportedEncryption, info.fileName, 0,
-                             "the " + m_format + " archive is encrypted; 7-Zip (7zz, Debian's 7zip package) opens it");
+    if (info.IsEncrypted()) {
+        // libarchive decrypts none of these: 7-Zip reads them, by the name it lists.
+        uint64_t at = 0;
+        SevenZipTool::ReadEntry(m_fd, NameFor7Zip(entry.storedName, info.fileName), info.uncompressedSize, password,
+                                [&](const uint8_t* data, size_t n) { sink(std::exchange(at, at + n), data, n); },
+                                cb, info.fileName);
+        return;
+    }
     // A hard link with no data of its own reads its target's.
     const Entry& source = entry.hardLinkTo != UINT32_MAX ? m_entries[entry.hardLinkTo] : entry;
     SeekTo(source.ordinal);

@@ -4,7 +4,8 @@
 
 void UseOtherFormats()
 {
-    SetOtherFormatOpener([](const std::string& path, bool afterZip) -> std::unique_ptr<OtherFormatArchive> {
-        return LibarchiveArchive::Open(path, afterZip);
+    SetOtherFormatOpener([](const std::string& path, bool afterZip,
+                            const std::string& password) -> std::unique_ptr<OtherFormatArchive> {
+        return LibarchiveArchive::Open(path, afterZip, password);
     });
 }
