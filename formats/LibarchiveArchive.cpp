@@ -375,7 +375,8 @@ void LibarchiveArchive::Read(uint32_t index, const std::string& password, const 
     if (info.IsEncrypted()) {
         // libarchive decrypts none of these: 7-Zip reads them, by the name it lists.
         uint64_t at = 0;
-        SevenZipTool::ReadEntry(m_fd, NameFor7Zip(entry.storedName, info.fileName), info.uncompressedSize, password,
+        SevenZipTool::ReadEntry(m_fd, m_format, NameFor7Zip(entry.storedName, info.fileName), info.uncompressedSize,
+                                password,
                                 [&](const uint8_t* data, size_t n) { sink(std::exchange(at, at + n), data, n); },
                                 cb, info.fileName);
         return;

@@ -51,7 +51,7 @@ void SevenZipListing::Read(uint32_t index, const std::string& password, const Si
     if (entry.info.isFolder) return;
     uint64_t at = 0;
     SevenZipTool::ReadEntry(
-        m_fd, entry.name, entry.info.uncompressedSize, password,
+        m_fd, m_format, entry.name, entry.info.uncompressedSize, password,
         [&](const uint8_t* data, size_t n) {
             sink(at, data, n);
             at += n;

@@ -171,7 +171,10 @@ public:
         err->write.Close();
         // The input's read end stays open here until the line is written, so the write never meets a closed
         // pipe (no SIGPIPE) even when the program has already ended; the line fits the pipe, so it never waits.
-        std::string line = password + "\n";
+        std::string line;
+        line.reserve(password.size() + 1); // one buffer, wiped below: no copy of the password is left behind
+        line += password;
+        line += '\n';
         const char* p = line.data();
         size_t left = line.size();
         while (left > 0) {
@@ -196,7 +199,8 @@ public:
         std::vector<uint8_t> buffer(1 << 16);
         bool outOpen = true, errOpen = true;
         while (outOpen || errOpen) {
-            pollfd fds[2] = {{outOpen ? m_out->read.Get() : -1, POLLIN, 0}, {errOpen ? m_err->read.Get() : -1, POLLIN, 0}};
+            pollfd fds[2] = {{outOpen ? m_out->read.Get() : -1, POLLIN, 0},
+                             {errOpen ? m_err->read.Get() : -1, POLLIN, 0}};
             const int r = ::poll(fds, 2, kIdleMs);
             if (r < 0 && errno != EINTR) CFileException::ThrowErrno(errno, "7-Zip");
             if (!keepGoing()) {
@@ -206,7 +210,8 @@ public:
             if (r <= 0) continue;
             if (fds[1].revents) {
                 const ssize_t n = ::read(m_err->read.Get(), buffer.data(), buffer.size());
-                if (n > 0 && m_errors.size() < kMaxErrorText) m_errors.append(reinterpret_cast<char*>(buffer.data()), n);
+                if (n > 0 && m_errors.size() < kMaxErrorText)
+                    m_errors.append(reinterpret_cast<char*>(buffer.data()), static_cast<size_t>(n));
                 if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) errOpen = false;
             }
             if (fds[0].revents) {
@@ -278,7 +283,8 @@ bool SaysWrongPassword(const std::string& errors)
 std::string RequireProgram(const std::string& format, const std::string& subject)
 {
     std::string program = Program();
-    if (program.empty()) CZipException::Throw(CZipException::unsupportedEncryption, subject, 0, NotInstalledText(format));
+    if (program.empty())
+        CZipException::Throw(CZipException::unsupportedEncryption, subject, 0, NotInstalledText(format));
     return program;
 }
 
@@ -357,10 +363,10 @@ std::string NotInstalledText(const std::string& format)
     return "the " + format + " archive is encrypted; 7-Zip (7zz, Debian's 7zip package) opens it";
 }
 
-void ReadEntry(int archiveFd, const std::string& name, uint64_t size, const std::string& password, const Chunk& sink,
-               ProgressCallback* cb, const std::string& entryName)
+void ReadEntry(int archiveFd, const std::string& format, const std::string& name, uint64_t size,
+               const std::string& password, const Chunk& sink, ProgressCallback* cb, const std::string& entryName)
 {
-    const std::string program = RequireProgram("7-Zip", entryName);
+    const std::string program = RequireProgram(format, entryName);
     if (password.empty()) CZipException::Throw(CZipException::badPassword, entryName);
     // -spd: the name is a name, not a wildcard; "--": nor a switch, however it begins.
     ToolRun run(program, {"x", "-so", "-spd", "-bd", "-y", "-sccUTF-8", "--", kChildArchivePath, name}, archiveFd,
@@ -388,7 +394,9 @@ std::vector<Item> List(int archiveFd, const std::string& password, const std::st
                        const std::string& format)
 {
     const std::string program = RequireProgram(format, archiveName);
-    if (password.empty()) CZipException::Throw(CZipException::badPassword, archiveName);
+    if (password.empty())
+        CZipException::Throw(CZipException::badPassword, archiveName, 0,
+                             "its names are encrypted: the " + format + " archive opens only with its password");
     ToolRun run(program, {"l", "-slt", "-ba", "-sccUTF-8", "--", kChildArchivePath}, archiveFd, password);
     std::string text;
     run.Pump([&](const uint8_t* data, size_t n) { text.append(reinterpret_cast<const char*>(data), n); },

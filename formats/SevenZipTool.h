@@ -21,13 +21,14 @@ std::string Program();
 // What to say when an encrypted archive is met and no program here can decrypt it.
 std::string NotInstalledText(const std::string& format);
 
-// Streams the data of entry `name` (as 7-Zip lists it) of the archive open on archiveFd to sink, stepping
-// cb (may be null) by the bytes read; entryName names the entry in errors. size: what the listing gave.
+// Streams the data of entry `name` (as 7-Zip lists it) of the archive open on archiveFd, a `format` ("7-Zip",
+// "RAR5") archive, to sink, stepping cb (may be null) by the bytes read; entryName names the entry in errors.
+// size: what the listing gave.
 // Raises CZipException: 110 (no or wrong password), 101 (damaged data, with 7-Zip's words, or data of
 // another size than listed), 105 (cb's false: the program is stopped), 118 (no program installed).
 using Chunk = std::function<void(const uint8_t* data, size_t size)>;
-void ReadEntry(int archiveFd, const std::string& name, uint64_t size, const std::string& password,
-               const Chunk& sink, ProgressCallback* cb, const std::string& entryName);
+void ReadEntry(int archiveFd, const std::string& format, const std::string& name, uint64_t size,
+               const std::string& password, const Chunk& sink, ProgressCallback* cb, const std::string& entryName);
 
 // One entry of a listing.
 struct Item {
