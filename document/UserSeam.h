@@ -25,4 +25,11 @@ public:
     // filter: display name and pattern, each followed by '|' (e.g. "All Files (*.zip)|*.zip|").
     virtual std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,
                                        const std::string& initialName, const std::string& filter) = 0;
+
+    // The password of an archive that cannot even be listed without it (a 7z with encrypted names);
+    // afterWrong: the last one given did not open it. false when none is given (the default: nobody to ask).
+    virtual bool AskArchivePassword(const std::string& /*path*/, bool /*afterWrong*/, std::string& /*password*/)
+    {
+        return false;
+    }
 };
