@@ -1,6 +1,7 @@
 // SevenZipTool (SevenZipTool.h).
 #include "SevenZipTool.h"
 
+#include "DecodeAhead.h" // OwnedFd
 #include "ProgressCallback.h"
 #include "ZipException.h"
 
@@ -53,47 +54,25 @@ std::string FindOnPath(const char* name)
     return {};
 }
 
-// A descriptor moved above the standard streams and the archive's place in the child, close-on-exec, so the
-// child's dup2 calls never clobber one another; the original is closed.
-int Lifted(int fd)
+// A copy of fd above the standard streams and the archive's place in the child, close-on-exec, so the
+// child's dup2 calls never clobber one another.
+OwnedFd Lifted(int fd)
 {
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    const int err = errno;
-    ::close(fd);
-    if (high < 0) CFileException::ThrowErrno(err, "pipe");
-    return high;
+    if (high < 0) CFileException::ThrowErrno(errno, "7-Zip");
+    return OwnedFd(high);
 }
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    void Close() { Reset(-1); }
-    void Reset(int fd)
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd = -1;
-};
 
 struct Pipe {
     Pipe()
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) CFileException::ThrowErrno(errno, "pipe");
-        Fd writeEnd(fds[1]); // closed should the read end fail to move
-        read.Reset(Lifted(fds[0]));
-        write.Reset(Lifted(writeEnd.Release()));
+        const OwnedFd low[2] = {OwnedFd(fds[0]), OwnedFd(fds[1])}; // closed once lifted
+        read = Lifted(fds[0]);
+        write = Lifted(fds[1]);
     }
-    Fd read, write;
+    OwnedFd read, write;
 };
 
 // The program's environment: the caller's, with times in UTC (the listing's are read as such) and its
@@ -130,16 +109,14 @@ public:
         auto in = std::make_unique<Pipe>();
         auto out = std::make_unique<Pipe>();
         auto err = std::make_unique<Pipe>();
-        const int archive = ::fcntl(archiveFd, F_DUPFD_CLOEXEC, 10);
-        if (archive < 0) CFileException::ThrowErrno(errno, "7-Zip");
-        Fd archiveCopy(archive);
+        const OwnedFd archive = Lifted(archiveFd);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in->read.Get(), 0);
         posix_spawn_file_actions_adddup2(&actions, out->write.Get(), 1);
         posix_spawn_file_actions_adddup2(&actions, err->write.Get(), 2);
-        posix_spawn_file_actions_adddup2(&actions, archive, kChildArchiveFd);
+        posix_spawn_file_actions_adddup2(&actions, archive.Get(), kChildArchiveFd);
         posix_spawn_file_actions_addclosefrom_np(&actions, kChildArchiveFd + 1);
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
@@ -167,8 +144,8 @@ public:
             CZipException::Throw(CZipException::unsupportedEncryption, {}, spawned,
                                  "7-Zip (" + program + ") cannot be started: " + std::strerror(spawned));
         }
-        out->write.Close();
-        err->write.Close();
+        out->write = OwnedFd();
+        err->write = OwnedFd();
         // The input's read end stays open here until the line is written, so the write never meets a closed
         // pipe (no SIGPIPE) even when the program has already ended; the line fits the pipe, so it never waits.
         std::string line;
