@@ -48,4 +48,7 @@ using OtherFormatOpener = std::function<std::unique_ptr<OtherFormatArchive>(cons
                                                                             const std::string& password)>;
 // Process-wide; set once at start by programs that read other formats (the self-extractor does not).
 void SetOtherFormatOpener(OtherFormatOpener opener);
+// The same for a reader that never needs a password to list an archive.
+void SetOtherFormatOpener(
+    std::function<std::unique_ptr<OtherFormatArchive>(const std::string& path, bool afterZip)> opener);
 const OtherFormatOpener& GetOtherFormatOpener();
