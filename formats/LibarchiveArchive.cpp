@@ -4,6 +4,7 @@
 #include "NameEncoding.h"
 #include "ProgressCallback.h"
 #include "SevenZipListing.h"
+#include "SevenZipRoute.h"
 #include "SevenZipTool.h"
 #include "ZipException.h"
 
@@ -144,25 +145,6 @@ std::string ErrorWords(struct archive* a)
     return text && *text ? text : "the archive cannot be read";
 }
 
-// A 7z or RAR whose very headers are encrypted: libarchive stops at the first header, and only the password
-// (through 7-Zip) lists it.
-bool HeadersEncrypted(struct archive* a)
-{
-    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    if (format != ARCHIVE_FORMAT_7ZIP && format != ARCHIVE_FORMAT_RAR && format != ARCHIVE_FORMAT_RAR_V5) return false;
-    const char* text = archive_error_string(a);
-    return archive_read_has_encrypted_entries(a) > 0 || (text && std::strstr(text, "ncrypt"));
-}
-
-// The name 7-Zip lists an entry by: the archive's own when it is UTF-8, else libarchive's reading of it.
-std::string NameFor7Zip(const std::string& stored, const std::string& shown)
-{
-    if (!stored.empty() && IsValidUtf8(stored)) return stored;
-    std::string name = shown;
-    if (!name.empty() && name.back() == '/') name.pop_back();
-    return name;
-}
-
 struct ArchiveFree {
     void operator()(struct archive* a) const { archive_read_free(a); }
 };
@@ -236,7 +218,8 @@ std::unique_ptr<OtherFormatArchive> LibarchiveArchive::Open(const std::string& p
             return archive;
         }
         if (!raw && !format.empty()) {
-            if (HeadersEncrypted(a.get())) return SevenZipListing::Open(path, file.Release(), format, password);
+            if (SevenZipRoute::HeadersEncrypted(a.get()))
+                return SevenZipListing::Open(path, file.Release(), format, password);
             // A format's signature with its first header damaged: said as such, not as "not a ZIP".
             CZipException::Throw(CZipException::badZipFile, path, 0,
                                  "the " + format + " archive cannot be read: " + ErrorWords(a.get()));
@@ -375,8 +358,8 @@ void LibarchiveArchive::Read(uint32_t index, const std::string& password, const 
     if (info.IsEncrypted()) {
         // libarchive decrypts none of these: 7-Zip reads them, by the name it lists.
         uint64_t at = 0;
-        SevenZipTool::ReadEntry(m_fd, m_format, NameFor7Zip(entry.storedName, info.fileName), info.uncompressedSize,
-                                password,
+        const std::string name = SevenZipRoute::ListedName(entry.storedName, info.fileName);
+        SevenZipTool::ReadEntry(m_fd, m_format, name, info.uncompressedSize, password,
                                 [&](const uint8_t* data, size_t n) { sink(std::exchange(at, at + n), data, n); },
                                 cb, info.fileName);
         return;
