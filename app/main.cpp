@@ -1,4 +1,5 @@
 // kestrune: the desktop archive manager.
+#include "ArchivePasswordDialog.h"
 #include "ByteBuffer.h"
 #include "CommandLineInfo.h"
 #include "ContrastStyle.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     }
     KeepFreedBuffersForReuse();
     UseOtherFormats();
+    AskArchivePasswordsWithDialog();
     QApplication application(argc, argv);
     // Every window and the desktop's task list show the program's icon; on Wayland the desktop finds the
     // installed kestrune.desktop (and its icon) by this name.

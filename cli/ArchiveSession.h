@@ -17,6 +17,8 @@ public:
     ArchiveSession();
     ~ArchiveSession();
 
+    // Where the password of an archive with encrypted names is asked; the run's source, so it is asked once.
+    void SetPasswords(class PasswordSource* passwords) { m_seam.SetPasswords(passwords); }
     // Opens an existing archive; raises CliUsageError with the reason when it cannot be opened.
     void Open(const std::string& path);
     // Opens it with --encoding's character set for the stored names when the option is given.

@@ -10,14 +10,16 @@
 const std::vector<CliCommand>& CliCommandTable()
 {
     static const std::vector<CliCommand> table = {
-        {"list", "list [--encoding NAME] ARCHIVE",
+        {"list", "list [--password-stdin] [--encoding NAME] ARCHIVE",
          "Prints one line per entry in index order: SIZE<TAB>PACKED<TAB>CRC<TAB>NAME.\n"
          "Sizes are in bytes, CRC is 8 lower-case hex digits, NAME uses '/' and folders end in '/'.\n"
          "An archive of another format (tar, 7z, ...) has no packed size or CRC per entry: both are\n"
          "printed as '-'.\n"
          "Control characters in a name are printed as \\xNN. A damaged archive is listed as far as it\n"
-         "can be read, then said in one line on stderr (exit status 1).\n" ENCODING_HELP,
-         {{}, {"--encoding"}}, RunListCommand},
+         "can be read, then said in one line on stderr (exit status 1).\n"
+         "A 7z archive whose names are encrypted lists only with its password, asked on the terminal;\n"
+         "  --password-stdin  read that password as one line of standard input instead\n" ENCODING_HELP,
+         {{"--password-stdin"}, {"--encoding"}}, RunListCommand},
         {"test", "test [--password-stdin] [--encoding NAME] ARCHIVE",
          "Reads every file entry and checks its CRC and that its local header agrees with the central\n"
          "directory. Failing entries are named on stderr. A damaged archive (wrong end records, a\n"

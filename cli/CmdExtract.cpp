@@ -11,7 +11,9 @@ int RunExtractCommand(const ParsedArgs& args)
 {
     args.ExpectPositional(2);
     const auto& positional = args.Positional();
+    PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     ArchiveSession session;
+    session.SetPasswords(&passwords);
     session.Open(positional[0], args);
 
     std::vector<std::string> names(positional.begin() + 2, positional.end());
@@ -29,7 +31,6 @@ int RunExtractCommand(const ParsedArgs& args)
                                  .withFolders = args.Has("--full-path"),
                                  .overwriteExisting = args.Has("--overwrite")};
 
-    PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     CTerminalObserver observer(&passwords);
     return RunOnTerminal(request, observer);
 }

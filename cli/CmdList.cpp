@@ -2,6 +2,7 @@
 #include "ArchiveSession.h"
 #include "CliCommands.h"
 #include "CliStatus.h"
+#include "PasswordSource.h"
 #include "TerminalText.h"
 
 #include <cinttypes>
@@ -10,7 +11,10 @@
 int RunListCommand(const ParsedArgs& args)
 {
     args.ExpectPositional(1, 1);
+    // Asked only for an archive whose names are encrypted: a listing needs no other password.
+    PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     ArchiveSession session;
+    session.SetPasswords(&passwords);
     session.Open(args.Positional()[0], args);
     CZipEngine& engine = session.Engine();
     uint32_t count = engine.GetEntryCount();

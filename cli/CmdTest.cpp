@@ -28,10 +28,11 @@ void SetPasswordForEncryptedEntries(CZipEngine& engine, PasswordSource& password
 int RunTestCommand(const ParsedArgs& args)
 {
     args.ExpectPositional(1, 1);
+    PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     ArchiveSession session;
+    session.SetPasswords(&passwords);
     session.Open(args.Positional()[0], args);
 
-    PasswordSource passwords(args.Has("--password-stdin") ? PasswordSource::fromStdin : PasswordSource::fromTerminal);
     SetPasswordForEncryptedEntries(session.Engine(), passwords);
 
     CTerminalObserver observer(&passwords);

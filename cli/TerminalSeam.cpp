@@ -1,6 +1,7 @@
 // CTerminalSeam: the document's questions and messages on a terminal: messages go to stderr, questions get "no".
 #include "TerminalSeam.h"
 
+#include "PasswordSource.h"
 #include "TerminalText.h"
 
 #include <cstdio>
@@ -21,4 +22,13 @@ std::string CTerminalSeam::SaveFileDialog(const std::string&, const std::string&
                                           const std::string&)
 {
     return {};
+}
+
+bool CTerminalSeam::AskArchivePassword(const std::string& path, bool afterWrong, std::string& password)
+{
+    if (!m_passwords)
+        return false;
+    if (afterWrong)
+        m_passwords->ForgetTyped();
+    return m_passwords->Get(path, password);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -168,6 +169,10 @@ bool CKestruneDoc::ReadsAsArchive(const std::string& path, std::string& reason, 
         engine.Close(CZipEngine::afterAbandon);
         return true;
     } catch (const std::exception& e) {
+        // An archive whose names are encrypted is one all the same: opening it asks for its password.
+        const auto* zip = dynamic_cast<const CZipException*>(&e);
+        if (zip && zip->m_iCause == CZipException::badPassword)
+            return true;
         reason = DescribeException(e);
         return false;
     }
@@ -192,6 +197,11 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
     engine.m_openFlag = 1;
     bool reportFailure = true;
     m_openFailure.clear();
+    std::string triedPassword;
+    struct Wipe {
+        std::string& text;
+        ~Wipe() { explicit_bzero(text.data(), text.size()); }
+    } wipe{triedPassword};
     for (;;) {
         try {
             engine.SetBufferSizes(1500000, 16384, 32768);
@@ -215,6 +225,9 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
             }
         } catch (const CZipException& e) {
             m_openFailure = e.GetErrorMessage();
+            if (e.m_iCause == CZipException::badPassword && mode != CZipEngine::zipCreate &&
+                AskOpenPassword(engine, path, triedPassword))
+                continue;
             if (mode == CZipEngine::zipOpen && e.m_iCause == CZipException::cdirNotFound && IsRemovableDrive(path)) {
                 if (m_seam.MessageBox(kRetryText, {}, CUserSeam::buttonsYesNo, CUserSeam::iconWarning) ==
                     CUserSeam::answerYes) {
@@ -236,6 +249,22 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
         m_seam.MessageBox(OpenFailureText(path, m_openFailure), "FAILED", CUserSeam::buttonsOk,
                           CUserSeam::iconStop);
     return false;
+}
+
+bool CKestruneDoc::AskOpenPassword(CZipEngine& engine, const std::string& path, std::string& tried)
+{
+    // Asked again only after a password was tried; the same answer twice (standard input has only one) stops.
+    std::string password;
+    const bool afterWrong = !tried.empty();
+    if (!m_seam.AskArchivePassword(path, afterWrong, password) || password.empty() || password == tried) {
+        explicit_bzero(password.data(), password.size());
+        return false;
+    }
+    const bool taken = engine.SetPassword(password.c_str());
+    tried.swap(password);
+    explicit_bzero(password.data(), password.size());
+    if (!taken) m_openFailure = "the password holds characters outside ASCII, which this program cannot use";
+    return taken;
 }
 
 void CKestruneDoc::CloseZip(CZipEngine& engine)

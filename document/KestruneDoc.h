@@ -114,6 +114,10 @@ public:
     CUserSeam& Seam() { return m_seam; }
 
 private:
+    // An archive that lists only with its password: the seam is asked and the answer set on the engine; false
+    // when none (or the one just tried) is given. tried: the password tried last, replaced by the new one.
+    bool AskOpenPassword(CZipEngine& engine, const std::string& path, std::string& tried);
+
     CUserSeam& m_seam;
     CZipEngine m_engine;
     std::unique_ptr<CFolderNode> m_root;

@@ -29,4 +29,11 @@ public:
     // While an open reads a whole archive to list it (a compressed tar): done of total bytes of the file.
     // False cancels the open. Nothing is shown by default.
     virtual bool OpenProgress(const std::string& /*path*/, uint64_t /*done*/, uint64_t /*total*/) { return true; }
+
+    // The password of an archive that cannot even be listed without it (a 7z with encrypted names);
+    // afterWrong: the last one given did not open it. false when none is given (the default: nobody to ask).
+    virtual bool AskArchivePassword(const std::string& /*path*/, bool /*afterWrong*/, std::string& /*password*/)
+    {
+        return false;
+    }
 };

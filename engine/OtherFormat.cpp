@@ -12,4 +12,5 @@ OtherFormatOpener& Opener()
 } // namespace
 
 void SetOtherFormatOpener(OtherFormatOpener opener) { Opener() = std::move(opener); }
+
 const OtherFormatOpener& GetOtherFormatOpener() { return Opener(); }

@@ -98,14 +98,14 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
     const bool mayBeOther = mode != zipCreate && other;
     // A tar holding a ZIP ends with that ZIP's end record: other formats are asked first, by their own
     // signatures, for every file that does not begin as a ZIP.
-    if (mayBeOther && !BeginsAsZip(path)) m_other = other(path, false, m_openProgress);
+    if (mayBeOther && !BeginsAsZip(path)) m_other = other(path, false, m_settings.password, m_openProgress);
     if (!m_other) {
         try {
             m_archive = m_reader->Open(path, mode == zipCreate, mode == zipOpenReadOnly);
         } catch (const CZipException& e) {
             // No ZIP at all: a single compressed file (notes.txt.gz) may still be one.
             if (!mayBeOther || e.m_iCause != CZipException::cdirNotFound || BeginsAsZip(path)) throw;
-            m_other = other(path, true, m_openProgress);
+            m_other = other(path, true, m_settings.password, m_openProgress);
             if (!m_other) throw;
         }
     }

@@ -7,6 +7,9 @@
 #include "OwnedFd.h"
 #include "ProgressCallback.h"
 #include "StreamCache.h"
+#include "SevenZipListing.h"
+#include "SevenZipRoute.h"
+#include "SevenZipTool.h"
 #include "ZipException.h"
 
 #include <archive.h>
@@ -124,8 +127,8 @@ LibarchiveArchive::~LibarchiveArchive()
     ::close(m_fd);
 }
 
-std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip,
-                                                           const OpenProgress& progress)
+std::unique_ptr<OtherFormatArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip,
+                                                            const std::string& password, const OpenProgress& progress)
 {
     OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) CFileException::ThrowErrno(errno, path);
@@ -157,6 +160,8 @@ std::unique_ptr<LibarchiveArchive> LibarchiveArchive::Open(const std::string& pa
             return archive;
         }
         if (!raw && !format.empty()) {
+            if (SevenZipRoute::HeadersEncrypted(a.get()))
+                return SevenZipListing::Open(path, file.Release(), format, password);
             // A format's signature with its first header damaged: said as such, not as "not a ZIP".
             CZipException::Throw(CZipException::badZipFile, path, 0,
                                  "the " + format + " archive cannot be read: " + ErrorWords(a.get()));
@@ -394,7 +399,7 @@ bool LibarchiveArchive::ReadKept(uint32_t index, std::vector<uint8_t>& out) cons
     return true;
 }
 
-void LibarchiveArchive::Read(uint32_t index, const std::string& /*password*/, const Sink& sink, ProgressCallback* cb)
+void LibarchiveArchive::Read(uint32_t index, const std::string& password, const Sink& sink, ProgressCallback* cb)
 {
     const Entry& entry = m_entries.at(index);
     const EntryInfo& info = entry.info;
@@ -410,9 +415,15 @@ void LibarchiveArchive::Read(uint32_t index, const std::string& /*password*/, co
     if (!entry.missingHardLink.empty())
         CZipException::Throw(CZipException::badZipFile, info.fileName, 0,
                              "a hard link to " + entry.missingHardLink + ", which the archive does not hold before it");
-    if (info.IsEncrypted())
-        CZipException::Throw(CZipException::unsupportedEncryption, info.fileName, 0,
-                             "the " + m_format + " archive is encrypted; 7-Zip (7zz, Debian's 7zip package) opens it");
+    if (info.IsEncrypted()) {
+        // libarchive decrypts none of these: 7-Zip reads them, by the name it lists.
+        uint64_t at = 0;
+        const std::string name = SevenZipRoute::ListedName(entry.storedName, info.fileName);
+        SevenZipTool::ReadEntry(m_fd, m_format, name, info.uncompressedSize, password,
+                                [&](const uint8_t* data, size_t n) { sink(std::exchange(at, at + n), data, n); },
+                                cb, info.fileName);
+        return;
+    }
     // A hard link with no data of its own reads its target's.
     const Entry& source = entry.hardLinkTo != UINT32_MAX ? m_entries[entry.hardLinkTo] : entry;
     if (!source.readError.empty()) CZipException::Throw(CZipException::badZipFile, info.fileName, 0, source.readError);

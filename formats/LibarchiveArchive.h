@@ -24,9 +24,11 @@ class StreamCache;
 class LibarchiveArchive final : public OtherFormatArchive {
 public:
     // See OtherFormatOpener. Raises CFileException when the file cannot be read, CZipException 101 when it
-    // has a format's signature but its first header is damaged.
-    static std::unique_ptr<LibarchiveArchive> Open(const std::string& path, bool afterZip,
-                                                   const OpenProgress& progress = {});
+    // has a format's signature but its first header is damaged. A 7z or RAR whose headers are encrypted is
+    // listed through 7-Zip with password instead (SevenZipListing.h).
+    static std::unique_ptr<OtherFormatArchive> Open(const std::string& path, bool afterZip,
+                                                    const std::string& password = {},
+                                                    const OpenProgress& progress = {});
     ~LibarchiveArchive() override;
 
     std::string FormatName() const override { return m_format; }

@@ -138,6 +138,23 @@ int CGuiSeam::ShowMessage(QWidget* owner, const std::string& text, const std::st
     return ToAnswer(box.exec(), buttons);
 }
 
+namespace {
+
+CGuiSeam::PasswordAsker& Asker()
+{
+    static CGuiSeam::PasswordAsker asker;
+    return asker;
+}
+
+} // namespace
+
+void CGuiSeam::SetPasswordAsker(PasswordAsker asker) { Asker() = std::move(asker); }
+
+bool CGuiSeam::AskArchivePassword(const std::string& path, bool afterWrong, std::string& password)
+{
+    return Asker() && Asker()(m_owner, path, afterWrong, password);
+}
+
 int CGuiSeam::MessageBox(const std::string& text, const std::string& caption, int buttons, int icon)
 {
     return ShowMessage(m_owner, text, caption, buttons, icon);

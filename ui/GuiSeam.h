@@ -23,6 +23,13 @@ public:
     std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,
                                const std::string& initialName, const std::string& filter) override;
 
+    // An archive's password, through the asker the program installed (the operations' password dialog, which
+    // lies above this layer); none installed: nobody is asked.
+    bool AskArchivePassword(const std::string& path, bool afterWrong, std::string& password) override;
+    using PasswordAsker =
+        std::function<bool(QWidget* owner, const std::string& path, bool afterWrong, std::string& password)>;
+    static void SetPasswordAsker(PasswordAsker asker);
+
     // An open-type file dialog accepting only existing files; "" when cancelled.
     std::string OpenFileDialog(const std::string& title, const std::string& filter);
 

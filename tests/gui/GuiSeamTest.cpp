@@ -4,7 +4,10 @@
 
 #include "CaptionWidth.h"
 #include "GuiSeam.h"
+#include "PasswordDlg.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -34,6 +37,31 @@ private slots:
         QFETCH(int, answer);
         WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
         QCOMPARE(CGuiSeam::ShowMessage(nullptr, "Sure?", {}, buttons, CUserSeam::iconQuestion), answer);
+    }
+
+    void anArchivesPasswordIsAskedWithThePasswordDialog()
+    {
+        // As the program installs it: the dialog the entries ask with, naming the archive and saying when the
+        // last answer was wrong; Cancel gives none.
+        for (const bool afterWrong : {false, true}) {
+            QString named, wrongLine;
+            WhenModal<CPasswordDlg>([&](CPasswordDlg* dlg) {
+                named = dlg->findChild<QLabel*>(QStringLiteral("fileName"))->text();
+                wrongLine = dlg->WrongPasswordLine();
+                QTest::keyClicks(dlg->findChild<QLineEdit*>(QStringLiteral("password")), QStringLiteral("SECRET"));
+                QTest::keyClick(dlg->findChild<QLineEdit*>(QStringLiteral("password")), Qt::Key_Return);
+            });
+            CGuiSeam seam;
+            std::string password;
+            QVERIFY(seam.AskArchivePassword("/tmp/names.7z", afterWrong, password));
+            QCOMPARE(password, std::string("SECRET"));
+            QCOMPARE(named, QStringLiteral("/tmp/names.7z"));
+            QCOMPARE(wrongLine.isEmpty(), !afterWrong);
+        }
+        WhenModal<CPasswordDlg>([](CPasswordDlg* dlg) { dlg->reject(); });
+        CGuiSeam seam;
+        std::string password;
+        QVERIFY(!seam.AskArchivePassword("/tmp/names.7z", false, password));
     }
 
     void theBoxIsAsWideAsItsCaption()

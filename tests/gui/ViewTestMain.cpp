@@ -1,6 +1,7 @@
 // Runs every registered window-part test class in one application (offscreen platform).
 #include "TemporaryProfile.h"
 #include "ViewFixture.h"
+#include "ArchivePasswordDialog.h"
 #include "OtherFormats.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(kestrune);
     UseOtherFormats();
+    AskArchivePasswordsWithDialog();
     // Classes that set up no profile of their own still write none of the user's settings, and ctest's
     // parallel processes never read each other's.
     const QTemporaryDir profile;
