@@ -202,14 +202,22 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
         std::string& text;
         ~Wipe() { explicit_bzero(text.data(), text.size()); }
     } wipe{triedPassword};
+    // A long listing is shown while it lasts, and the showing ends with the open, however it ends.
+    engine.SetOpenProgress([this, &path](uint64_t done, uint64_t total) { return m_seam.OpenProgress(path, done, total); });
+    struct EndProgress {
+        CZipEngine& engine;
+        CUserSeam& seam;
+        const std::string& path;
+        ~EndProgress()
+        {
+            engine.SetOpenProgress(nullptr);
+            seam.OpenProgress(path, 0, 0);
+        }
+    } endProgress{engine, m_seam, path};
     for (;;) {
         try {
             engine.SetBufferSizes(1500000, 16384, 32768);
-            engine.SetOpenProgress([this, &path](uint64_t done, uint64_t total) {
-                return m_seam.OpenProgress(path, done, total);
-            });
             engine.Open(path, mode, volumeSize);
-            engine.SetOpenProgress(nullptr);
             // Set on every open so a later archive on the same engine gets its CRC checks back.
             engine.SetIgnoreCrc(IsJar(path));
             m_openFailure.clear();
@@ -225,6 +233,7 @@ bool CKestruneDoc::OpenZip(CZipEngine& engine, const std::string& path, int mode
             }
         } catch (const CZipException& e) {
             m_openFailure = e.GetErrorMessage();
+            if (e.m_iCause == CZipException::abortedAction) reportFailure = false; // the user's own cancel
             if (e.m_iCause == CZipException::badPassword && mode != CZipEngine::zipCreate &&
                 AskOpenPassword(engine, path, triedPassword))
                 continue;

@@ -27,7 +27,8 @@ public:
     virtual std::string SaveFileDialog(const std::string& title, const std::string& defaultExtension,
                                        const std::string& initialName, const std::string& filter) = 0;
     // While an open reads a whole archive to list it (a compressed tar): done of total bytes of the file.
-    // False cancels the open. Nothing is shown by default.
+    // False cancels the open. Called with total 0 once the open ended, however it ended, so whatever shows
+    // the progress goes. Nothing is shown by default.
     virtual bool OpenProgress(const std::string& /*path*/, uint64_t /*done*/, uint64_t /*total*/) { return true; }
 
     // The password of an archive that cannot even be listed without it (a 7z with encrypted names);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStringList>
 
@@ -221,4 +222,26 @@ bool CGuiSeam::OpenUrl(const QUrl& url)
     if (TestHooks().openUrl)
         return TestHooks().openUrl(url);
     return QDesktopServices::openUrl(url);
+}
+
+bool CGuiSeam::OpenProgress(const std::string& path, uint64_t done, uint64_t total)
+{
+    if (total == 0) {
+        m_openProgress.reset();
+        return true;
+    }
+    constexpr int kSteps = 1000;
+    if (!m_openProgress) {
+        const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+        m_openProgress = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1...").arg(name),
+                                                           QStringLiteral("Cancel"), 0, kSteps, m_owner);
+        m_openProgress->setWindowTitle(QStringLiteral("Kestrune"));
+        m_openProgress->setWindowModality(Qt::WindowModal);
+        m_openProgress->setMinimumDuration(500);
+        m_openProgress->setAutoClose(false);
+        m_openProgress->setAutoReset(false);
+    }
+    // A window-modal dialog handles the window's events on each step: the window is redrawn, and Cancel heard.
+    m_openProgress->setValue(static_cast<int>(std::min<uint64_t>(done, total) * kSteps / total));
+    return !m_openProgress->wasCanceled();
 }

@@ -4,10 +4,12 @@
 
 #include "UserSeam.h"
 
+#include <QProgressDialog>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QMessageBox;
@@ -29,6 +31,9 @@ public:
     using PasswordAsker =
         std::function<bool(QWidget* owner, const std::string& path, bool afterWrong, std::string& password)>;
     static void SetPasswordAsker(PasswordAsker asker);
+
+    // A progress dialog while an open lists a large archive, shown once it has lasted half a second.
+    bool OpenProgress(const std::string& path, uint64_t done, uint64_t total) override;
 
     // An open-type file dialog accepting only existing files; "" when cancelled.
     std::string OpenFileDialog(const std::string& title, const std::string& filter);
@@ -57,4 +62,5 @@ public:
 
 private:
     QWidget* m_owner = nullptr;
+    std::unique_ptr<QProgressDialog> m_openProgress; // while an open lists a large archive
 };

@@ -1,7 +1,9 @@
 // The archive document: New, Open and its open policy, the folder tree of real archives, and view hints.
 #include "CoreFixture.h"
 #include "KestruneDoc.h"
+#include "OtherFormats.h"
 #include "ScriptedSeam.h"
+#include "TempTree.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,3 +237,42 @@ TEST_F(DocumentTest, DeleteArchiveFileReportsOnlyByItsResult)
 }
 
 } // namespace
+
+// A large compressed tar is read whole to be listed: the seam is told how far, its cancel stops the open
+// without a failure box, and it is always told once the open ended.
+class ProgressSeam : public ScriptedSeam {
+public:
+    std::vector<std::pair<uint64_t, uint64_t>> told;
+    bool cancel = false;
+    bool OpenProgress(const std::string&, uint64_t done, uint64_t total) override
+    {
+        told.push_back({done, total});
+        return !cancel;
+    }
+};
+
+TEST_F(DocumentTest, LongListingIsShownAndCanBeCancelled)
+{
+    UseOtherFormats();
+    // Incompressible, so the compressed file is as large as the data: several progress steps.
+    std::filesystem::create_directories(Path("big"));
+    WriteFile(Path("big/data.bin"), PseudoRandomBytes(6 << 20, 5));
+    ASSERT_EQ(std::system(("tar -C " + Path("big") + " -czf " + Path("big.tgz") + " data.bin").c_str()), 0);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "let run");
+        ProgressSeam seam;
+        seam.cancel = cancel;
+        CKestruneDoc doc(seam);
+        EXPECT_EQ(doc.OpenArchive(Path("big.tgz")), !cancel);
+        ASSERT_GE(seam.told.size(), 2u);
+        EXPECT_GT(seam.told.front().second, 0u);
+        EXPECT_EQ(seam.told.back(), (std::pair<uint64_t, uint64_t>{0, 0})); // the end
+        if (cancel) {
+            EXPECT_EQ(seam.told.size(), 2u); // stopped at the first step
+            EXPECT_TRUE(seam.messages.empty()); // the user's own cancel is no failure to report
+            EXPECT_TRUE(doc.Engine().IsClosed());
+        } else {
+            EXPECT_EQ(doc.Engine().GetFormatName(), "tar (gzip)");
+        }
+    }
+}
