@@ -12,6 +12,7 @@
 #include "OtherFormat.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -30,7 +31,8 @@ int UsableLevel(int level)
 // archive's end record, a split or spanned archive's marker). Such a file is never read as another format.
 bool BeginsAsZip(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO must not wait here for a writer (the ZIP reader refuses what is no regular file).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false; // the ZIP reader says why
     unsigned char head[4] = {};
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
@@ -38,6 +40,13 @@ bool BeginsAsZip(const std::string& path)
     if (got != 4 || head[0] != 'P' || head[1] != 'K') return false;
     return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8) ||
            (head[2] == '0' && head[3] == '0');
+}
+
+// Only regular files are archives of other formats; anything else is left to the ZIP reader's own refusal.
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Raised by the changing calls while another format is open: only ZIP archives are written.
@@ -98,13 +107,14 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
     const bool mayBeOther = mode != zipCreate && other;
     // A tar holding a ZIP ends with that ZIP's end record: other formats are asked first, by their own
     // signatures, for every file that does not begin as a ZIP.
-    if (mayBeOther && !BeginsAsZip(path)) m_other = other(path, false, m_settings.password, m_openProgress);
+    if (mayBeOther && IsRegularFile(path) && !BeginsAsZip(path)) m_other = other(path, false, m_settings.password, m_openProgress);
     if (!m_other) {
         try {
             m_archive = m_reader->Open(path, mode == zipCreate, mode == zipOpenReadOnly);
         } catch (const CZipException& e) {
             // No ZIP at all: a single compressed file (notes.txt.gz) may still be one.
-            if (!mayBeOther || e.m_iCause != CZipException::cdirNotFound || BeginsAsZip(path)) throw;
+            if (!mayBeOther || e.m_iCause != CZipException::cdirNotFound || !IsRegularFile(path) || BeginsAsZip(path))
+                throw;
             m_other = other(path, true, m_settings.password, m_openProgress);
             if (!m_other) throw;
         }

@@ -130,7 +130,8 @@ LibarchiveArchive::~LibarchiveArchive()
 std::unique_ptr<OtherFormatArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip,
                                                             const std::string& password, const OpenProgress& progress)
 {
-    OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a FIFO put in the archive's place never makes the open wait for a writer.
+    OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) CFileException::ThrowErrno(errno, path);
     struct stat st {};
     if (::fstat(file.Get(), &st) != 0) CFileException::ThrowErrno(errno, path);

@@ -36,7 +36,8 @@ KESTRUNE_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config zlib1g-dev
                          libgtest-dev googletest qt6-base-dev qt6-svg-dev
                          libssl-dev libbz2-dev liblzma-dev libzstd-dev libarchive-dev dpkg-dev file)
 # The peers the interoperability tests compare against; desktop-file-utils for the package check.
-KESTRUNE_TEST_PACKAGES=(python3 zip unzip 7zip libarchive-tools desktop-file-utils)
+KESTRUNE_TEST_PACKAGES=(python3 zip unzip 7zip libarchive-tools desktop-file-utils
+                        xorriso zstd bzip2 xz-utils)
 # clang and its libFuzzer runtime for scripts/fuzz.
 KESTRUNE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -35,14 +35,17 @@ ListedArchive ParseList(const std::string& output)
         size_t t1 = line.find('\t');
         size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
         size_t t3 = t2 == std::string::npos ? t2 : line.find('\t', t2 + 1);
-        if (t3 == std::string::npos || t3 - t2 != 9) {
+        // An entry of another format than ZIP has "-" for its packed size and CRC (read as 0 here).
+        const std::string packed = t2 == std::string::npos ? std::string() : line.substr(t1 + 1, t2 - t1 - 1);
+        const std::string crc = t3 == std::string::npos ? std::string() : line.substr(t2 + 1, t3 - t2 - 1);
+        if (t3 == std::string::npos || (crc.size() != 8 && crc != "-")) {
             archive.ok = false;
             continue;
         }
         try {
             entry.size = std::stoull(line.substr(0, t1));
-            entry.packed = std::stoull(line.substr(t1 + 1, t2 - t1 - 1));
-            entry.crc = static_cast<uint32_t>(std::stoul(line.substr(t2 + 1, 8), nullptr, 16));
+            entry.packed = packed == "-" ? 0 : std::stoull(packed);
+            entry.crc = crc == "-" ? 0 : static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
         } catch (const std::exception&) {
             archive.ok = false;
             continue;
