@@ -39,6 +39,9 @@ public:
     // The whole data of a file entry (a hard link's: its target's) from where the listing kept it, without
     // holes; callable from worker threads beside Read. False when it was not kept so (Read is then the way).
     virtual bool ReadKept(uint32_t /*index*/, std::vector<uint8_t>& /*out*/) const { return false; }
+    // True when the listing already read the entry's whole data and it passed every check the format has
+    // (a compressed stream's check, 7-Zip's CRC), in the file as it still is: a test has nothing left to do.
+    virtual bool Checked(uint32_t /*index*/) const { return false; }
 };
 
 // How far a long open is (a compressed tar is read whole to be listed): bytes of the file read and its size.

@@ -75,6 +75,17 @@ void ReadWithProgress(OtherFormatArchive& archive, uint32_t index, const EngineS
     if (cb) cb->End();
 }
 
+// Reports a whole entry as gone through at once (written ahead, or checked by the listing).
+void ReportWhole(const EngineSettings& settings, int kind, const EntryInfo& info, const char* externalPath)
+{
+    ProgressCallback* cb = settings.callbacks.For(kind);
+    if (!cb) return;
+    cb->Init(info.fileName.c_str(), externalPath);
+    cb->SetTotal(info.uncompressedSize);
+    if (!cb->Step(info.uncompressedSize)) CZipException::Throw(CZipException::abortedAction, info.fileName);
+    cb->End();
+}
+
 // The permission bits a file or folder gets: the entry's, without setuid, setgid and sticky.
 uint32_t PermissionBits(const EntryInfo& info) { return info.unixMode & 0777; }
 
@@ -129,12 +140,7 @@ EntryExtractor::Outcome EntryExtractor::ExtractOther(OtherFormatArchive& archive
         std::optional<bool> named;
         if (ahead) {
             // Written ahead from what the listing kept: reported as written, then named here.
-            if (ProgressCallback* cb = m_settings.callbacks.For(cbExtract)) {
-                cb->Init(info.fileName.c_str(), externalPath.c_str());
-                cb->SetTotal(info.uncompressedSize);
-                if (!cb->Step(info.uncompressedSize)) CZipException::Throw(CZipException::abortedAction, info.fileName);
-                cb->End();
-            }
+            ReportWhole(m_settings, cbExtract, info, externalPath.c_str());
             named = where.PlaceWritten(ahead->Get(), leaf, replace);
         }
         if (named) return *named ? Outcome::extracted : Outcome::keptExisting;
@@ -182,6 +188,11 @@ bool EntryExtractor::TestOther(OtherFormatArchive& archive, uint32_t index)
         CZipException::Throw(CZipException::internalError, {}, 0, {ZipDetail::noEntry, std::to_string(index)});
     const EntryInfo& info = archive.Info(index);
     if (info.isFolder || IsSpecial(info)) return true;
+    if (archive.Checked(index)) {
+        // Read whole and checked by the listing: reported as tested, not read again.
+        ReportWhole(m_settings, cbTest, info, nullptr);
+        return true;
+    }
     ReadWithProgress(archive, index, m_settings, cbTest, nullptr, [](uint64_t, const uint8_t*, size_t) {});
     return true;
 }

@@ -296,10 +296,12 @@ bool LibarchiveArchive::KeepData(struct archive* a, Entry& entry, StreamCache& c
         if (r == ARCHIVE_EOF) break;
         if (r == ARCHIVE_FATAL) return false;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            // This entry's data alone is bad (a CRC, a method libarchive lacks): said when it is read.
+            // This entry's data alone is bad (a method libarchive lacks): said when it is read.
             entry.readError = ErrorWords(a);
             return true;
         }
+        // A warning on data is its check failing (7-Zip's CRC): the entry is damaged, the next one may not be.
+        if (r == ARCHIVE_WARN) entry.readError = ErrorWords(a);
         if (offset < 0 || static_cast<uint64_t>(offset) < at) {
             entry.readError = ErrorDetail(ZipDetail::sizeNotItsData).text;
             return true;
@@ -322,16 +324,17 @@ void LibarchiveArchive::ReadKeptPieces(const Entry& entry, const Sink& sink, con
     // Pieces at their offsets (sparse entries), else one piece from 0.
     std::vector<std::pair<uint64_t, uint64_t>> pieces = entry.pieces;
     if (pieces.empty()) pieces.push_back({0, entry.cachedLength});
-    std::vector<uint8_t> buf(1 << 20);
+    constexpr size_t kPiece = 1 << 20;
+    if (!m_readBuffer) m_readBuffer.reset(new uint8_t[kPiece]); // once: small entries must not pay for it each
     uint64_t from = entry.cacheOffset, at = 0;
     for (const auto& [offset, length] : pieces) {
         step(offset - at);
         for (uint64_t done = 0; done < length;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), length - done));
-            const ssize_t got = ::pread(m_cacheFd, buf.data(), n, static_cast<off_t>(from));
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - done));
+            const ssize_t got = ::pread(m_cacheFd, m_readBuffer.get(), n, static_cast<off_t>(from));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) CFileException::ThrowErrno(got < 0 ? errno : EIO, m_path);
-            sink(offset + done, buf.data(), static_cast<size_t>(got));
+            sink(offset + done, m_readBuffer.get(), static_cast<size_t>(got));
             step(static_cast<uint64_t>(got));
             done += static_cast<uint64_t>(got);
             from += static_cast<uint64_t>(got);
@@ -342,6 +345,7 @@ void LibarchiveArchive::ReadKeptPieces(const Entry& entry, const Sink& sink, con
 
 void LibarchiveArchive::ListOnTwoThreads()
 {
+    m_checkAtStreamEnd = true;
     DecodeThread decode(m_fd);
     m_decode = &decode;
     struct Forget {
@@ -361,6 +365,7 @@ void LibarchiveArchive::ListOnTwoThreads()
     while ((got = DecodeThread::Read(reader.get(), &decode, &buffer)) > 0) {
     }
     if (got < 0) m_warnings.push_back("the " + m_format + " stream is damaged after its last entry (" + ErrorWords(reader.get()) + ")");
+    else m_streamChecked = true;
 }
 
 void LibarchiveArchive::SeekTo(uint64_t ordinal)
@@ -379,6 +384,16 @@ void LibarchiveArchive::ThrowArchiveError(const std::string& entryName)
     const std::string words = ErrorWords(m_pass);
     EndPass(); // after a failure libarchive's reader goes no further: the next read starts again
     CZipException::Throw(CZipException::badZipFile, entryName.empty() ? m_path : entryName, 0, words);
+}
+
+bool LibarchiveArchive::Checked(uint32_t index) const
+{
+    if (index >= m_entries.size() || m_cacheFd < 0 || !m_warnings.empty()) return false;
+    const Entry& entry = m_entries[index];
+    const Entry& source = entry.hardLinkTo != UINT32_MAX ? m_entries[entry.hardLinkTo] : entry;
+    // A compressed stream's check covers its end, made after the last entry; 7-Zip and RAR check each entry.
+    return source.cached && source.readError.empty() && entry.missingHardLink.empty() &&
+           (!m_checkAtStreamEnd || m_streamChecked);
 }
 
 bool LibarchiveArchive::ReadKept(uint32_t index, std::vector<uint8_t>& out) const
@@ -444,7 +459,8 @@ void LibarchiveArchive::Read(uint32_t index, const std::string& password, const 
         la_int64_t offset = 0;
         const int r = archive_read_data_block(m_pass, &buf, &size, &offset);
         if (r == ARCHIVE_EOF) break;
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) ThrowArchiveError(info.fileName);
+        // A warning on data is its check failing (7-Zip's CRC).
+        if (r != ARCHIVE_OK) ThrowArchiveError(info.fileName);
         if (offset < 0 || static_cast<uint64_t>(offset) < at)
             CZipException::Throw(CZipException::badZipFile, info.fileName, 0, ZipDetail::sizeNotItsData);
         const uint64_t hole = static_cast<uint64_t>(offset) - at;

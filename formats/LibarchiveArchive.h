@@ -38,6 +38,7 @@ public:
     int Fd() const override { return m_fd; }
     void Read(uint32_t index, const std::string& password, const Sink& sink, ProgressCallback* cb) override;
     bool ReadKept(uint32_t index, std::vector<uint8_t>& out) const override;
+    bool Checked(uint32_t index) const override;
 
     // The archive's path, for a reader of encrypted entries (SevenZipTool.h).
     const std::string& Path() const { return m_path; }
@@ -89,6 +90,9 @@ private:
     const DecodeThread* m_decode = nullptr; // while listing on two threads: how far its reading is
     bool m_keepData = false;          // the listing keeps the entries' data
     int m_cacheFd = -1;               // what it kept
+    bool m_checkAtStreamEnd = false;  // the compression's check comes after the last entry (tar.gz)
+    bool m_streamChecked = false;     // and the stream was read to its end and passed it
+    std::unique_ptr<uint8_t[]> m_readBuffer; // what is read back from the cache goes through it
     struct archive* m_pass = nullptr; // the current pass; its next header is m_nextOrdinal
     uint64_t m_nextOrdinal = 0;
 };

@@ -267,6 +267,27 @@ TEST_F(OtherFormatHostile, CutAndDamagedStreamsGiveClearErrors)
     EXPECT_TRUE(engine.TestEntry(0));
     engine.Close();
 
+    // A stored 7z entry with one byte of its data changed: its CRC fails, in a test and an extraction alike,
+    // and nothing is written for it.
+    if (HaveProgram("7zz")) {
+        ASSERT_TRUE(RunShell("7zz a -bd -mx0 crc.7z src/one.bin >/dev/null && printf Z | "
+                             "dd of=crc.7z bs=1 seek=1000 conv=notrunc 2>/dev/null",
+                             dir.Path()).Exited(0));
+        engine.Open(dir / "crc.7z", CZipEngine::zipOpenReadOnly);
+        for (const bool extract : {false, true}) {
+            try {
+                if (extract) engine.ExtractEntry(0, dest);
+                else engine.TestEntry(0);
+                ADD_FAILURE() << "a bad CRC passed";
+            } catch (const CZipException& e) {
+                EXPECT_EQ(e.m_iCause, CZipException::badZipFile);
+                EXPECT_NE(std::string(e.what()).find("CRC"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_FALSE(fs::exists(dest + "/src/one.bin"));
+        engine.Close();
+    }
+
     // A 7z whose header (at its end) is damaged: the archive is said to be a damaged 7-Zip archive.
     if (HaveProgram("7zz")) {
         ASSERT_TRUE(RunShell("7zz a -bd arc.7z src >/dev/null && "
