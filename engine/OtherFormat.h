@@ -48,14 +48,21 @@ public:
 // False cancels the open (CZipException 105).
 using OpenProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
+// What an open of another format is given besides the path.
+struct OtherFormatOptions {
+    std::string password;  // the engine's, for an archive whose names are encrypted too ("" none set)
+    OpenProgress progress; // may be empty
+    // Keep what the listing has to decompress anyway for the reads to come; a caller that only lists says no.
+    bool keepData = true;
+};
+
 // Opens path when it is an archive of a format the installed readers know; null when it is not one of
-// theirs (not an error). progress may be empty. afterZip false: asked before the ZIP reader, for files that do not begin as a ZIP
+// theirs (not an error). afterZip false: asked before the ZIP reader, for files that do not begin as a ZIP
 // does, and only a format recognised by its own signature is taken; true: the ZIP reader found no archive,
-// and a single compressed file (notes.txt.gz) is taken too. password: the engine's, for an archive whose
-// names are encrypted too ("" none set). Raises CFileException for an unreadable file, CZipException 110
-// when the archive cannot be listed without a password and none or a wrong one was given.
-using OtherFormatOpener = std::function<std::unique_ptr<OtherFormatArchive>(
-    const std::string& path, bool afterZip, const std::string& password, const OpenProgress& progress)>;
+// and a single compressed file (notes.txt.gz) is taken too. Raises CFileException for an unreadable file,
+// CZipException 110 when the archive cannot be listed without a password and none or a wrong one was given.
+using OtherFormatOpener = std::function<std::unique_ptr<OtherFormatArchive>(const std::string& path, bool afterZip,
+                                                                           const OtherFormatOptions& options)>;
 // Process-wide; set once at start by programs that read other formats (the self-extractor does not).
 void SetOtherFormatOpener(OtherFormatOpener opener);
 const OtherFormatOpener& GetOtherFormatOpener();

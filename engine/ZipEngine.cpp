@@ -107,7 +107,8 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
     const bool mayBeOther = mode != zipCreate && other;
     // A tar holding a ZIP ends with that ZIP's end record: other formats are asked first, by their own
     // signatures, for every file that does not begin as a ZIP.
-    if (mayBeOther && IsRegularFile(path) && !BeginsAsZip(path)) m_other = other(path, false, m_settings.password, m_openProgress);
+    const OtherFormatOptions options{m_settings.password, m_openProgress, m_keepOtherData};
+    if (mayBeOther && IsRegularFile(path) && !BeginsAsZip(path)) m_other = other(path, false, options);
     if (!m_other) {
         try {
             m_archive = m_reader->Open(path, mode == zipCreate, mode == zipOpenReadOnly);
@@ -115,7 +116,7 @@ void CZipEngine::Open(const std::string& path, int mode, uint64_t /*volumeSize*/
             // No ZIP at all: a single compressed file (notes.txt.gz) may still be one.
             if (!mayBeOther || e.m_iCause != CZipException::cdirNotFound || !IsRegularFile(path) || BeginsAsZip(path))
                 throw;
-            m_other = other(path, true, m_settings.password, m_openProgress);
+            m_other = other(path, true, options);
             if (!m_other) throw;
         }
     }

@@ -65,6 +65,9 @@ public:
     {
         m_openProgress = std::move(progress);
     }
+    // Whether an open of another format keeps what its listing decompresses, for the reads to come (the
+    // default); a caller that only lists turns it off and saves the writing.
+    void SetKeepOtherFormatData(bool keep) { m_keepOtherData = keep; }
     // The character set the open archive's names were decoded with; "" for the automatic decoding.
     std::string GetNameEncoding() const;
 
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<OpenArchive> m_archive; // null while closed
     std::unique_ptr<OtherFormatArchive> m_other; // instead of m_archive: an archive of another format
     std::function<bool(uint64_t, uint64_t)> m_openProgress;
+    bool m_keepOtherData = true;
     std::string m_archivePath;              // the last archive opened; kept after Close
     std::unique_ptr<ArchiveReader> m_reader;
     std::unique_ptr<EntryExtractor> m_extractor;

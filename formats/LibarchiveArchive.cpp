@@ -128,7 +128,7 @@ LibarchiveArchive::~LibarchiveArchive()
 }
 
 std::unique_ptr<OtherFormatArchive> LibarchiveArchive::Open(const std::string& path, bool afterZip,
-                                                            const std::string& password, const OpenProgress& progress)
+                                                            const OtherFormatOptions& options)
 {
     // Non-blocking, so a FIFO put in the archive's place never makes the open wait for a writer.
     OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -150,10 +150,10 @@ std::unique_ptr<OtherFormatArchive> LibarchiveArchive::Open(const std::string& p
             a.reset();
             std::unique_ptr<LibarchiveArchive> archive(new LibarchiveArchive(path, file.Release(), st, raw));
             archive->m_format = raw ? filter : filter.empty() ? format : format + " (" + filter + ")";
-            archive->m_progress = progress;
+            archive->m_progress = options.progress;
             // Where moving past an entry means decompressing it anyway, the listing keeps what it decompressed.
-            archive->m_keepData = raw || !filter.empty() || base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_RAR ||
-                                  base == ARCHIVE_FORMAT_RAR_V5 || base == ARCHIVE_FORMAT_CAB;
+            archive->m_keepData = options.keepData && (raw || !filter.empty() || base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_RAR ||
+                                  base == ARCHIVE_FORMAT_RAR_V5 || base == ARCHIVE_FORMAT_CAB);
             if (!raw && !filter.empty()) archive->ListOnTwoThreads();
             else archive->List(archive->StartPass());
             archive->EndPass();
@@ -162,7 +162,7 @@ std::unique_ptr<OtherFormatArchive> LibarchiveArchive::Open(const std::string& p
         }
         if (!raw && !format.empty()) {
             if (SevenZipRoute::HeadersEncrypted(a.get()))
-                return SevenZipListing::Open(path, file.Release(), format, password);
+                return SevenZipListing::Open(path, file.Release(), format, options.password);
             // A format's signature with its first header damaged: said as such, not as "not a ZIP".
             CZipException::Throw(CZipException::badZipFile, path, 0,
                                  "the " + format + " archive cannot be read: " + ErrorWords(a.get()));
@@ -266,8 +266,9 @@ void LibarchiveArchive::List(struct archive* a)
             }
             info.unixMode = (info.unixMode & ~AE_IFMT) | AE_IFREG;
         }
-        if (m_keepData && cache && !info.isSymlink && !info.IsEncrypted() && entry.hardLinkTo == UINT32_MAX &&
-            entry.missingHardLink.empty() && !KeepData(a, entry, *cache)) {
+        // A single compressed file's data is read in any case: its size is known only then.
+        if ((m_keepData || m_raw) && !info.isSymlink && !info.IsEncrypted() && entry.hardLinkTo == UINT32_MAX &&
+            entry.missingHardLink.empty() && !KeepData(a, entry, cache ? &*cache : nullptr)) {
             m_warnings.push_back("the " + m_format + " stream breaks off in " + info.fileName + " (" + ErrorWords(a) + ")");
             byName[info.fileName] = static_cast<uint32_t>(m_entries.size());
             m_entries.push_back(std::move(entry));
@@ -283,10 +284,10 @@ void LibarchiveArchive::List(struct archive* a)
     }
 }
 
-bool LibarchiveArchive::KeepData(struct archive* a, Entry& entry, StreamCache& cache)
+bool LibarchiveArchive::KeepData(struct archive* a, Entry& entry, StreamCache* cache)
 {
-    entry.cacheOffset = cache.Size();
-    bool keeping = cache.Valid();
+    entry.cacheOffset = cache ? cache->Size() : 0;
+    bool keeping = cache && cache->Valid();
     uint64_t at = 0;
     for (;;) {
         const void* buf = nullptr;
@@ -310,11 +311,11 @@ bool LibarchiveArchive::KeepData(struct archive* a, Entry& entry, StreamCache& c
         at = static_cast<uint64_t>(offset) + size;
         ReportListing(m_decode ? m_decode->Consumed() : static_cast<uint64_t>(archive_filter_bytes(a, -1)));
         // Over the budget the cache is given up: the data is still read through, as skipping it would.
-        keeping = keeping && cache.Append(buf, size);
+        keeping = keeping && cache->Append(buf, size);
     }
     // A single compressed file tells its size only once read.
     if (m_raw) entry.info.uncompressedSize = at;
-    entry.cachedLength = cache.Size() - entry.cacheOffset;
+    entry.cachedLength = keeping ? cache->Size() - entry.cacheOffset : 0;
     entry.cached = keeping;
     return true;
 }

@@ -27,8 +27,7 @@ public:
     // has a format's signature but its first header is damaged. A 7z or RAR whose headers are encrypted is
     // listed through 7-Zip with password instead (SevenZipListing.h).
     static std::unique_ptr<OtherFormatArchive> Open(const std::string& path, bool afterZip,
-                                                    const std::string& password = {},
-                                                    const OpenProgress& progress = {});
+                                                    const OtherFormatOptions& options = {});
     ~LibarchiveArchive() override;
 
     std::string FormatName() const override { return m_format; }
@@ -67,8 +66,9 @@ private:
     void List(struct archive* a);
     // The listing of a compressed stream, decompressed on a thread of its own (DecodeThread.h).
     void ListOnTwoThreads();
-    // Reads the data of the entry the listing is at into the cache; false when the stream breaks off.
-    bool KeepData(struct archive* a, Entry& entry, StreamCache& cache);
+    // Reads the data of the entry the listing is at, into the cache when there is one; false when the stream
+    // breaks off.
+    bool KeepData(struct archive* a, Entry& entry, StreamCache* cache);
     void ReadKeptPieces(const Entry& entry, const Sink& sink, const std::function<void(uint64_t)>& step);
     // Tells the open's progress how far the listing is; raises 105 when it says to stop.
     void ReportListing(uint64_t done);

@@ -339,7 +339,7 @@ TEST(OtherFormatReader, DataPastTheDeclaredSizeIsRefused)
     WriteFile(dir / "fake.bin", "not a zip");
     const int fd = ::open((dir / "fake.bin").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    SetOtherFormatOpener([fd](const std::string&, bool, const std::string&, const OpenProgress&) { return std::make_unique<OverlongArchive>(fd); });
+    SetOtherFormatOpener([fd](const std::string&, bool, const OtherFormatOptions&) { return std::make_unique<OverlongArchive>(fd); });
     CZipEngine engine;
     engine.Open(dir / "fake.bin", CZipEngine::zipOpenReadOnly);
     UseOtherFormats(); // the real readers again for the tests after this one
