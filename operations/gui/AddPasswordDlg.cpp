@@ -1,6 +1,7 @@
 // CAddPasswordDlg: two masked edits, the per-file choice, and the flat OK and Cancel buttons.
 #include "AddPasswordDlg.h"
 
+#include "RefusalLine.h"
 #include "FlatButton.h"
 
 #include <QCheckBox>
@@ -76,13 +77,7 @@ QString CAddPasswordDlg::Refusal() const
 
 void CAddPasswordDlg::Refuse(const QString& reason)
 {
-    m_refusal->setText(reason);
-    m_refusal->show();
-    // The line wraps at the dialog's width; the dialog grows to hold every line of it.
-    layout()->activate();
-    const int needed = layout()->totalHeightForWidth(width());
-    if (height() < needed)
-        resize(width(), needed);
+    ShowRefusal(*this, *m_refusal, reason);
     m_password->setFocus();
     m_password->selectAll();
 }

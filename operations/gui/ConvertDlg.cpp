@@ -1,6 +1,7 @@
 // CConvertDlg: the output with its Browse button, the level list, the password pair, OK and Cancel.
 #include "ConvertDlg.h"
 
+#include "RefusalLine.h"
 #include "AddPasswordDlg.h"
 #include "FlatButton.h"
 #include "UserSeam.h"
@@ -132,12 +133,7 @@ void CConvertDlg::Browse()
 
 void CConvertDlg::Refuse(const QString& reason)
 {
-    m_refusal->setText(reason);
-    m_refusal->show();
-    layout()->activate();
-    const int needed = layout()->totalHeightForWidth(width());
-    if (height() < needed)
-        resize(width(), needed);
+    ShowRefusal(*this, *m_refusal, reason);
 }
 
 void CConvertDlg::accept()
